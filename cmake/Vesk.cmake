@@ -1,0 +1,32 @@
+# Project flags and the two helpers every folder uses.
+
+function(vesk_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=cp1251>)
+endfunction()
+
+# vesk_library(<name> [LINKS <targets...>]): a static library of every source in this folder.
+function(vesk_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  vesk_flags(${name})
+endfunction()
+
+# vesk_test(<name> [LINKS <targets...>] [MAIN <target>] [LABELS <labels...>]): one GoogleTest
+# executable of every *.cpp in this folder, registered with ctest. Label threaded tests "tsan": CI runs
+# those once more under ThreadSanitizer.
+function(vesk_test name)
+  cmake_parse_arguments(ARG "" "MAIN" "LINKS;LABELS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN vesk_testmain)
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} ${ARG_MAIN} GTest::gtest GTest::gmock)
+  vesk_flags(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC" LABELS "${ARG_LABELS}")
+endfunction()
