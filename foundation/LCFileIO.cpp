@@ -87,7 +87,10 @@ DWORD LCFileIOWin::GetSupportedOptions() const { return kSupported; }
 
 bool LCFileIOWin::Open()
 {
-    if (!Close())
+    // Opening again restarts a write session: the unfinished version is dropped, not put in place.
+    if (m_write.IsOpen())
+        Discard();
+    else if (!Close())
         return false;
     if (m_dwDesiredAccess & GENERIC_WRITE) {
         uint64_t size = 0;

@@ -212,6 +212,18 @@ TEST_F(FileTest, WriteSessionsNeverReplaceWithAPartFile)
         EXPECT_TRUE(out.Write("new", 3, done));
     }
     EXPECT_EQ(ReadAll(path), "original");
+    {
+        // Opening again restarts the session without putting the first one in place.
+        LCFileIOWin out(path, 7);
+        ASSERT_TRUE(out.Open());
+        DWORD done = 0;
+        EXPECT_TRUE(out.Write("first", 5, done));
+        ASSERT_TRUE(out.Open());
+        EXPECT_EQ(ReadAll(path), "original");
+        EXPECT_TRUE(out.Write("second", 6, done));
+        EXPECT_TRUE(out.Close());
+    }
+    EXPECT_EQ(ReadAll(path), "second");
     EXPECT_EQ(Entries(), 1u);
 }
 
