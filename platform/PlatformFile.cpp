@@ -14,11 +14,15 @@ namespace {
 
 std::atomic<PlatformFileFaultFn> g_fault{nullptr};
 
-// The errno the test hook wants this call to fail with, 0 to go on.
-int Fault(PlatformFileOp op)
+// The errno the test hook wants this call to fail with, 0 to go on; a transfer's hook may also
+// shorten *n.
+int Fault(PlatformFileOp op, size_t* n = nullptr)
 {
     const PlatformFileFaultFn fn = g_fault.load(std::memory_order_relaxed);
-    return fn ? fn(op) : 0;
+    if (!fn)
+        return 0;
+    size_t dummy = 0;
+    return fn(op, n ? n : &dummy);
 }
 
 bool Fail(int err, const char* path = nullptr)
@@ -109,11 +113,14 @@ bool PlatformReadFile(int fd, void* buf, size_t n, size_t* done)
     size_t got = 0;
     bool ok = true;
     while (got < n) {
-        if (const int err = Fault(PlatformFileOp::Read)) {
+        size_t ask = n - got;
+        if (const int err = Fault(PlatformFileOp::Read, &ask)) {
+            if (err == EINTR)
+                continue;
             ok = Fail(err);
             break;
         }
-        const ssize_t r = ::read(fd, static_cast<char*>(buf) + got, n - got);
+        const ssize_t r = ::read(fd, static_cast<char*>(buf) + got, ask);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -134,11 +141,14 @@ bool PlatformWriteFile(int fd, const void* buf, size_t n, size_t* done)
     size_t put = 0;
     bool ok = true;
     while (put < n) {
-        if (const int err = Fault(PlatformFileOp::Write)) {
+        size_t ask = n - put;
+        if (const int err = Fault(PlatformFileOp::Write, &ask)) {
+            if (err == EINTR)
+                continue;
             ok = Fail(err);
             break;
         }
-        const ssize_t w = ::write(fd, static_cast<const char*>(buf) + put, n - put);
+        const ssize_t w = ::write(fd, static_cast<const char*>(buf) + put, ask);
         if (w < 0) {
             if (errno == EINTR)
                 continue;

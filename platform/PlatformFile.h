@@ -71,7 +71,9 @@ private:
 bool PlatformSaveFileAtomic(const std::string& path, const void* data, size_t size);
 
 // Fault injection for tests: the hook is asked before each call and returns an errno value to fail
-// the call with (0: go on). nullptr removes it. Returns the previous hook.
+// the call with (0: go on; EINTR: the call is interrupted and retried). For Read and Write, *n is
+// the size of the coming system call, which the hook may lower to make it a short transfer.
+// nullptr removes the hook. Returns the previous hook.
 enum class PlatformFileOp { Open, Read, Write, Seek, Truncate, Sync, Rename, Close };
-using PlatformFileFaultFn = int (*)(PlatformFileOp op);
+using PlatformFileFaultFn = int (*)(PlatformFileOp op, size_t* n);
 PlatformFileFaultFn PlatformSetFileFaultHook(PlatformFileFaultFn fn);

@@ -65,11 +65,17 @@ public:
     std::vector<std::string> events;
 };
 
-int g_shortWrites = 0;
-int ShortWriteFault(PlatformFileOp op)
+// Every read and write call moves at most 7 bytes, and every third one is interrupted.
+int g_calls = 0;
+int ShortTransfers(PlatformFileOp op, size_t* n)
 {
-    // Interrupt every other write call: the transfer must go on where it stopped.
-    return (op == PlatformFileOp::Write && (g_shortWrites++ % 2 == 1)) ? EINTR : 0;
+    if (op != PlatformFileOp::Write && op != PlatformFileOp::Read)
+        return 0;
+    if (++g_calls % 3 == 0)
+        return EINTR;
+    if (*n > 7)
+        *n = 7;
+    return 0;
 }
 
 }  // namespace
@@ -176,14 +182,23 @@ TEST_F(FileTest, ReadWriteSizeAndPosition)
     EXPECT_EQ(closed.GetLastResult(), 7u);
 }
 
-TEST_F(FileTest, InterruptedWritesContinue)
+TEST_F(FileTest, ShortAndInterruptedTransfersContinue)
 {
-    g_shortWrites = 0;
-    PlatformSetFileFaultHook(&ShortWriteFault);
-    const std::string data(5000, 'q');
+    std::string data(5000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 13);
+    g_calls = 0;
+    PlatformSetFileFaultHook(&ShortTransfers);
     EXPECT_TRUE(PlatformSaveFileAtomic(Path("short.bin"), data.data(), data.size()));
+    LCFileIOWin in(Path("short.bin"), 1);
+    ASSERT_TRUE(in.Open());
+    std::string back(6000, '\0');
+    DWORD got = 0;
+    EXPECT_TRUE(in.Read(back.data(), static_cast<DWORD>(back.size()), got));
     PlatformSetFileFaultHook(nullptr);
-    EXPECT_EQ(ReadAll(Path("short.bin")), data);
+    EXPECT_GT(g_calls, 1000);
+    EXPECT_EQ(got, 5000u);
+    EXPECT_EQ(back.substr(0, got), data);
 }
 
 TEST_F(FileTest, WriteSessionsNeverReplaceWithAPartFile)
@@ -196,7 +211,7 @@ TEST_F(FileTest, WriteSessionsNeverReplaceWithAPartFile)
         ASSERT_TRUE(out.Open());
         DWORD done = 0;
         EXPECT_TRUE(out.Write("new", 3, done));
-        PlatformSetFileFaultHook([](PlatformFileOp op) { return op == PlatformFileOp::Write ? ENOSPC : 0; });
+        PlatformSetFileFaultHook([](PlatformFileOp op, size_t*) { return op == PlatformFileOp::Write ? ENOSPC : 0; });
         EXPECT_FALSE(out.Write("more", 4, done));
         PlatformSetFileFaultHook(nullptr);
         EXPECT_FALSE(out.Close());

@@ -165,7 +165,7 @@ void SaveShortChild(LCPacker& root)
 
 int g_failErrno = 0;
 int g_failOp = -1;
-int FailOp(PlatformFileOp op) { return static_cast<int>(op) == g_failOp ? g_failErrno : 0; }
+int FailOp(PlatformFileOp op, size_t*) { return static_cast<int>(op) == g_failOp ? g_failErrno : 0; }
 
 class FileFault {
 public:
