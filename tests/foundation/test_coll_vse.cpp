@@ -201,3 +201,22 @@ TEST(LCCollectVSE, AgreesWithAModel)
         }
     }
 }
+
+namespace {
+void* NoRealloc(void*, size_t)
+{
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(Vse, FailedOffsetGrowthUndoesTheInsertion)
+{
+    // The element block has room to spare (16-byte steps); the offsets grow 4 bytes at a time.
+    const LCMemReallocFn previous = LCMemSetReallocHook(NoRealloc);
+    const bool inserted = c.InsElem(1, "Q", 1, 1);
+    LCMemSetReallocHook(previous);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(Elems(c), (std::vector<std::string>{"abc", "", "vwxyz"}));
+    EXPECT_EQ(Offsets(c), (std::vector<DWORD>{3, 3, 8}));
+    EXPECT_EQ(c.GetMem().GetSize(), 8u);
+}
