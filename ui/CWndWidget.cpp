@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,13 @@ IMPLEMENT_DYNAMIC(CWndWidget, CWnd)
 namespace {
 const char* const kWndProperty = "vesk_wnd";
 bool g_layeringAvailable = true;
+
+// Platforms that draw no windows keep the alpha only.
+bool OpacityShown()
+{
+    const QString p = QGuiApplication::platformName();
+    return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
 
 QString ToQt(const std::string& cp1251) { return QString::fromUtf8(Cp1251ToUtf8(cp1251).c_str()); }
 std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdString()); }
@@ -366,7 +374,7 @@ BOOL CWndWidget::ModifyStyleEx(DWORD remove, DWORD add)
             m_widget->setAttribute(Qt::WA_TransparentForMouseEvents, (m_exStyle & WS_EX_TRANSPARENT) != 0);
         if ((old & WS_EX_LAYERED) && !(m_exStyle & WS_EX_LAYERED)) {
             m_alpha = 255;
-            if (m_widget->isWindow())
+            if (m_widget->isWindow() && OpacityShown())
                 m_widget->setWindowOpacity(1.0);
         }
     }
@@ -383,7 +391,7 @@ BOOL CWndWidget::SetLayeredWindowAttributes(COLORREF /*key*/, BYTE alpha, DWORD 
     }
     if (flags & LWA_ALPHA) {
         m_alpha = alpha;
-        if (m_widget->isWindow())
+        if (m_widget->isWindow() && OpacityShown())
             m_widget->setWindowOpacity(alpha / 255.0);
     }
     return TRUE;

@@ -4,6 +4,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "platform/WindowTimer.h"
 #include "platform/WinTypes.h"
 
 constexpr UINT WM_CREATE = 0x0001;
