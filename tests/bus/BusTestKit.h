@@ -87,6 +87,8 @@ public:
     ~SubWnd() override { DestroyWindow(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message != kCommandMessage && message != kNoticeMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
         notes.push_back({wParam, lParam});
         return hook ? hook(message, wParam, lParam) : 0;
     }
