@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bus/core/LCPTPIPCommand.h"
@@ -45,6 +46,18 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
         PumpPostedMessages();
+    }
+    return true;
+}
+
+// Waits, without delivering anything, until n posted messages are queued.
+inline bool WaitPosted(size_t n, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (PostedMessageCount() < n) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::yield();
     }
     return true;
 }

@@ -268,6 +268,8 @@ TEST_F(PortTest, FairnessBetweenPrioritiesAndPriorityZeroFirst)
         {"0 before 2", {{2, 0xC0}, {0, 0x0A}, {0, 0x0B}}, {0x0A, 0x0B, 0xC0}},
     };
     for (const Round& r : rounds) {
+        bustest::Drain();
+        ASSERT_EQ(PostedMessageCount(), 0u);
         conv->ClearLog();
         sub.notes.clear();
         conv->SetGate(true);
@@ -283,6 +285,9 @@ TEST_F(PortTest, FairnessBetweenPrioritiesAndPriorityZeroFirst)
         }
         conv->SetGate(false);
         conv->Release();
+        // The blocker's two events (nothing further ready, then idle) are both waiting: the pass
+        // hands the chains back to an idle port, which selects as from idle.
+        ASSERT_TRUE(bustest::WaitPosted(2));
         ASSERT_TRUE(PumpUntil([&] {
             return std::all_of(cmds.begin(), cmds.end(), [&](const auto& c) { return sub.Count(0, c.get()) >= 1; });
         }));
