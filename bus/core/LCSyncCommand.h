@@ -1,0 +1,50 @@
+// The job word shared by one bus worker thread and the threads that hand it work. The worker waits
+// on a condition variable between jobs; a giver waits for the previous job to be done, writes the
+// next one and wakes the worker. Nothing spins or sleeps.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/WinTypes.h"
+
+class LCSyncCommand {
+public:
+    enum : DWORD { JobNone = 0, JobStop = 1, JobWrite = 2, JobRead = 3 };
+    enum : DWORD { StatePending = 0x1, StateRunning = 0x2, StateDone = 0x4, StatePatient = 0x8 };
+
+    LCSyncCommand() = default;
+    ~LCSyncCommand();
+    LCSyncCommand(const LCSyncCommand&) = delete;
+    LCSyncCommand& operator=(const LCSyncCommand&) = delete;
+
+    // Starts the worker; it waits for its first job.
+    bool StartThread(std::function<void()> proc);
+    bool HasThread() const;
+    // Waits for the worker to end (after it took the stop job) and forgets it.
+    void JoinThread();
+
+    // Giver side. WaitDone returns at once when no job is pending or the pending job is done.
+    void WaitDone();
+    // Waits for the previous job, then hands over this one and wakes the worker.
+    void Give(DWORD job);
+    void SetPatient();
+    void Clear();
+
+    // Worker side: blocks until a job is pending and neither running nor done, marks it running.
+    DWORD Take();
+    void MarkDone();
+
+    DWORD GetJob() const;
+    DWORD GetState() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    DWORD m_job = JobNone;
+    DWORD m_state = 0;
+    bool m_hasThread = false;
+    std::thread m_thread;
+};
