@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "foundation/LCFileStrFiles.h"
 #include "foundation/LCStringTable.h"
 #include "platform/LastError.h"
+#include "platform/PlatformFile.h"
 
 namespace fs = std::filesystem;
 
@@ -227,13 +229,26 @@ TEST_F(TextFiles, LoadOrCreateAndFileErrors)
     EXPECT_EQ(CaughtFileError([&] { text.Load(Path("missing.ini")); }), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(text.GetCount(), 0u);
     EXPECT_EQ(CaughtFileError([&] { text.Load(m_win); }), ERROR_ACCESS_DENIED);  // a folder
-    // A save that cannot complete leaves the old entry as it was.
-    fs::create_directory(m_root + "/dir");
-    Write("dir/keep", "k");
-    text.InsStr("x", 0);
-    EXPECT_NE(CaughtFileError([&] { text.Save(Path("dir")); }), 0u);
-    EXPECT_EQ(Read("dir/keep"), "k");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "ports.ini"}));
+    // A save that fails half-way leaves the old file byte for byte and no temporary file.
+    PlatformSetFileFaultHook([](PlatformFileOp op, size_t* n) -> int {
+        if (op != PlatformFileOp::Write)
+            return 0;
+        if (*n > 3) {
+            *n = 3;  // a short first transfer, then the disk is full
+            return 0;
+        }
+        return ENOSPC;
+    });
+    LCFileStr edited(1);
+    edited.Load(Path("ports.ini"));
+    edited.SetStr(0, "Port0002.ini");
+    EXPECT_EQ(CaughtFileError([&] { edited.Save(); }), ERROR_DISK_FULL);
+    PlatformSetFileFaultHook(nullptr);
+    EXPECT_EQ(Read("ports.ini"), "Port0001.ini\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"ports.ini"}));
+    EXPECT_STREQ(edited.GetStr(0), "Port0002.ini");
+    ASSERT_TRUE(edited.Save());
+    EXPECT_EQ(Read("ports.ini"), "Port0002.ini\r\n");
 }
 
 TEST_F(TextFiles, BufferGapsAndLineCursor)
