@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -367,5 +368,33 @@ TEST(LCFileStrFiles, SetFolderCases)
         LCFileStrFiles files(1);
         files.SetFolder(c.path);
         EXPECT_EQ(files.GetFolder(), c.folder) << c.path;
+    }
+}
+
+// Random bytes in either form parse into strings that lie inside the content; the NUL form saves
+// back unchanged.
+TEST_F(TextFiles, ArbitraryBytesParseInsideTheContent)
+{
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\xFF'};
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes(rng() % 40, 'a');
+        for (char& c : bytes)
+            c = alphabet[rng() % sizeof(alphabet)];
+        Write("r.bin", bytes);
+        for (BYTE mode : {BYTE(0), BYTE(1)}) {
+            LCFileStr text(mode);
+            text.Load(Path("r.bin"));
+            const DWORD length = text.GetBuf().GetLength();
+            ASSERT_EQ(length, bytes.size());
+            for (DWORD i = 0; i < text.GetCount(); ++i) {
+                ASSERT_LE(text.GetOffset(i), length);
+                ASSERT_LE(text.GetOffset(i) + std::strlen(text.GetStr(i)), length);
+            }
+            if (mode == 0) {
+                text.Save(Path("s.bin"));
+                ASSERT_EQ(Read("s.bin"), bytes);
+            }
+        }
     }
 }
