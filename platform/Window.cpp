@@ -1,0 +1,247 @@
+#include "platform/Window.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/LastError.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowInternal.h"
+
+IMPLEMENT_DYNAMIC(CWnd, CObject)
+
+namespace {
+
+struct PostedMessage {
+    HWND hWnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Created on first use and never destroyed, so window objects with static storage may come and go
+// at any point of start-up and exit.
+struct WindowState {
+    std::mutex windowsMutex;
+    std::unordered_map<uintptr_t, CWnd*> windows;
+    uintptr_t nextHandle = 1;  // handles count up and are never given out twice
+
+    std::mutex postMutex;
+    std::deque<PostedMessage> posted;
+    bool wakePending = false;  // a delivery pass is scheduled on the event loop
+};
+
+WindowState& State()
+{
+    static WindowState* state = new WindowState;
+    return *state;
+}
+
+const std::thread::id g_startThread = std::this_thread::get_id();
+
+CWnd* Lookup(HWND hWnd)
+{
+    WindowState& st = State();
+    std::lock_guard<std::mutex> lock(st.windowsMutex);
+    const auto it = st.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    return it == st.windows.end() ? nullptr : it->second;
+}
+
+bool CheckUIThread(const char* what)
+{
+    if (IsUIThread())
+        return true;
+    std::fprintf(stderr, "%s called outside the user-interface thread; ignored\n", what);
+    SetLastError(ERROR_WRONG_THREAD);
+    return false;
+}
+
+LRESULT CallHandler(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return wnd->WindowProc(message, wParam, lParam);
+    } catch (CException* e) {
+        e->ReportError(MB_OK | MB_ICONERROR);
+        e->Delete();
+    } catch (const std::exception& e) {
+        MessageBoxA(nullptr, e.what(), nullptr, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        MessageBoxA(nullptr, "Во время выполнения операции произошла неопознанная ошибка.", nullptr,
+                    MB_OK | MB_ICONERROR);
+    }
+    return 0;
+}
+
+// Delivers the messages queued when the pass starts; later ones wait for the next pass, so a handler
+// that keeps posting cannot starve the event loop.
+size_t DeliverPosted()
+{
+    WindowState& st = State();
+    size_t pending;
+    {
+        std::lock_guard<std::mutex> lock(st.postMutex);
+        st.wakePending = false;
+        pending = st.posted.size();
+    }
+    size_t taken = 0;
+    for (; taken < pending; ++taken) {
+        PostedMessage msg;
+        {
+            std::lock_guard<std::mutex> lock(st.postMutex);
+            if (st.posted.empty())
+                break;
+            msg = st.posted.front();
+            st.posted.pop_front();
+        }
+        window_detail::Deliver(msg.hWnd, msg.message, msg.wParam, msg.lParam);
+    }
+    return taken;
+}
+
+}  // namespace
+
+namespace window_detail {
+
+LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = Lookup(hWnd);
+    return wnd ? CallHandler(wnd, message, wParam, lParam) : 0;
+}
+
+}  // namespace window_detail
+
+CWnd::~CWnd()
+{
+    ReleaseHandle();
+}
+
+BOOL CWnd::CreateHandle()
+{
+    if (m_hWnd)
+        return FALSE;
+    WindowState& st = State();
+    uintptr_t value;
+    {
+        std::lock_guard<std::mutex> lock(st.windowsMutex);
+        value = st.nextHandle++;
+        st.windows.emplace(value, this);
+    }
+    m_hWnd = reinterpret_cast<HWND>(value);
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd || m_bDestroying)
+        return FALSE;
+    if (!CheckUIThread("DestroyWindow"))
+        return FALSE;
+    m_bDestroying = true;
+    SendMessage(m_hWnd, WM_DESTROY, 0, 0);
+    ReleaseHandle();
+    m_bDestroying = false;
+    return TRUE;
+}
+
+void CWnd::ReleaseHandle()
+{
+    if (!m_hWnd)
+        return;
+    const HWND hWnd = m_hWnd;
+    {
+        WindowState& st = State();
+        std::lock_guard<std::mutex> lock(st.windowsMutex);
+        st.windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+    }
+    window_detail::KillWindowTimers(hWnd);
+    m_hWnd = nullptr;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    if (!CheckUIThread("CWnd::FromHandle"))
+        return nullptr;
+    return Lookup(hWnd);
+}
+
+LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+BOOL IsWindow(HWND hWnd)
+{
+    return hWnd && Lookup(hWnd) ? TRUE : FALSE;
+}
+
+BOOL DestroyWindow(HWND hWnd)
+{
+    if (!CheckUIThread("DestroyWindow"))
+        return FALSE;
+    CWnd* wnd = Lookup(hWnd);
+    if (!wnd) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return wnd->DestroyWindow();
+}
+
+bool IsUIThread()
+{
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        return app->thread() == QThread::currentThread();
+    return std::this_thread::get_id() == g_startThread;
+}
+
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!CheckUIThread("SendMessage"))
+        return 0;
+    CWnd* wnd = Lookup(hWnd);
+    if (!wnd) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return CallHandler(wnd, message, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    WindowState& st = State();
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(st.postMutex);
+        st.posted.push_back({hWnd, message, wParam, lParam});
+        if (app && !st.wakePending)
+            st.wakePending = wake = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(app, [] { DeliverPosted(); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+size_t PumpPostedMessages()
+{
+    if (!CheckUIThread("PumpPostedMessages"))
+        return 0;
+    return DeliverPosted();
+}
+
+size_t PostedMessageCount()
+{
+    WindowState& st = State();
+    std::lock_guard<std::mutex> lock(st.postMutex);
+    return st.posted.size();
+}
