@@ -38,6 +38,9 @@ TEST(LCFileTableCell, TypeWords)
         {"1FFFF", 0x6801, 0x1FFFF},
         {"FFFFFFFF", 0x801, 0xFFFFFFFFu},
         {"FFFFFFFFFF", 0x3801, 0xFFFFFFFFFFull},
+        {"1FE", 0x5801, 0xFE},
+        {"FFFFFFFE", 0x4801, 0xFFFFFFFEu},
+        {"8000000000000000", 0x7801, 0x8000000000000000ull},
         {"зз", 0xA01, 0},
         // Decimal.
         {"4294967295", 0x001, 0xFFFFFFFFu},
