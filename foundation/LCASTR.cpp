@@ -1,6 +1,7 @@
 #include "foundation/LCASTR.h"
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/LCExceptions.h"
 #include "platform/Object.h"
@@ -171,6 +172,14 @@ bool LCASTR::InsStr(DWORD index, DWORD m, const char* strings, DWORD k)
         DWORD newBytes = 0;
         if (!StringsBytes(strings, k, newBytes))
             return false;
+        // Strings of this very array would move with the block: work from a copy.
+        std::vector<char> copy;
+        const BYTE* b = m_Mem.GetBuffer();
+        const BYTE* s = reinterpret_cast<const BYTE*>(strings);
+        if (newBytes && s < b + m_Mem.GetAllocated() && s + newBytes > b) {
+            copy.assign(strings, strings + newBytes);
+            strings = copy.data();
+        }
         if (!m_Mem.RepExtFrag(pos, oldBytes, strings, newBytes, newBytes))
             return false;
     } else {

@@ -1,10 +1,13 @@
 #include "platform/Window.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 
-#include <atomic>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -20,12 +23,6 @@ IMPLEMENT_DYNAMIC(CWnd, CObject)
 
 namespace {
 
-std::mutex g_windowsMutex;
-std::unordered_map<uintptr_t, CWnd*> g_windows;
-// Handles count up from 1 and are never given out twice.
-std::atomic<uintptr_t> g_nextHandle{1};
-const std::thread::id g_startThread = std::this_thread::get_id();
-
 struct PostedMessage {
     HWND hWnd;
     UINT message;
@@ -33,21 +30,58 @@ struct PostedMessage {
     LPARAM lParam;
 };
 
-std::mutex g_postMutex;
-std::deque<PostedMessage> g_posted;
-bool g_wakePending = false;  // a delivery pass is scheduled on the event loop
+// Created on first use and never destroyed, so window objects with static storage may come and go
+// at any point of start-up and exit.
+struct WindowState {
+    std::mutex windowsMutex;
+    std::unordered_map<uintptr_t, CWnd*> windows;
+    uintptr_t nextHandle = 1;  // handles count up and are never given out twice
+
+    std::mutex postMutex;
+    std::deque<PostedMessage> posted;
+    bool wakePending = false;  // the wake-up descriptor has been signalled since the last pass
+
+    // Posting threads wake the event loop through this descriptor and never call into Qt.
+    int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    QPointer<QSocketNotifier> notifier;  // child of the application; UI thread only
+};
+
+WindowState& State()
+{
+    static WindowState* state = new WindowState;
+    return *state;
+}
+
+size_t DeliverPosted();
+
+// Lets the event loop watch the wake-up descriptor. Called on the user-interface thread; does
+// nothing before there is an application object, and again after one was replaced.
+void AttachToEventLoop()
+{
+    WindowState& st = State();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (st.notifier || !app || st.wakeFd < 0)
+        return;
+    st.notifier = new QSocketNotifier(st.wakeFd, QSocketNotifier::Read, app);
+    QObject::connect(st.notifier.data(), &QSocketNotifier::activated, [] { DeliverPosted(); });
+}
+
+const std::thread::id g_startThread = std::this_thread::get_id();
 
 CWnd* Lookup(HWND hWnd)
 {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    const auto it = g_windows.find(reinterpret_cast<uintptr_t>(hWnd));
-    return it == g_windows.end() ? nullptr : it->second;
+    WindowState& st = State();
+    std::lock_guard<std::mutex> lock(st.windowsMutex);
+    const auto it = st.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    return it == st.windows.end() ? nullptr : it->second;
 }
 
 bool CheckUIThread(const char* what)
 {
-    if (IsUIThread())
+    if (IsUIThread()) {
+        AttachToEventLoop();
         return true;
+    }
     std::fprintf(stderr, "%s called outside the user-interface thread; ignored\n", what);
     SetLastError(ERROR_WRONG_THREAD);
     return false;
@@ -73,21 +107,28 @@ LRESULT CallHandler(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
 // that keeps posting cannot starve the event loop.
 size_t DeliverPosted()
 {
+    WindowState& st = State();
+    // Clear the descriptor before the flag: a post that comes after the flag was cleared signals
+    // it again, and one that comes before is counted in this pass.
+    if (st.wakeFd >= 0) {
+        uint64_t value;
+        [[maybe_unused]] const ssize_t n = read(st.wakeFd, &value, sizeof value);
+    }
     size_t pending;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        g_wakePending = false;
-        pending = g_posted.size();
+        std::lock_guard<std::mutex> lock(st.postMutex);
+        st.wakePending = false;
+        pending = st.posted.size();
     }
     size_t taken = 0;
     for (; taken < pending; ++taken) {
         PostedMessage msg;
         {
-            std::lock_guard<std::mutex> lock(g_postMutex);
-            if (g_posted.empty())
+            std::lock_guard<std::mutex> lock(st.postMutex);
+            if (st.posted.empty())
                 break;
-            msg = g_posted.front();
-            g_posted.pop_front();
+            msg = st.posted.front();
+            st.posted.pop_front();
         }
         window_detail::Deliver(msg.hWnd, msg.message, msg.wParam, msg.lParam);
     }
@@ -97,6 +138,12 @@ size_t DeliverPosted()
 }  // namespace
 
 namespace window_detail {
+
+void AttachQueue()
+{
+    if (IsUIThread())
+        AttachToEventLoop();
+}
 
 LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -115,10 +162,14 @@ BOOL CWnd::CreateHandle()
 {
     if (m_hWnd)
         return FALSE;
-    const uintptr_t value = g_nextHandle.fetch_add(1);
+    if (IsUIThread())
+        AttachToEventLoop();
+    WindowState& st = State();
+    uintptr_t value;
     {
-        std::lock_guard<std::mutex> lock(g_windowsMutex);
-        g_windows.emplace(value, this);
+        std::lock_guard<std::mutex> lock(st.windowsMutex);
+        value = st.nextHandle++;
+        st.windows.emplace(value, this);
     }
     m_hWnd = reinterpret_cast<HWND>(value);
     return TRUE;
@@ -143,8 +194,9 @@ void CWnd::ReleaseHandle()
         return;
     const HWND hWnd = m_hWnd;
     {
-        std::lock_guard<std::mutex> lock(g_windowsMutex);
-        g_windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+        WindowState& st = State();
+        std::lock_guard<std::mutex> lock(st.windowsMutex);
+        st.windows.erase(reinterpret_cast<uintptr_t>(hWnd));
     }
     window_detail::KillWindowTimers(hWnd);
     m_hWnd = nullptr;
@@ -204,16 +256,20 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    QCoreApplication* app = QCoreApplication::instance();
+    if (IsUIThread())
+        AttachToEventLoop();
+    WindowState& st = State();
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        g_posted.push_back({hWnd, message, wParam, lParam});
-        if (app && !g_wakePending)
-            g_wakePending = wake = true;
+        std::lock_guard<std::mutex> lock(st.postMutex);
+        st.posted.push_back({hWnd, message, wParam, lParam});
+        if (!st.wakePending)
+            st.wakePending = wake = true;
     }
-    if (wake)
-        QMetaObject::invokeMethod(app, [] { DeliverPosted(); }, Qt::QueuedConnection);
+    if (wake && st.wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(st.wakeFd, &one, sizeof one);
+    }
     return TRUE;
 }
 
@@ -226,6 +282,7 @@ size_t PumpPostedMessages()
 
 size_t PostedMessageCount()
 {
-    std::lock_guard<std::mutex> lock(g_postMutex);
-    return g_posted.size();
+    WindowState& st = State();
+    std::lock_guard<std::mutex> lock(st.postMutex);
+    return st.posted.size();
 }

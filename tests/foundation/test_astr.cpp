@@ -80,6 +80,11 @@ TEST(LCASTR, FindAndConstructors)
     EXPECT_EQ(big.GetMem().GetAllocated(), 2048u);
     LCASTR copy(a);
     EXPECT_EQ(Content(copy), Content(a));
+    // Strings taken from the array itself while it grows.
+    EXPECT_TRUE(copy.InsStr(1, copy.GetStr(0), 3));
+    EXPECT_EQ(copy.GetCount(), 6u);
+    EXPECT_STREQ(copy.GetStr(3), "mIxEd");
+    EXPECT_STREQ(copy.GetStr(4), "Бета");
 }
 
 TEST(LCASTR, OutsideBlocks)
