@@ -1,10 +1,17 @@
 // The packed table form: exact bytes, round trips, and damaged blocks that must leave the table as it
 // was.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "foundation/LCDBCellObject.h"
+#include "foundation/LCFileIO.h"
+#include "foundation/LCPackerFile.h"
+#include "foundation/SCOutChannelsParamDBT.h"
 #include "foundation/LCDBTNamedValues.h"
 #include "foundation/LCDBTable.h"
+#include "platform/Format.h"
 #include "tests/foundation/test_db_util.h"
 
 namespace {
@@ -348,4 +355,84 @@ TEST(LCDBTablePack, StructuralDamageIsRejected)
     ASSERT_TRUE(e);
     EXPECT_NE(e->m_strMessage.find("Заголовок не соответствует полям таблицы"), std::string::npos);
     EXPECT_EQ(t.m_nFields, 0u);
+}
+
+TEST(LCDBTablePack, SettingsFileRoundTripAndTruncation)
+{
+    char dirTemplate[] = "/tmp/vesk_dbtest_XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string path = std::string(dirTemplate) + "/OutChannels.tbl";
+
+    SCOutChannelsParamDBT t;
+    t.AddSegmentRecord("Выход 1");
+    t.AddSegmentRecord("Выход 2");
+    const Bytes packed = PackToBytes(t);
+    {
+        LCFileIOWin file(path, LCFILEIO_READ | LCFILEIO_WRITE | LCFILEIO_OPENALWAYS);
+        LCPackerFile packer(&file);
+        t.PackSave(packer);
+        packer.Complete();
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    Bytes onDisk(packed.size() + 16);
+    onDisk.resize(std::fread(onDisk.data(), 1, onDisk.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(onDisk, packed);
+    EXPECT_EQ(onDisk.size(), GetU32(onDisk, 0) + 4u);
+
+    SCOutChannelsParamDBT back;
+    {
+        LCFileIOWin file(path, LCFILEIO_READ);
+        LCPackerFile packer(&file);
+        back.PackLoad(packer);
+        packer.Complete();
+    }
+    EXPECT_EQ(PackToBytes(back), packed);
+
+    // A truncated file: the packer refuses it and the table keeps its records.
+    f = std::fopen(path.c_str(), "wb");
+    std::fwrite(packed.data(), 1, packed.size() / 2, f);
+    std::fclose(f);
+    back.AddSegmentRecord("Выход 3");
+    const Bytes before = PackToBytes(back);
+    auto e = CatchPack([&] {
+        LCFileIOWin file(path, LCFILEIO_READ);
+        LCPackerFile packer(&file);
+        back.PackLoad(packer);
+        packer.Complete();
+    });
+    EXPECT_TRUE(e);
+    EXPECT_EQ(PackToBytes(back), before);
+    std::remove(path.c_str());
+    rmdir(dirTemplate);
+}
+
+namespace {
+
+void* FailingRealloc(void*, size_t) { return nullptr; }
+
+}  // namespace
+
+TEST(LCDBTablePack, MemoryFailureWhileUnpackingABINCell)
+{
+    LCDBTable outer;
+    outer.InternalInit();
+    outer.AddField("Blob", LCDB_BIN, "");
+    outer.AddRecord();
+    LCDBTable inner;
+    Fill(inner);
+    outer[0][0].PackSaveTableToBIN(inner);
+    LCDBTable back;
+    back.InternalInit();
+    const Bytes before = PackToBytes(back);
+    const LCMemReallocFn old = LCMemSetReallocHook(FailingRealloc);
+    auto e = CatchDB([&] { outer[0][0].PackLoadTableFromBIN(back); });
+    LCMemSetReallocHook(old);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_dwCode, 31u);
+    EXPECT_EQ(e->m_strStack, "LCDBCell::PackLoadTableFromBIN() > LCMem::LCMem()");
+    EXPECT_EQ(e->m_strMessage, "При выделении блока памяти возникло исключение: CMemoryException");
+    EXPECT_EQ(e->m_strDetails, StrFormat("\n\tРазмер выделяемого блока памяти:\t%u", outer[0][0].GetSize()));
+    EXPECT_EQ(PackToBytes(back), before);
 }
