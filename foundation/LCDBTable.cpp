@@ -351,7 +351,17 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             cellsInserted = true;
         }
         OnInsField(index, 1);
-    } catch (LCDBTableException* e) {
+    } catch (CException* any) {
+        // Any other exception (from a hook) becomes the engine's, so that the rollback can report it.
+        LCDBTableException* e = dynamic_cast<LCDBTableException*>(any);
+        if (!e) {
+            std::vector<char> buf(512, '\0');
+            std::string message;
+            if (any->GetErrorMessage(buf.data(), static_cast<UINT>(buf.size())))
+                message = buf.data();
+            any->Delete();
+            e = new LCDBTableException(this, LCDBE_TABLECOLLECTION, nullptr, nullptr, message, details);
+        }
         // Roll back: the column, the header record, the count.
         try {
             if (cellsInserted) {
@@ -383,7 +393,7 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             throw e2;
         }
         LCDBTableException::AddToStack(e, "LCDBTable::InternalInsField()");
-        throw;
+        throw e;
     }
 }
 

@@ -346,3 +346,27 @@ TEST(LCDBTable, IntegerIndexesOfAnyWidth)
     EXPECT_EQ(LCDBField(&t, 0).FindValueAsU32(4), 0u);
     EXPECT_EQ(t[0]["A"].GetValueAsU32(), 4u);
 }
+
+TEST(LCDBTable, AddFieldRollsBackOnAnyHookException)
+{
+    struct Refusing : LCDBTable {
+        Refusing() { InternalInit(); }
+        void OnInsField(DWORD, DWORD) override
+        {
+            if (refuse)
+                LCThrowBoundException();
+        }
+        bool refuse = false;
+    } t;
+    t.AddField("A", LCDB_U8, "");
+    t.AddRecord();
+    t.refuse = true;
+    auto e = CatchDB([&] { t.AddField("B", LCDB_U8, ""); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_dwCode, 1u);
+    EXPECT_EQ(e->m_strMessage, "LCBoundException: Index of array or collection is outside from limits");
+    EXPECT_EQ(e->m_strStack, "LCDBTable::AddField() > LCDBTable::InternalInsField()");
+    EXPECT_EQ(t.m_nFields, 1u);
+    EXPECT_EQ(t.GetCellCount(), 1u);
+    EXPECT_EQ(t.GetHeader()->m_nRecords, 1u);
+}
