@@ -65,6 +65,7 @@ struct Line {
         for (int p = 1; p <= nPorts; ++p) {
             sim::Converter& conv = sim::Hub::Get().AddConverter(static_cast<unsigned>(p));
             conv.Plug();
+            conv.SetLogging(false);
             auto port = std::make_unique<LCPTPIPPort>(static_cast<DWORD>(p), wnd.GetSafeHwnd(), kPortMessage);
             port->StartThreads();
             wnd.ports.push_back(port.get());

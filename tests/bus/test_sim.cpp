@@ -151,3 +151,50 @@ TEST_F(SimTest, GateHoldsRepliesUntilReleased)
     EXPECT_FALSE(log[1].out);
     hid_close(h);
 }
+
+TEST_F(SimTest, LatencyAndInjectedFaults)
+{
+    hid_device* h = hid_open(0xFFF8, 0x0001, L"0012");
+    ASSERT_NE(h, nullptr);
+    dev->SetHandler(0x82, sim::RegisterReadHandler());
+    auto out = Report(0xE0, 0x11, sim::MakeReply(8, 0x05, 0xFF, 0x82, 3));
+    uint8_t in[64];
+
+    // The reply comes after the latency; a read that gives up earlier gets nothing.
+    conv->SetLatency(std::chrono::milliseconds(40));
+    hid_write(h, out.data(), out.size());
+    EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 0), 0);
+    EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 2000), 64);
+    conv->SetLatency(std::chrono::microseconds(0));
+
+    dev->InjectFault(sim::Fault::WrongCode);
+    dev->InjectFault(sim::Fault::BadChecksum);
+    dev->InjectFault(sim::Fault::NoReply);
+    hid_write(h, out.data(), out.size());
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    EXPECT_EQ(in[4], 0x93);
+    EXPECT_TRUE(sim::CheckSealed(sim::Bytes(in + 2, in + 10), sim::Sum::Crc));
+    hid_write(h, out.data(), out.size());
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    EXPECT_EQ(in[4], 0x92);
+    EXPECT_FALSE(sim::CheckSealed(sim::Bytes(in + 2, in + 10), sim::Sum::Crc));
+    hid_write(h, out.data(), out.size());
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    EXPECT_EQ(in[1], 0x00);  // the converter reports no reply
+
+    // A late reply comes after the device's late delay.
+    dev->Edit([](sim::DeviceState& st) { st.lateDelay = std::chrono::milliseconds(30); });
+    dev->InjectFault(sim::Fault::LateReply);
+    hid_write(h, out.data(), out.size());
+    EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 0), 0);
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 2000), 64);
+    EXPECT_EQ(in[4], 0x92);
+
+    // A power cycle puts a CRC device back at 4800 baud.
+    dev->InjectFault(sim::Fault::PowerCycle);
+    hid_write(h, out.data(), out.size());
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    EXPECT_EQ(in[1], 0x00);
+    EXPECT_EQ(dev->State().speed, 4800u);
+    hid_close(h);
+}

@@ -329,6 +329,12 @@ void Converter::SetBabble(bool on)
     m_hub.Changed();
 }
 
+void Converter::SetLogging(bool on)
+{
+    std::lock_guard lk(m_hub.m_mx);
+    m_logging = on;
+}
+
 std::vector<Report> Converter::Log() const
 {
     std::lock_guard lk(m_hub.m_mx);
@@ -385,7 +391,7 @@ std::vector<std::string> Converter::Errors() const
 int Converter::WriteLocked(const uint8_t* d, size_t len)
 {
     ++m_writes;
-    m_log.push_back({true, Bytes(d, d + len), Clock::now()});
+    if (m_logging) m_log.push_back({true, Bytes(d, d + len), Clock::now()});
     std::string err;
     const uint8_t replyCode = len > 3 ? d[3] >> 4 : 0;
     if (len != 65)
@@ -581,7 +587,7 @@ int Hub::Read(hid_device_* h, uint8_t* data, size_t len, int ms)
             ++c.m_reads;
             const size_t n = std::min(len, r.size());
             std::memcpy(data, r.data(), n);
-            c.m_log.push_back({false, std::move(r), now});
+            if (c.m_logging) c.m_log.push_back({false, std::move(r), now});
             Changed();
             return static_cast<int>(n);
         }

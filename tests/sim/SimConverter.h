@@ -134,6 +134,8 @@ public:
     void CutNextReport(size_t n);
     // While on, every read finds a fresh stale report waiting (a babbling converter).
     void SetBabble(bool on);
+    // The report log is on by default; long runs (benchmarks) switch it off.
+    void SetLogging(bool on);
 
     std::vector<Report> Log() const;
     // The request frames of the output reports (bytes 4..11) with the speed code of each.
@@ -170,6 +172,7 @@ private:
     bool m_silent = false;
     bool m_gate = false;
     bool m_babble = false;
+    bool m_logging = true;
     std::optional<size_t> m_cut;
     std::deque<Pending> m_queue;
     std::deque<Pending> m_held;
