@@ -349,3 +349,35 @@ TEST_F(StaticGraph, RenderedCurveSkippedColumnAndScrolling)
 }
 
 }  // namespace
+
+#include "ui/CDialogEx.h"
+#include "ui/DlgTemplate.h"
+
+namespace {
+
+TEST(StaticGraphDialog, ADialogsPictureControlBecomesTheGraph)
+{
+    EnsureGdiTestApp();
+    DlgTemplate tpl;
+    tpl.id = 31001;
+    tpl.caption = "Graph";
+    tpl.cx = 220;
+    tpl.cy = 120;
+    tpl.pixels = true;
+    tpl.items.push_back(DlgItem{DlgCtl::Picture, 1001, "", 10, 10, 200, 100, 0});
+    RegisterDlgTemplate(tpl);
+
+    CDialogEx dlg(tpl.id);
+    ASSERT_TRUE(dlg.Create(tpl.id));
+    LCStaticGraph graph;
+    ASSERT_TRUE(graph.SubclassDlgItem(1001, &dlg));
+    EXPECT_EQ(graph.GetDlgCtrlID(), 1001u);
+    EXPECT_EQ(graph.m_tmViewCaption.m_pOwner, &graph);  // PreSubclassWindow ran
+    graph.SetCapacity(50);
+    EXPECT_EQ(graph.m_Pict.GetWidth(), 50 + 16 + 22);
+    EXPECT_EQ(graph.m_Pict.GetHeight(), 100);
+    graph.DestroyWindow();
+    dlg.DestroyWindow();
+}
+
+}  // namespace
