@@ -167,6 +167,25 @@ TEST_F(StaticGraph, CapacityChangesInBothViews)
     EXPECT_EQ(graph->m_Pict.GetWidth(), 5 + 16 + 22);
 }
 
+TEST_F(StaticGraph, AutomaticMargins)
+{
+    graph->m_nLeftMargin = -1;
+    graph->m_nRightMargin = -1;
+    graph->m_nMin = 0;
+    graph->m_nMax = 1;
+    EXPECT_EQ(graph->GetLeftMargin(), 16);
+    EXPECT_EQ(graph->GetRightMargin(), 22);  // short labels: the usual margin
+    graph->m_nLabelWidth = 40;
+    EXPECT_EQ(graph->GetRightMargin(), 40 + 2 + 1);
+    graph->m_nLabelWidth = -1;
+    graph->m_nMin = -1000000;
+    EXPECT_GT(graph->GetRightMargin(), 22);  // measured from "-1000000"
+    graph->m_nLabelWidth = 40;
+    graph->SetCapacity(10);
+    EXPECT_EQ(graph->m_Pict.GetWidth(), 10 + 16 + 43);
+    EXPECT_EQ(graph->HitSampleIndex(16), 0);
+}
+
 TEST_F(StaticGraph, CapacityZeroInBothViewsDoesNotCrash)
 {
     for (DWORD view : {LCGRAPH_SEQUENTIAL, LCGRAPH_CYCLIC}) {
