@@ -365,6 +365,15 @@ TEST_F(StaticGraph, RenderedCurveSkippedColumnAndScrolling)
     const int skipX = static_cast<int>(400 - 143 + 100) + 16 - pos;
     EXPECT_EQ(LCGDIColorRef(QColor(img.pixel(skipX, (plot.top + plot.bottom) / 2))), graph->m_Colors.m_clrSkipped);
     EXPECT_EQ(LCGDIColorRef(QColor(img.pixel(2, 2))), graph->m_Colors.m_clrBackground);
+
+    // Hover over a sample: the cursor column is drawn in the cursor colour.
+    graph->SetWindowText("Сигнал");
+    graph->m_bPaused = 1;
+    graph->SetViewMode(LCGRAPH_CYCLIC);
+    graph->SetHover(1, 150, 60);
+    const QImage hover = graph->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    hover.save("/tmp/gfx_graph_hover.png");
+    EXPECT_EQ(LCGDIColorRef(QColor(hover.pixel(150, plot.bottom - 1))), graph->m_Colors.m_clrCursor);
 }
 
 }  // namespace
