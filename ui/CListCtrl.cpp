@@ -138,6 +138,7 @@ void CListCtrl::Bind(QTreeView* view)
                      [this] { OnViewSelection(); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [this](const QModelIndex& cur) { OnViewCurrent(cur.isValid() ? cur.row() : -1); });
+    PreSubclassWindow();
 }
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWndWidget* parent, UINT id)

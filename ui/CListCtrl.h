@@ -204,6 +204,8 @@ public:
 
 protected:
     void OnWidgetGone() override;
+    // After the control took its window.
+    virtual void PreSubclassWindow() {}
 
 private:
     friend class CListCtrlModel;
