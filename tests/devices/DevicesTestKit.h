@@ -24,7 +24,8 @@ constexpr DWORD kQX42Serial = 0x00001234;
 inline const char* const kQX21Type = "Тесморин-М QX21";
 inline const char* const kQX42Type = "Тесморин-М QX42";
 
-// A reply the scripted device gives instead of its register model: code and bytes 3..6.
+// A reply the scripted device gives instead of its register model: code and bytes 3..6; code 0
+// is no reply at all.
 struct Reply {
     BYTE code;
     DWORD value;
@@ -53,6 +54,8 @@ public:
                 if (!m_replies.empty()) {
                     const Reply r = m_replies.front();
                     m_replies.pop_front();
+                    if (r.code == 0)
+                        return std::nullopt;
                     return sim::MakeReply(n, s.address, rq[1], r.code, r.value);
                 }
             }
