@@ -1,0 +1,658 @@
+#include "foundation/LCAppData.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/LCCompressor.h"
+#include "foundation/LCErrMsg.h"
+#include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
+#include "foundation/LCMem.h"
+#include "foundation/LCRegistry.h"
+#include "platform/AppPath.h"
+#include "platform/Format.h"
+#include "platform/LastError.h"
+#include "platform/SysInfo.h"
+
+namespace {
+
+LCAppDataFault g_faultStep = LCAppDataFault::None;
+DWORD g_faultCode = 0;
+
+// The injected failure of a save step, if any (the system's last error is set to it).
+bool Faulted(LCAppDataFault step)
+{
+    if (g_faultStep != step)
+        return false;
+    SetLastError(g_faultCode);
+    return true;
+}
+
+std::string PreparePath(const std::string& in)
+{
+    std::string path(in);
+    LCFileName::ToBackslashes(path);
+    if (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    LCFileName::Normalize(path);
+    return path;
+}
+
+// A file descriptor closed on every path.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+    // Closes now; false with the last error set when that fails.
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            SetLastErrorFromErrno(errno);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+
+bool IsNullGuid(const GUID& g) { return IsEqualGUID(g, GUID_NULL); }
+
+}  // namespace
+
+void LCAppData::SetFaultForTests(LCAppDataFault step, DWORD code)
+{
+    g_faultStep = step;
+    g_faultCode = code;
+}
+
+LCAppData::LCAppData() = default;
+
+std::string LCAppData::SysMessage(DWORD code)
+{
+    std::string out;
+    LCErrMsg(code).Format(nullptr, out);
+    return out;
+}
+
+std::string LCAppData::ExceptionText(const char* description, CException* e)
+{
+    std::string text(description);
+    char buf[1024] = {};
+    if (e && e->GetErrorMessage(buf, sizeof buf) && buf[0]) {
+        text += "\n";
+        text += buf;
+    }
+    return text;
+}
+
+std::string LCAppData::ComponentText(const char* operation, const LCAppDataCom& com, const std::string& location,
+                                     const std::string& description) const
+{
+    return StrFormat("%s:\n\tИмя компонента: \"%s\"\n\tРасширение имени: \"%s\"\n\tМестоположение: \"%s\"\n\t"
+                     "Описание ошибки: %s",
+                     operation, com.m_strName.c_str(), com.m_strExt.c_str(), location.c_str(), description.c_str());
+}
+
+bool LCAppData::GetAppSpecialFolderPath(int csidl, std::string& path)
+{
+    m_dwLastError = 0;
+    path.clear();
+    if (m_strOrganization.empty() && m_strProduct.empty() && m_strApplication.empty()) {
+        m_strLastError = "LCAppData::GetAppSpecialFolderPath():\n\nНе задано ни одно из названий: организации, "
+                         "продукта или приложения.";
+        return false;
+    }
+    char buf[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, buf, csidl, FALSE)) {
+        m_dwLastError = GetLastError();
+        m_strLastError =
+            "LCAppData::GetAppSpecialFolderPath():\n\nОшибка завершения функции SHGetSpecialFolderPath() из ShFolder.dll.";
+        return false;
+    }
+    path = buf;
+    LCFileName::AppendPath(path, m_strOrganization);
+    LCFileName::AppendPath(path, m_strProduct);
+    LCFileName::AppendPath(path, m_strApplication);
+    return true;
+}
+
+bool LCAppData::GetExePath(const std::string& relative, std::string& path)
+{
+    m_dwLastError = 0;
+    path.clear();
+    std::string folder;
+    if (!LGFGetAppPath(folder)) {
+        m_strLastError = "LCAppData::GetExePath():\n\nОшибка завершения функции LGFGetAppPath().";
+        return false;
+    }
+    path = folder;
+    LCFileName::AppendPath(path, relative);
+    return true;
+}
+
+bool LCAppData::GetComponentLocation(const LCAppDataCom& com, std::string& location)
+{
+    m_dwLastError = 0;
+    location.clear();
+    auto fail = [&](const std::string& description) {
+        m_strLastError = StrFormat("%s:\n\tИмя компонента:\t\"%s\"\n\tОписание ошибки: %s",
+                                   "LCAppData::GetComponentLocation()", com.m_strName.c_str(), description.c_str());
+        location.clear();
+        return false;
+    };
+    std::string path;
+    switch (com.m_dwSaveMode) {
+    case LCAPPDATA_MODE_NONE:
+        return fail("Компонент не нуждается в сохранении.");
+    case LCAPPDATA_MODE_USER_FOLDER:
+    case LCAPPDATA_MODE_COMMON_FOLDER:
+        if (!GetAppSpecialFolderPath(
+                com.m_dwSaveMode == LCAPPDATA_MODE_USER_FOLDER ? CSIDL_APPDATA : CSIDL_COMMON_APPDATA, path))
+            return fail(m_strLastError);
+        break;
+    case LCAPPDATA_MODE_USER_KEY:
+    case LCAPPDATA_MODE_MACHINE_KEY:
+        path = com.m_dwSaveMode == LCAPPDATA_MODE_USER_KEY ? "HKEY_CURRENT_USER\\Software"
+                                                          : "HKEY_LOCAL_MACHINE\\Software";
+        LCFileName::AppendPath(path, m_strOrganization);
+        LCFileName::AppendPath(path, m_strProduct);
+        LCFileName::AppendPath(path, m_strApplication);
+        break;
+    case LCAPPDATA_MODE_EXE_FOLDER:
+        if (!GetExePath(com.m_strAppFolderPrefix, path))
+            return fail(m_strLastError);
+        break;
+    case LCAPPDATA_MODE_GIVEN_FOLDER:
+        path = com.m_strFolder;
+        break;
+    case LCAPPDATA_MODE_GIVEN_KEY:
+        path = com.m_strRegKey;
+        break;
+    default:
+        return fail("Для компонента выбран недопустимый режим сохранения.");
+    }
+    LCFileName::AppendPath(path, com.m_strRelativeSubPath);
+    if (!path.empty()) {
+        LCFileName::AddBackslash(path);
+        LCFileName::Normalize(path);
+    }
+    if (path.empty())
+        return fail("Недопустимое местоположение компонента.");
+    location = path;
+    return true;
+}
+
+bool LCAppData::GetFullName(const LCAppDataCom& com, const std::string& location, std::string& fullName)
+{
+    fullName.clear();
+    if (location.empty() || com.m_strName.empty())
+        return false;
+    fullName = location + com.m_strName;
+    if (com.IsFileMode())
+        fullName += "." + com.m_strExt;
+    return true;
+}
+
+bool LCAppData::GetRegistryLocationParamsFromFullKeyName(const std::string& fullName, HKEY& root, std::string& subKey)
+{
+    m_dwLastError = 0;
+    root = LCRegistryKey::InvalidRootKey();
+    subKey.clear();
+    const std::string normal = PreparePath(fullName);
+    size_t start = 0, length = 0;
+    std::string rootName;
+    const char* description = nullptr;
+    if (!LCFileName::GetLevel(normal, 0, start, length, rootName) || rootName.empty()) {
+        description = "Имя корневого ключа реестра не указано.";
+    } else {
+        subKey = normal.substr(start + length);
+        if (!subKey.empty() && subKey.back() == '\\')
+            subKey.pop_back();
+        root = LCRegistryKey::GetRootKeyByName(rootName.c_str());
+        if (root == LCRegistryKey::InvalidRootKey())
+            description = "Недопустимое имя корневого ключа реестра.";
+    }
+    if (!description)
+        return true;
+    m_strLastError = StrFormat(
+        "%s:\n\tПолное имя ключа:\t\t\"%s\"\n\tОптимизированное имя ключа:\t\"%s\"\n\tИмя корневого ключа:\t\t\"%s\"\n\t"
+        "Имя подраздела:\t\t\t\"%s\"\n\tОписание ошибки:\t\t\t%s",
+        "LCAppData::GetRegistryLocationParamsFromFullKeyName()", fullName.c_str(), normal.c_str(), rootName.c_str(),
+        subKey.c_str(), description);
+    return false;
+}
+
+bool LCAppData::GetRegistryLocationParamsFromFullParName(const std::string& fullName, HKEY& root,
+                                                         std::string& subKey, std::string& valueName)
+{
+    m_dwLastError = 0;
+    root = LCRegistryKey::InvalidRootKey();
+    subKey.clear();
+    valueName.clear();
+    const std::string normal = PreparePath(fullName);
+    size_t start = 0, length = 0;
+    std::string rootName;
+    const char* description = nullptr;
+    if (!LCFileName::GetLevel(normal, 0, start, length, rootName) || rootName.empty()) {
+        description = "Имя корневого ключа реестра не указано.";
+    } else {
+        const size_t nameAt = LCFileName::GetFileName(normal);
+        valueName = normal.substr(nameAt);
+        const size_t dot = valueName.find_last_of('.');
+        if (dot != std::string::npos)
+            valueName.resize(dot);
+        const size_t subAt = start + length;
+        subKey = nameAt > subAt ? normal.substr(subAt, nameAt - subAt) : std::string();
+        if (!subKey.empty() && subKey.back() == '\\')
+            subKey.pop_back();
+        root = LCRegistryKey::GetRootKeyByName(rootName.c_str());
+        if (root == LCRegistryKey::InvalidRootKey())
+            description = "Недопустимое имя корневого ключа реестра.";
+    }
+    if (!description)
+        return true;
+    m_strLastError = StrFormat(
+        "%s:\n\tПолное имя параметра:\t\t\"%s\"\n\tОптимизированное имя параметра:\t\"%s\"\n\tИмя корневого ключа:\t\t"
+        "\"%s\"\n\tИмя подраздела:\t\t\t\"%s\"\n\tИмя параметра:\t\t\t\"%s\"\n\tОписание ошибки:\t\t\t%s",
+        "LCAppData::GetRegistryLocationParamsFromFullParName()", fullName.c_str(), normal.c_str(), rootName.c_str(),
+        subKey.c_str(), valueName.c_str(), description);
+    return false;
+}
+
+bool LCAppData::MakeRegistryLocationFromFullKeyName(const std::string& fullName, std::vector<std::string>& created)
+{
+    HKEY root;
+    std::string subKey;
+    if (!GetRegistryLocationParamsFromFullKeyName(fullName, root, subKey))
+        return false;
+    // The keys that do not exist yet, deepest first, up to the first one that exists.
+    std::vector<std::string> missing;
+    std::string probe = subKey;
+    while (!probe.empty()) {
+        HKEY h = nullptr;
+        if (RegOpenKeyExA(root, probe.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+            RegCloseKey(h);
+            break;
+        }
+        missing.push_back(std::string(LCRegistryKey::GetRootKeyName(root)) + "\\" + probe);
+        const size_t sep = probe.find_last_of('\\');
+        probe = sep == std::string::npos ? std::string() : probe.substr(0, sep);
+    }
+    HKEY h = nullptr;
+    const LONG rc =
+        RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    SetLastError(static_cast<DWORD>(rc));
+    m_dwLastError = static_cast<DWORD>(rc);
+    if (rc != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    created.insert(created.end(), missing.begin(), missing.end());
+    return true;
+}
+
+bool LCAppData::MakeComponentLocation(const LCAppDataCom& com, std::string& location)
+{
+    if (!GetComponentLocation(com, location)) {
+        m_strLastError += " > LCAppData::MakeComponentLocation()";
+        return false;
+    }
+    std::vector<std::string> created;
+    bool ok = true;
+    if (com.IsFileMode()) {
+        if (!LCFileName::IsFolder(location)) {
+            DWORD first = 0, next = 0;
+            ok = LCFileName::CreateFolderChain(location, first, next);
+            const DWORD code = GetLastError();
+            for (DWORD level = first; level < next; ++level) {
+                std::string folder;
+                if (LCFileName::GetLeftLevels(folder, location, level)) {
+                    folder.pop_back();
+                    created.push_back(folder);
+                }
+            }
+            SetLastError(code);
+        }
+    } else {
+        ok = MakeRegistryLocationFromFullKeyName(location, created);
+        if (!ok && m_dwLastError == 0) {
+            m_strLastError += " > LCAppData::MakeComponentLocation()";
+            return false;
+        }
+    }
+    if (!ok) {
+        m_dwLastError = GetLastError();
+        m_strLastError = StrFormat("%s:\n\tИмя компонента:\t\"%s\"\n\tМестоположение:\t\"%s\"\n\tОписание ошибки: %s",
+                                   "LCAppData::MakeComponentLocation()", com.m_strName.c_str(), location.c_str(),
+                                   "Ошибка создания пути к местоположению компонента.") +
+                         "\n" + SysMessage(m_dwLastError);
+        return false;
+    }
+    MergeCreatedLocations(com, created);
+    return true;
+}
+
+bool LCAppData::FileFailure(const char* operation, const std::string& path, const std::string& stepText, DWORD code)
+{
+    m_dwLastError = code;
+    m_strLastError = StrFormat("%s:", operation) + "\n\n" + stepText + StrFormat("\n\nИмя файла:\n\t\"%s\"", path.c_str());
+    return false;
+}
+
+bool LCAppData::LoadMemFromFile(const std::string& pathIn, LCMem& block)
+{
+    static const char* const op = "LCAppData::LoadMemFromFile()";
+    m_dwLastError = 0;
+    const std::string path = PreparePath(pathIn);
+    const std::string sys = AppPathToSystem(path);
+    block.SetSize(0);
+    auto sysFail = [&](const char* fmt) {
+        const DWORD code = GetLastError();
+        return FileFailure(op, path, StrFormat(fmt, SysMessage(code).c_str()), code);
+    };
+    Fd fd(::open(sys.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        SetLastErrorFromErrno(errno, sys.c_str());
+        return sysFail("Ошибка при открытии файла.\n\n%s");
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return sysFail("Ошибка при получении размера файла.\n\n%s");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return sysFail("Ошибка при открытии файла.\n\n%s");
+    }
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > LCAPPDATA_MAX_FILE) {
+        return FileFailure(op, path,
+                           StrFormat("Размер файла больше максимально допустимого.\n\tРазмер файла:\t\t%" PRIu64
+                                     "\n\tМаксимальный размер:\t%" PRIu64,
+                                     size, uint64_t{LCAPPDATA_MAX_FILE}),
+                           0);
+    }
+    const DWORD n = static_cast<DWORD>(size);
+    bool sized = false;
+    try {
+        sized = block.SetSize(n);
+    } catch (CException* e) {
+        e->Delete();
+    }
+    if (!sized)
+        return FileFailure(op, path, StrFormat("Ошибка при выделении блока памяти.\n\tТребуемый размер блока:\t%u", n),
+                           ERROR_NOT_ENOUGH_MEMORY);
+    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) {
+        SetLastErrorFromErrno(errno);
+        block.SetSize(0);
+        return sysFail("Ошибка при установке указателя позиции в начало файла.\n\n%s");
+    }
+    DWORD done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd.Get(), block.GetBuffer() + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            block.SetSize(0);
+            return sysFail("Ошибка при чтении файла.\n\n%s");
+        }
+        if (r == 0)
+            break;
+        done += static_cast<DWORD>(r);
+    }
+    if (done != n) {
+        block.SetSize(0);
+        return FileFailure(op, path,
+                           StrFormat("Количество прочитанных байт не равно количеству байт, которое требовалось "
+                                     "прочитать.\n\tПрочитано байт:\t\t\t%u\n\tТребовалось прочитать:\t\t%u",
+                                     done, n),
+                           0);
+    }
+    if (!fd.Close()) {
+        block.SetSize(0);
+        return sysFail("Ошибка при закрытии файла.\n\n%s");
+    }
+    return true;
+}
+
+bool LCAppData::SaveMemToFile(const std::string& pathIn, const LCMem& block)
+{
+    static const char* const op = "LCAppData::SaveMemToFile()";
+    m_dwLastError = 0;
+    const std::string path = PreparePath(pathIn);
+    const std::string sys = AppPathToSystem(path);
+    const DWORD n = block.GetSize();
+    auto sysFail = [&](const char* fmt) {
+        const DWORD code = GetLastError();
+        return FileFailure(op, path, StrFormat(fmt, SysMessage(code).c_str()), code);
+    };
+    if (n > LCAPPDATA_MAX_FILE) {
+        return FileFailure(op, path,
+                           StrFormat("Размер сохраняемых данных больше максимально допустимого.\n\tРазмер данных:\t\t%"
+                                     PRIu64 "\n\tМаксимальный размер:\t%" PRIu64,
+                                     uint64_t{n}, uint64_t{LCAPPDATA_MAX_FILE}),
+                           0);
+    }
+    // The new content goes to a temporary file beside the target, which replaces the target only
+    // when it is completely written.
+    std::string tmp = sys + ".XXXXXX";
+    std::unique_ptr<char[]> tmpl(new char[tmp.size() + 1]);
+    std::memcpy(tmpl.get(), tmp.c_str(), tmp.size() + 1);
+    int raw = Faulted(LCAppDataFault::Open) ? -1 : ::mkstemp(tmpl.get());
+    if (raw < 0 && g_faultStep != LCAppDataFault::Open)
+        SetLastErrorFromErrno(errno, sys.c_str());
+    if (raw < 0)
+        return sysFail("Ошибка при открытии файла.\n\n%s");
+    tmp = tmpl.get();
+    Fd fd(raw);
+    struct TempGuard {
+        const std::string& name;
+        bool keep = false;
+        ~TempGuard()
+        {
+            if (!keep)
+                ::unlink(name.c_str());
+        }
+    } guard{tmp};
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    ::fchmod(fd.Get(), ::stat(sys.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+
+    if (Faulted(LCAppDataFault::Size) || ::ftruncate(fd.Get(), static_cast<off_t>(n)) != 0) {
+        if (g_faultStep != LCAppDataFault::Size)
+            SetLastErrorFromErrno(errno);
+        return sysFail("Ошибка при изменении размера файла.\n\n%s");
+    }
+    if (Faulted(LCAppDataFault::Position) || ::lseek(fd.Get(), 0, SEEK_SET) != 0) {
+        if (g_faultStep != LCAppDataFault::Position)
+            SetLastErrorFromErrno(errno);
+        return sysFail("Ошибка при установке указателя позиции в начало файла.\n\n%s");
+    }
+    DWORD done = 0;
+    const BYTE* data = block.GetBuffer();
+    while (done < n) {
+        if (Faulted(LCAppDataFault::Transfer))
+            return sysFail("Ошибка при записи файла.\n\n%s");
+        const DWORD chunk = Faulted(LCAppDataFault::Short) ? (n - done) / 2 : n - done;
+        if (chunk == 0)
+            break;
+        const ssize_t w = ::write(fd.Get(), data + done, chunk);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            return sysFail("Ошибка при записи файла.\n\n%s");
+        }
+        if (w == 0)
+            break;
+        done += static_cast<DWORD>(w);
+        if (g_faultStep == LCAppDataFault::Short)
+            break;
+    }
+    if (done != n) {
+        return FileFailure(op, path,
+                           StrFormat("Количество записанных байт не равно количеству байт, которое требовалось "
+                                     "записать.\n\tЗаписано байт:\t\t\t%u\n\tТребовалось записать:\t\t%u",
+                                     done, n),
+                           0);
+    }
+    if (Faulted(LCAppDataFault::Close))
+        return sysFail("Ошибка при закрытии файла.\n\n%s");
+    if (::fsync(fd.Get()) != 0) {
+        SetLastErrorFromErrno(errno);
+        return sysFail("Ошибка при закрытии файла.\n\n%s");
+    }
+    if (!fd.Close())
+        return sysFail("Ошибка при закрытии файла.\n\n%s");
+    if (Faulted(LCAppDataFault::Rename) || ::rename(tmp.c_str(), sys.c_str()) != 0) {
+        if (g_faultStep != LCAppDataFault::Rename)
+            SetLastErrorFromErrno(errno, sys.c_str());
+        return sysFail("Ошибка при записи файла.\n\n%s");
+    }
+    guard.keep = true;
+    return true;
+}
+
+int LCAppData::LoadMemCompress(const GUID& expected, GUID* found, LCMem& block, const LCAppDataCom& com)
+{
+    static const char* const op = "LCAppData::LoadMemCompress()";
+    m_dwLastError = 0;
+    std::string location, fullName;
+    if (!GetComponentLocation(com, location)) {
+        m_strLastError += " > LCAppData::LoadMemCompress()";
+        return com.m_dwSaveMode == LCAPPDATA_MODE_NONE ? LCAPPDATA_NOT_FOUND : LCAPPDATA_ERROR;
+    }
+    if (!GetFullName(com, location, fullName)) {
+        m_strLastError = ComponentText(op, com, location, "Недопустимое полное имя компонента.");
+        return LCAPPDATA_ERROR;
+    }
+    try {
+        if (com.IsRegistryMode()) {
+            HKEY root;
+            std::string subKey, valueName;
+            if (!GetRegistryLocationParamsFromFullParName(fullName, root, subKey, valueName)) {
+                m_strLastError += " > LCAppData::LoadMemCompress()";
+                return LCAPPDATA_ERROR;
+            }
+            LCRegistryBINARY value(subKey.c_str(), valueName.c_str(), root);
+            if (!value.Read()) {
+                m_dwLastError = GetLastError();
+                m_strLastError =
+                    ComponentText(op, com, location, "Ошибка загрузки компонента.\n" + SysMessage(m_dwLastError));
+                return m_dwLastError == ERROR_FILE_NOT_FOUND ? LCAPPDATA_NOT_FOUND : LCAPPDATA_ERROR;
+            }
+            if (value.GetData().GetSize() != 0 && !value.IsValid()) {
+                m_strLastError = ComponentText(op, com, location, "Ошибка загрузки компонента.");
+                return LCAPPDATA_ERROR;
+            }
+            const DWORD size = value.GetData().GetSize();
+            if (!block.SetSize(size))
+                LCThrowUserException();
+            if (size)
+                std::memcpy(block.GetBuffer(), value.GetData().GetBuffer(), size);
+        } else {
+            if (!LoadMemFromFile(fullName, block)) {
+                m_strLastError += " > LCAppData::LoadMemCompress()";
+                return (m_dwLastError == ERROR_FILE_NOT_FOUND || m_dwLastError == ERROR_PATH_NOT_FOUND)
+                           ? LCAPPDATA_NOT_FOUND
+                           : LCAPPDATA_ERROR;
+            }
+        }
+
+        GUID id = GUID_NULL;
+        std::unique_ptr<LCCompressor> compressor;
+        if (block.GetSize() >= 16) {
+            const GUID head = GuidFromBytes(block.GetBuffer());
+            compressor.reset(LCCompressor::CreateByClassID(head));
+            if (compressor)
+                id = head;
+        }
+        if ((!IsNullGuid(expected) || !found) && !IsEqualGUID(id, expected))
+            LCThrowUserException();
+        if (compressor) {
+            LCMemBlock unpacked(FALSE, TRUE);
+            compressor->Decompress(unpacked, block.GetBuffer(), block.GetSize());
+            const DWORD size = unpacked.GetSize();
+            if (!block.SetSize(size))
+                LCThrowUserException();
+            if (size)
+                std::memcpy(block.GetBuffer(), unpacked.GetBuffer(), size);
+        }
+        if (found)
+            *found = id;
+        return LCAPPDATA_OK;
+    } catch (CException* e) {
+        if (e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            m_dwLastError = ERROR_NOT_ENOUGH_MEMORY;
+        m_strLastError = ComponentText(op, com, location, ExceptionText("Ошибка загрузки компонента.", e));
+        e->Delete();
+    }
+    block.SetSize(0);
+    return LCAPPDATA_ERROR;
+}
+
+int LCAppData::SaveMemCompress(const GUID& id, const LCMem& block, const LCAppDataCom& com)
+{
+    static const char* const op = "LCAppData::SaveMemCompress()";
+    m_dwLastError = 0;
+    std::string location, fullName;
+    if (!MakeComponentLocation(com, location)) {
+        m_strLastError += " > LCAppData::SaveMemCompress()";
+        return com.m_dwSaveMode == LCAPPDATA_MODE_NONE ? LCAPPDATA_NOT_FOUND : LCAPPDATA_ERROR;
+    }
+    if (!GetFullName(com, location, fullName)) {
+        m_strLastError = ComponentText(op, com, location, "Недопустимое полное имя компонента.");
+        return LCAPPDATA_ERROR;
+    }
+    try {
+        const LCMem* data = &block;
+        LCMemBlock packed(FALSE, TRUE);
+        if (!IsNullGuid(id)) {
+            std::unique_ptr<LCCompressor> compressor(LCCompressor::CreateByClassID(id));
+            if (!compressor)
+                LCThrowUserException();
+            compressor->Compress(packed, block.GetBuffer(), block.GetSize());
+            data = &packed;
+        }
+        if (com.IsRegistryMode()) {
+            HKEY root;
+            std::string subKey, valueName;
+            if (!GetRegistryLocationParamsFromFullParName(fullName, root, subKey, valueName)) {
+                m_strLastError += " > LCAppData::SaveMemCompress()";
+                return LCAPPDATA_ERROR;
+            }
+            LCRegistryBINARY value(subKey.c_str(), valueName.c_str(), root);
+            if (!value.SetData(data->GetBuffer(), data->GetSize()) || !value.Write()) {
+                m_dwLastError = GetLastError();
+                m_strLastError =
+                    ComponentText(op, com, location, "Ошибка сохранения компонента.\n" + SysMessage(m_dwLastError));
+                return LCAPPDATA_ERROR;
+            }
+        } else if (!SaveMemToFile(fullName, *data)) {
+            m_strLastError += " > LCAppData::SaveMemCompress()";
+            return LCAPPDATA_ERROR;
+        }
+        return LCAPPDATA_OK;
+    } catch (CException* e) {
+        if (e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            m_dwLastError = ERROR_NOT_ENOUGH_MEMORY;
+        m_strLastError = ComponentText(op, com, location, ExceptionText("Ошибка сохранения компонента.", e));
+        e->Delete();
+    }
+    return LCAPPDATA_ERROR;
+}
+
+void LCAppData::MergeCreatedLocations(const LCAppDataCom& /*com*/, const std::vector<std::string>& /*created*/) {}
