@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/LCExceptions.h"
+#include "foundation/LCPPtr.h"
 #include "platform/Object.h"
 
 namespace {
@@ -32,7 +33,7 @@ void LCDynBuf::Realloc(DWORD elems)
     const uint64_t bytes = static_cast<uint64_t>(elems) * m_dwElemSize;
     if (bytes > SIZE_MAX)
         AfxThrowMemoryException();
-    void* p = std::realloc(m_pData, static_cast<size_t>(bytes));
+    void* p = LCPPtrRealloc(m_pData, static_cast<size_t>(bytes));
     if (!p)
         AfxThrowMemoryException();
     m_pData = static_cast<BYTE*>(p);
@@ -41,7 +42,7 @@ void LCDynBuf::Realloc(DWORD elems)
 
 void LCDynBuf::Shrink(DWORD elems)
 {
-    if (void* p = std::realloc(m_pData, static_cast<size_t>(elems) * m_dwElemSize)) {
+    if (void* p = LCPPtrRealloc(m_pData, static_cast<size_t>(elems) * m_dwElemSize)) {
         m_pData = static_cast<BYTE*>(p);
         m_dwCapacity = elems;
     }

@@ -1,5 +1,6 @@
 #include "foundation/LCPPtr.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,8 @@
 #include "platform/Object.h"
 
 namespace {
+std::atomic<LCPPtrReallocFn> g_realloc{nullptr};
+
 // n rounded up to a multiple of step, saturated at the largest multiple that fits.
 DWORD RoundUp(DWORD n, DWORD step)
 {
@@ -14,6 +17,17 @@ DWORD RoundUp(DWORD n, DWORD step)
     return r > 0xFFFFFFFFu ? 0xFFFFFFFFu / step * step : static_cast<DWORD>(r);
 }
 }  // namespace
+
+LCPPtrReallocFn LCPPtrSetReallocHook(LCPPtrReallocFn fn)
+{
+    return g_realloc.exchange(fn);
+}
+
+void* LCPPtrRealloc(void* p, size_t n)
+{
+    const LCPPtrReallocFn fn = g_realloc.load(std::memory_order_relaxed);
+    return fn ? fn(p, n) : std::realloc(p, n);
+}
 
 LCPPtr::LCPPtr(DWORD step) : m_dwStep(step ? step : 1) {}
 
@@ -28,7 +42,7 @@ void LCPPtr::OnDelElem(void*, DWORD) {}
 
 void LCPPtr::Realloc(DWORD slots)
 {
-    void* p = std::realloc(m_ppItems, static_cast<size_t>(slots) * sizeof(void*));
+    void* p = LCPPtrRealloc(m_ppItems, static_cast<size_t>(slots) * sizeof(void*));
     if (!p)
         AfxThrowMemoryException();
     m_ppItems = static_cast<void**>(p);
@@ -38,7 +52,7 @@ void LCPPtr::Realloc(DWORD slots)
 void LCPPtr::Shrink(DWORD slots)
 {
     // Shrinking need not succeed: on failure the larger array stays.
-    if (void* p = std::realloc(m_ppItems, static_cast<size_t>(slots) * sizeof(void*))) {
+    if (void* p = LCPPtrRealloc(m_ppItems, static_cast<size_t>(slots) * sizeof(void*))) {
         m_ppItems = static_cast<void**>(p);
         m_dwCapacity = slots;
     }

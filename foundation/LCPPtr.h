@@ -1,7 +1,16 @@
 // Growable array of pointers whose derived classes decide ownership through the add and delete hooks.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/WinTypes.h"
+
+// Allocator of the pointer arrays and dynamic buffers: realloc semantics. Tests replace it to make
+// growth fail; nullptr restores the C run-time heap. Returns the previous function.
+using LCPPtrReallocFn = void* (*)(void* p, size_t n);
+LCPPtrReallocFn LCPPtrSetReallocHook(LCPPtrReallocFn fn);
+// Reallocates through the current allocator.
+void* LCPPtrRealloc(void* p, size_t n);
 
 class LCPPtr {
 public:

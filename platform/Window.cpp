@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -20,12 +19,6 @@ IMPLEMENT_DYNAMIC(CWnd, CObject)
 
 namespace {
 
-std::mutex g_windowsMutex;
-std::unordered_map<uintptr_t, CWnd*> g_windows;
-// Handles count up from 1 and are never given out twice.
-std::atomic<uintptr_t> g_nextHandle{1};
-const std::thread::id g_startThread = std::this_thread::get_id();
-
 struct PostedMessage {
     HWND hWnd;
     UINT message;
@@ -33,15 +26,32 @@ struct PostedMessage {
     LPARAM lParam;
 };
 
-std::mutex g_postMutex;
-std::deque<PostedMessage> g_posted;
-bool g_wakePending = false;  // a delivery pass is scheduled on the event loop
+// Created on first use and never destroyed, so window objects with static storage may come and go
+// at any point of start-up and exit.
+struct WindowState {
+    std::mutex windowsMutex;
+    std::unordered_map<uintptr_t, CWnd*> windows;
+    uintptr_t nextHandle = 1;  // handles count up and are never given out twice
+
+    std::mutex postMutex;
+    std::deque<PostedMessage> posted;
+    bool wakePending = false;  // a delivery pass is scheduled on the event loop
+};
+
+WindowState& State()
+{
+    static WindowState* state = new WindowState;
+    return *state;
+}
+
+const std::thread::id g_startThread = std::this_thread::get_id();
 
 CWnd* Lookup(HWND hWnd)
 {
-    std::lock_guard<std::mutex> lock(g_windowsMutex);
-    const auto it = g_windows.find(reinterpret_cast<uintptr_t>(hWnd));
-    return it == g_windows.end() ? nullptr : it->second;
+    WindowState& st = State();
+    std::lock_guard<std::mutex> lock(st.windowsMutex);
+    const auto it = st.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    return it == st.windows.end() ? nullptr : it->second;
 }
 
 bool CheckUIThread(const char* what)
@@ -73,21 +83,22 @@ LRESULT CallHandler(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
 // that keeps posting cannot starve the event loop.
 size_t DeliverPosted()
 {
+    WindowState& st = State();
     size_t pending;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        g_wakePending = false;
-        pending = g_posted.size();
+        std::lock_guard<std::mutex> lock(st.postMutex);
+        st.wakePending = false;
+        pending = st.posted.size();
     }
     size_t taken = 0;
     for (; taken < pending; ++taken) {
         PostedMessage msg;
         {
-            std::lock_guard<std::mutex> lock(g_postMutex);
-            if (g_posted.empty())
+            std::lock_guard<std::mutex> lock(st.postMutex);
+            if (st.posted.empty())
                 break;
-            msg = g_posted.front();
-            g_posted.pop_front();
+            msg = st.posted.front();
+            st.posted.pop_front();
         }
         window_detail::Deliver(msg.hWnd, msg.message, msg.wParam, msg.lParam);
     }
@@ -115,10 +126,12 @@ BOOL CWnd::CreateHandle()
 {
     if (m_hWnd)
         return FALSE;
-    const uintptr_t value = g_nextHandle.fetch_add(1);
+    WindowState& st = State();
+    uintptr_t value;
     {
-        std::lock_guard<std::mutex> lock(g_windowsMutex);
-        g_windows.emplace(value, this);
+        std::lock_guard<std::mutex> lock(st.windowsMutex);
+        value = st.nextHandle++;
+        st.windows.emplace(value, this);
     }
     m_hWnd = reinterpret_cast<HWND>(value);
     return TRUE;
@@ -143,8 +156,9 @@ void CWnd::ReleaseHandle()
         return;
     const HWND hWnd = m_hWnd;
     {
-        std::lock_guard<std::mutex> lock(g_windowsMutex);
-        g_windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+        WindowState& st = State();
+        std::lock_guard<std::mutex> lock(st.windowsMutex);
+        st.windows.erase(reinterpret_cast<uintptr_t>(hWnd));
     }
     window_detail::KillWindowTimers(hWnd);
     m_hWnd = nullptr;
@@ -205,12 +219,13 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     QCoreApplication* app = QCoreApplication::instance();
+    WindowState& st = State();
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(g_postMutex);
-        g_posted.push_back({hWnd, message, wParam, lParam});
-        if (app && !g_wakePending)
-            g_wakePending = wake = true;
+        std::lock_guard<std::mutex> lock(st.postMutex);
+        st.posted.push_back({hWnd, message, wParam, lParam});
+        if (app && !st.wakePending)
+            st.wakePending = wake = true;
     }
     if (wake)
         QMetaObject::invokeMethod(app, [] { DeliverPosted(); }, Qt::QueuedConnection);
@@ -226,6 +241,7 @@ size_t PumpPostedMessages()
 
 size_t PostedMessageCount()
 {
-    std::lock_guard<std::mutex> lock(g_postMutex);
-    return g_posted.size();
+    WindowState& st = State();
+    std::lock_guard<std::mutex> lock(st.postMutex);
+    return st.posted.size();
 }

@@ -28,12 +28,21 @@ struct Timer {
 
 using TimerKey = std::pair<uintptr_t, UINT_PTR>;
 
-std::mutex g_mutex;
-std::map<TimerKey, Timer> g_timers;
-uint64_t g_seq = 0;
-bool g_manual = false;
-uint64_t g_manualNow = 0;
-QPointer<QTimer> g_driver;  // child of the application; UI thread only
+// Created on first use and never destroyed (window objects may die during exit).
+struct TimerState {
+    std::mutex mutex;
+    std::map<TimerKey, Timer> timers;
+    uint64_t seq = 0;
+    bool manual = false;
+    uint64_t manualNow = 0;
+    QPointer<QTimer> driver;  // child of the application; UI thread only
+};
+
+TimerState& State()
+{
+    static TimerState* state = new TimerState;
+    return *state;
+}
 
 uint64_t RealNow()
 {
@@ -43,7 +52,7 @@ uint64_t RealNow()
 
 uint64_t NowLocked()
 {
-    return g_manual ? g_manualNow : RealNow();
+    return State().manual ? State().manualNow : RealNow();
 }
 
 // Arms the one Qt timer that drives all window timers for the earliest due time.
@@ -55,28 +64,28 @@ void ArmDriver()
     bool any = false;
     uint64_t wait = 0;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_manual && !g_timers.empty()) {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        if (!State().manual && !State().timers.empty()) {
             const uint64_t now = NowLocked();
             uint64_t first = UINT64_MAX;
-            for (const auto& entry : g_timers)
+            for (const auto& entry : State().timers)
                 first = std::min(first, entry.second.due);
             any = true;
             wait = first > now ? first - now : 0;
         }
     }
     if (!any) {
-        if (g_driver)
-            g_driver->stop();
+        if (State().driver)
+            State().driver->stop();
         return;
     }
-    if (!g_driver) {
-        g_driver = new QTimer(app);
-        g_driver->setSingleShot(true);
-        g_driver->setTimerType(Qt::PreciseTimer);
-        QObject::connect(g_driver.data(), &QTimer::timeout, [] { FireDueTimers(); });
+    if (!State().driver) {
+        State().driver = new QTimer(app);
+        State().driver->setSingleShot(true);
+        State().driver->setTimerType(Qt::PreciseTimer);
+        QObject::connect(State().driver.data(), &QTimer::timeout, [] { FireDueTimers(); });
     }
-    g_driver->start(static_cast<int>(std::min<uint64_t>(wait, kMaxElapse)));
+    State().driver->start(static_cast<int>(std::min<uint64_t>(wait, kMaxElapse)));
 }
 
 bool CheckUIThread()
@@ -94,9 +103,9 @@ size_t FireDue()
     std::vector<std::tuple<uint64_t, uint64_t, TimerKey>> due;
     uint64_t now;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(State().mutex);
         now = NowLocked();
-        for (const auto& [key, timer] : g_timers)
+        for (const auto& [key, timer] : State().timers)
             if (timer.due <= now)
                 due.emplace_back(timer.due, timer.seq, key);
     }
@@ -104,9 +113,9 @@ size_t FireDue()
     size_t fired = 0;
     for (const auto& [when, seq, key] : due) {
         {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            const auto it = g_timers.find(key);
-            if (it == g_timers.end() || it->second.seq != seq)
+            std::lock_guard<std::mutex> lock(State().mutex);
+            const auto it = State().timers.find(key);
+            if (it == State().timers.end() || it->second.seq != seq)
                 continue;
             it->second.due = now + it->second.elapse;
         }
@@ -123,8 +132,8 @@ namespace window_detail {
 void KillWindowTimers(HWND hWnd)
 {
     const uintptr_t h = reinterpret_cast<uintptr_t>(hWnd);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_timers.erase(g_timers.lower_bound({h, 0}), g_timers.lower_bound({h + 1, 0}));
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().timers.erase(State().timers.lower_bound({h, 0}), State().timers.lower_bound({h + 1, 0}));
 }
 
 }  // namespace window_detail
@@ -143,8 +152,8 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     }
     const UINT elapse = std::clamp(uElapse, USER_TIMER_MINIMUM, kMaxElapse);
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_timers[{reinterpret_cast<uintptr_t>(hWnd), nIDEvent}] = {elapse, NowLocked() + elapse, ++g_seq};
+        std::lock_guard<std::mutex> lock(State().mutex);
+        State().timers[{reinterpret_cast<uintptr_t>(hWnd), nIDEvent}] = {elapse, NowLocked() + elapse, ++State().seq};
     }
     ArmDriver();
     return nIDEvent;
@@ -154,23 +163,23 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 {
     if (!CheckUIThread())
         return FALSE;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_timers.erase({reinterpret_cast<uintptr_t>(hWnd), uIDEvent}) ? TRUE : FALSE;
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().timers.erase({reinterpret_cast<uintptr_t>(hWnd), uIDEvent}) ? TRUE : FALSE;
 }
 
 void UseManualTimerClock(bool manual)
 {
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (manual == g_manual)
+        std::lock_guard<std::mutex> lock(State().mutex);
+        if (manual == State().manual)
             return;
         const uint64_t from = NowLocked();
         const uint64_t real = RealNow();
         if (manual)
-            g_manualNow = real;
-        const uint64_t to = manual ? g_manualNow : real;
-        g_manual = manual;
-        for (auto& entry : g_timers) {
+            State().manualNow = real;
+        const uint64_t to = manual ? State().manualNow : real;
+        State().manual = manual;
+        for (auto& entry : State().timers) {
             const uint64_t left = entry.second.due > from ? entry.second.due - from : 0;
             entry.second.due = to + left;
         }
@@ -185,27 +194,27 @@ size_t AdvanceTimerClock(uint64_t ms)
         return 0;
     uint64_t target;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_manual)
+        std::lock_guard<std::mutex> lock(State().mutex);
+        if (!State().manual)
             return 0;
-        target = g_manualNow + ms;
+        target = State().manualNow + ms;
     }
     size_t fired = 0;
     for (;;) {
         {
-            std::lock_guard<std::mutex> lock(g_mutex);
+            std::lock_guard<std::mutex> lock(State().mutex);
             uint64_t first = UINT64_MAX;
-            for (const auto& entry : g_timers)
+            for (const auto& entry : State().timers)
                 first = std::min(first, entry.second.due);
-            if (!g_manual || first > target)
+            if (!State().manual || first > target)
                 break;
-            g_manualNow = std::max(g_manualNow, first);
+            State().manualNow = std::max(State().manualNow, first);
         }
         fired += FireDue();
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_manual)
-        g_manualNow = std::max(g_manualNow, target);
+    std::lock_guard<std::mutex> lock(State().mutex);
+    if (State().manual)
+        State().manualNow = std::max(State().manualNow, target);
     return fired;
 }
 
@@ -220,9 +229,9 @@ size_t FireDueTimers()
 
 size_t TimerCount(HWND hWnd)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(State().mutex);
     if (!hWnd)
-        return g_timers.size();
+        return State().timers.size();
     const uintptr_t h = reinterpret_cast<uintptr_t>(hWnd);
-    return static_cast<size_t>(std::distance(g_timers.lower_bound({h, 0}), g_timers.lower_bound({h + 1, 0})));
+    return static_cast<size_t>(std::distance(State().timers.lower_bound({h, 0}), State().timers.lower_bound({h + 1, 0})));
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/LCCollectCSE.h"
 #include "foundation/LCExceptions.h"
+#include "foundation/LCRingIndex.h"
 #include "tests/common/MsgBoxRecorder.h"
 #include "tests/foundation/CollTestUtil.h"
 
@@ -321,4 +322,17 @@ TEST(LCCollect, CopyAndErrorModeSetter)
     EXPECT_EQ(b.GetErrMode(), LC_ERRMODE_THROW);
     EXPECT_EQ(ThrownClass([&] { b.LCCollect::InsElem(0, nullptr, 3, 1); }), "LCCollectionException");
     EXPECT_EQ(b.GetCount(), 2u);
+}
+
+TEST(LCRingIndex, MapsAndChecks)
+{
+    const LCRingIndex r(5, 7);  // start reduced to 2
+    EXPECT_EQ(r.GetStart(), 2u);
+    const DWORD expected[] = {2, 3, 4, 0, 1};
+    for (DWORD i = 0; i < 5; ++i)
+        EXPECT_EQ(r[i], expected[i]);
+    EXPECT_EQ(ThrownClass([&] { r.Map(5); }), "LCBoundException");
+    const LCRingIndex empty(0, 3);
+    EXPECT_EQ(empty.GetStart(), 0u);
+    EXPECT_EQ(ThrownClass([&] { empty.Map(0); }), "LCBoundException");
 }

@@ -183,17 +183,13 @@ TEST_F(FolderTree, CreateFolderChain)
     EXPECT_EQ(next, 4u);
     EXPECT_FALSE(fs::exists(m_root + "/a/block/d"));
 
-    // A failure in the creating phase keeps what was made.
-    ASSERT_EQ(::chmod((m_root + "/a/b").c_str(), 0500), 0);
-    const bool root = ::geteuid() == 0;
-    const bool ok = LCFileName::CreateFolderChain(m_win + "\\a\\b\\x\\y\\", first, next);
-    ::chmod((m_root + "/a/b").c_str(), 0700);
-    if (!root) {
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(first, 5u);
-        EXPECT_EQ(next, 5u);
-    }
+    // A failure in the creating phase keeps what was made: "new" is created, the over-long name fails.
+    const std::string tooLong(300, 'n');
+    EXPECT_FALSE(LCFileName::CreateFolderChain(m_win + "\\a\\new\\" + tooLong + "\\", first, next));
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(first, 4u);
+    EXPECT_EQ(next, 5u);
+    EXPECT_TRUE(fs::is_directory(m_root + "/a/new"));
 
     EXPECT_FALSE(LCFileName::IsFolder(m_win + "\\missing"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

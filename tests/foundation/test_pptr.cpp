@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "foundation/LCDynBuf.h"
 #include "foundation/LCExceptions.h"
 #include "foundation/LCPPtr.h"
+#include "tests/foundation/CollTestUtil.h"
 
 namespace {
 
@@ -172,4 +174,43 @@ TEST(LCDynBuf, ValueFromInsideTheArraySurvivesGrowth)
     EXPECT_EQ(a[2], 8u);
     ExpectBound([&] { a.GetAt(3); });
     EXPECT_EQ(LCArrayDWORD(0).GetStep(), 10u);
+}
+
+namespace {
+size_t g_limit = 0;
+void* LimitedRealloc(void* p, size_t n)
+{
+    return n > g_limit ? nullptr : std::realloc(p, n);
+}
+struct FailingGrowth {
+    explicit FailingGrowth(size_t limit) : previous(LCPPtrSetReallocHook(LimitedRealloc)) { g_limit = limit; }
+    ~FailingGrowth() { LCPPtrSetReallocHook(previous); }
+    LCPPtrReallocFn previous;
+};
+}  // namespace
+
+TEST(LCPPtr, FailedGrowthLeavesTheCountTrue)
+{
+    OwningList l(2);
+    LoggingBuf b(4, 2);
+    {
+        FailingGrowth guard(2 * sizeof(void*));
+        l.AddElem(new int(0)).AddElem(new int(1));
+        int* third = new int(2);
+        EXPECT_EQ(ThrownClass([&] { l.AddElem(third); }), "CMemoryException");
+        delete third;
+        EXPECT_EQ(l.GetCount(), 2u);
+        EXPECT_EQ(l.GetCapacity(), 2u);
+
+        g_limit = 8;
+        const DWORD v = 5;
+        b.InsElem(&v, 0);
+        b.InsElem(&v, 0);
+        EXPECT_EQ(ThrownClass([&] { b.InsElem(&v, 1); }), "CMemoryException");
+        EXPECT_EQ(b.GetCount(), 2u);
+        EXPECT_EQ(b.GetCapacity(), 2u);
+    }
+    l.AddElem(new int(3));
+    EXPECT_EQ(l.GetCount(), 3u);
+    EXPECT_EQ(*static_cast<int*>(l[2]), 3);
 }

@@ -1,0 +1,220 @@
+#include "ui/CDialogEx.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+
+#include "platform/Cp1251.h"
+#include "ui/DlgTemplate.h"
+
+IMPLEMENT_DYNAMIC(CDialogEx, CWndWidget)
+
+namespace {
+// Enter, Esc and Qt's accept/reject become commands of the window object.
+class DialogWidget : public QDialog {
+public:
+    explicit DialogWidget(QWidget* parent) : QDialog(parent) {}
+    HWND m_hWnd = nullptr;
+
+    void accept() override { Command(IDOK); }
+    void reject() override { Command(IDCANCEL); }
+    void Finish(int result) { QDialog::done(result); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+            if (e->key() == Qt::Key_Escape) {
+                Command(IDCANCEL);
+                return;
+            }
+            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+                Command(IDOK);
+                return;
+            }
+        }
+        QDialog::keyPressEvent(e);
+    }
+
+private:
+    void Command(int id)
+    {
+        if (IsWindow(m_hWnd))
+            SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+    }
+};
+}  // namespace
+
+CDialogEx::CDialogEx(UINT templateId, CWndWidget* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialogEx::~CDialogEx()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    m_items.clear();
+}
+
+BOOL CDialogEx::Create(UINT templateId, CWndWidget* parent)
+{
+    return Build(templateId, parent, false);
+}
+
+BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
+{
+    if (m_hWnd)
+        return FALSE;
+    const DlgTemplate* tpl = FindDlgTemplate(templateId);
+    if (!tpl)
+        return FALSE;
+    m_nIDTemplate = templateId;
+    if (parent)
+        m_pParentWnd = parent;
+    QWidget* parentWidget = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
+    auto* dlg = new DialogWidget(parentWidget);
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    dlg->setWindowTitle(QString::fromUtf8(Cp1251ToUtf8(tpl->caption).c_str()));
+    QFont font(QString::fromUtf8(Cp1251ToUtf8(tpl->font).c_str()), tpl->pointSize);
+    dlg->setFont(font);
+    const DlgBaseUnits units = GetDlgBaseUnits(dlg->font());
+    const RECT client = tpl->pixels ? RECT{0, 0, tpl->cx, tpl->cy} : DlgUnitsToPixels(units, 0, 0, tpl->cx, tpl->cy);
+    dlg->resize(RectWidth(client), RectHeight(client));
+
+    m_dialog = dlg;
+    m_modal = modal;
+    m_result = 0;
+    if (!Attach(dlg, 0, true)) {
+        delete dlg;
+        m_dialog = nullptr;
+        return FALSE;
+    }
+    dlg->m_hWnd = m_hWnd;
+    for (const DlgItem& item : tpl->items) {
+        const RECT px = tpl->pixels ? RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}
+                                    : DlgUnitsToPixels(units, item.x, item.y, item.cx, item.cy);
+        QWidget* w = CreateDlgItemWidget(item, px, dlg);
+        auto ctl = std::make_unique<CWndWidget>();
+        ctl->Attach(w, item.id, false);
+        m_items.push_back(std::move(ctl));
+        ConnectNotices(item, w);
+    }
+    const HWND h = m_hWnd;
+    SendMessage(h, WM_INITDIALOG, 0, 0);
+    if (IsWindow(h))
+        SyncGeometry();
+    return IsWindow(h) ? TRUE : FALSE;
+}
+
+void CDialogEx::ConnectNotices(const DlgItem& item, QWidget* w)
+{
+    const HWND dlg = m_hWnd;
+    const UINT id = item.id;
+    auto send = [dlg, id, w](WORD code) {
+        CWndWidget* ctl = CWndWidget::FromWidget(w);
+        if (IsWindow(dlg))
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code),
+                        reinterpret_cast<LPARAM>(ctl ? ctl->GetSafeHwnd() : nullptr));
+    };
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        QObject::connect(b, &QAbstractButton::clicked, w, [send] { send(BN_CLICKED); });
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        QObject::connect(e, &QLineEdit::textEdited, w, [send] { send(EN_CHANGE); });
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        QObject::connect(l, &QListWidget::itemSelectionChanged, w, [send] { send(LBN_SELCHANGE); });
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        QObject::connect(c, QOverload<int>::of(&QComboBox::activated), w, [send] { send(CBN_SELCHANGE); });
+}
+
+BOOL CDialogEx::DestroyWindow()
+{
+    const BOOL ok = CWndWidget::DestroyWindow();
+    m_items.clear();
+    m_dialog = nullptr;
+    m_modal = false;
+    return ok;
+}
+
+INT_PTR CDialogEx::DoModal()
+{
+    if (!Build(m_nIDTemplate, m_pParentWnd, true))
+        return -1;
+    auto* dlg = static_cast<DialogWidget*>(m_dialog.data());
+    const HWND h = m_hWnd;
+    m_inModalLoop = true;
+    dlg->setModal(true);
+    dlg->exec();
+    m_inModalLoop = false;
+    const int result = m_result;
+    if (IsWindow(h))
+        DestroyWindow();
+    return result;
+}
+
+void CDialogEx::EndDialog(int result)
+{
+    m_result = result;
+    if (!m_dialog)
+        return;
+    auto* dlg = static_cast<DialogWidget*>(m_dialog.data());
+    if (m_inModalLoop)
+        dlg->Finish(result);
+    else
+        ShowWindow(SW_HIDE);
+}
+
+CWndWidget* CDialogEx::GetDlgItem(UINT id) const
+{
+    for (const auto& item : m_items)
+        if (item->GetDlgCtrlID() == id && item->GetWidget())
+            return item.get();
+    return nullptr;
+}
+
+BOOL CDialogEx::SubclassDlgItem(UINT id, CWndWidget* control)
+{
+    for (auto& item : m_items) {
+        if (item->GetDlgCtrlID() != id || !item->GetWidget())
+            continue;
+        QWidget* w = item->Detach();
+        return control->Attach(w, id, false);
+    }
+    return FALSE;
+}
+
+LRESULT CDialogEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_COMMAND:
+        OnCommand(wParam, lParam);
+        return 0;
+    case WM_CLOSE:
+        OnCommand(MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialogEx::OnInitDialog() { return TRUE; }
+
+BOOL CDialogEx::OnCommand(WPARAM wParam, LPARAM /*lParam*/)
+{
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK: OnOK(); return TRUE;
+    case IDCANCEL: OnCancel(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+void CDialogEx::OnOK() { EndDialog(IDOK); }
+void CDialogEx::OnCancel() { EndDialog(IDCANCEL); }

@@ -1,0 +1,473 @@
+#include "ui/CWndWidget.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include "platform/Cp1251.h"
+#include "platform/LastError.h"
+
+IMPLEMENT_DYNAMIC(CWndWidget, CWnd)
+
+namespace {
+const char* const kWndProperty = "vesk_wnd";
+bool g_layeringAvailable = true;
+
+// Platforms that draw no windows keep the alpha only.
+bool OpacityShown()
+{
+    const QString p = QGuiApplication::platformName();
+    return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+}
+
+QString ToQt(const std::string& cp1251) { return QString::fromUtf8(Cp1251ToUtf8(cp1251).c_str()); }
+std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdString()); }
+LPARAM MakeLParam(int lo, int hi)
+{
+    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
+                               (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
+}
+}  // namespace
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long p = static_cast<long long>(a) * b;
+    long long q = p / c;
+    const long long r = p % c;
+    // Round half away from zero.
+    if (r != 0 && 2 * (r < 0 ? -r : r) >= (c < 0 ? -static_cast<long long>(c) : c))
+        q += ((p < 0) != (c < 0)) ? -1 : 1;
+    if (q > 0x7FFFFFFF || q < -0x7FFFFFFFLL - 1)
+        return -1;
+    return static_cast<int>(q);
+}
+
+class CWndWidgetFilter : public QObject {
+public:
+    explicit CWndWidgetFilter(CWndWidget* owner) : m_owner(owner) {}
+    bool eventFilter(QObject* obj, QEvent* event) override { return m_owner->HandleEvent(obj, event); }
+
+private:
+    CWndWidget* m_owner;
+};
+
+CWndWidget::CWndWidget() = default;
+
+CWndWidget::~CWndWidget()
+{
+    ReleaseWidget(m_owns);
+}
+
+BOOL CWndWidget::Attach(QWidget* widget, UINT id, bool owns)
+{
+    if (!widget || m_widget || m_hWnd)
+        return FALSE;
+    if (!CreateHandle())
+        return FALSE;
+    m_widget = widget;
+    m_owns = owns;
+    m_id = id;
+    m_geometryKnown = false;
+    m_style = (widget->isWindow() ? 0 : WS_CHILD) | (widget->isVisible() ? WS_VISIBLE : 0);
+    widget->setProperty(kWndProperty, QVariant::fromValue(static_cast<void*>(this)));
+    m_filter = new CWndWidgetFilter(this);
+    widget->installEventFilter(m_filter);
+    QObject::connect(widget, &QObject::destroyed, m_filter, [this] {
+        // The widget went away under us: the window is destroyed with it.
+        m_widget = nullptr;
+        m_owns = false;
+        if (m_hWnd)
+            CWnd::DestroyWindow();
+    });
+    return TRUE;
+}
+
+QWidget* CWndWidget::Detach()
+{
+    QWidget* w = m_widget.data();
+    ReleaseWidget(false);
+    return w;
+}
+
+void CWndWidget::ReleaseWidget(bool deleteIt)
+{
+    QWidget* w = m_widget.data();
+    if (w || m_filter)
+        OnWidgetGone();
+    if (w) {
+        w->removeEventFilter(m_filter);
+        w->setProperty(kWndProperty, QVariant());
+    }
+    delete m_filter;  // also drops the destroyed() connection
+    m_filter = nullptr;
+    m_widget = nullptr;
+    if (deleteIt && w)
+        delete w;
+    m_owns = false;
+    if (m_hWnd)
+        CWnd::DestroyWindow();  // a window without its widget is gone
+}
+
+BOOL CWndWidget::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    const BOOL ok = CWnd::DestroyWindow();
+    ReleaseWidget(m_owns);
+    return ok;
+}
+
+CWndWidget* CWndWidget::FromWidget(const QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    return static_cast<CWndWidget*>(widget->property(kWndProperty).value<void*>());
+}
+
+CWndWidget* CWndWidget::GetParent() const
+{
+    if (!m_widget)
+        return nullptr;
+    for (QWidget* p = m_widget->parentWidget(); p; p = p->parentWidget())
+        if (CWndWidget* w = FromWidget(p))
+            return w;
+    return nullptr;
+}
+
+HWND CWndWidget::GetParentHwnd() const
+{
+    const CWndWidget* p = GetParent();
+    return p ? p->m_hWnd : nullptr;
+}
+
+void CWndWidget::GetWindowRect(RECT* rect) const
+{
+    *rect = RECT{0, 0, 0, 0};
+    if (!m_widget)
+        return;
+    if (m_widget->isWindow()) {
+        // The window manager's frame is not part of the window: the outer rectangle is the client's.
+        const QRect f = m_widget->geometry();
+        *rect = RECT{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
+    } else {
+        const QPoint tl = m_widget->mapToGlobal(QPoint(0, 0));
+        *rect = RECT{tl.x(), tl.y(), tl.x() + m_widget->width(), tl.y() + m_widget->height()};
+    }
+}
+
+void CWndWidget::GetClientRect(RECT* rect) const
+{
+    *rect = RECT{0, 0, 0, 0};
+    if (m_widget)
+        *rect = RECT{0, 0, m_widget->width(), m_widget->height()};
+}
+
+void CWndWidget::ScreenToClient(POINT* pt) const
+{
+    if (!m_widget)
+        return;
+    const QPoint p = m_widget->mapFromGlobal(QPoint(pt->x, pt->y));
+    pt->x = p.x();
+    pt->y = p.y();
+}
+
+void CWndWidget::ScreenToClient(RECT* rect) const
+{
+    POINT a{rect->left, rect->top};
+    POINT b{rect->right, rect->bottom};
+    ScreenToClient(&a);
+    ScreenToClient(&b);
+    *rect = RECT{a.x, a.y, b.x, b.y};
+}
+
+void CWndWidget::ClientToScreen(POINT* pt) const
+{
+    if (!m_widget)
+        return;
+    const QPoint p = m_widget->mapToGlobal(QPoint(pt->x, pt->y));
+    pt->x = p.x();
+    pt->y = p.y();
+}
+
+BOOL CWndWidget::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    if (!m_widget || !m_hWnd)
+        return FALSE;
+    WINDOWPOS wp{m_hWnd, insertAfter, x, y, cx, cy, flags};
+    ::SendMessage(m_hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!m_widget)
+        return FALSE;
+    QWidget* w = m_widget.data();
+    if (!(wp.flags & SWP_NOSIZE)) {
+        w->resize(wp.cx < 0 ? 0 : wp.cx, wp.cy < 0 ? 0 : wp.cy);
+    }
+    if (!(wp.flags & SWP_NOMOVE)) {
+        if (w->isWindow())
+            w->setGeometry(wp.x, wp.y, w->width(), w->height());
+        else
+            w->move(wp.x, wp.y);
+    }
+    if (!(wp.flags & SWP_NOZORDER)) {
+        if (wp.hwndInsertAfter == HWND_BOTTOM)
+            w->lower();
+        else
+            w->raise();
+    }
+    if (wp.flags & SWP_SHOWWINDOW) {
+        if (wp.flags & SWP_NOACTIVATE)
+            w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->show();
+        m_style |= WS_VISIBLE;
+    } else if (wp.flags & SWP_HIDEWINDOW) {
+        w->hide();
+        m_style &= ~WS_VISIBLE;
+    }
+    if (!(wp.flags & SWP_NOREDRAW))
+        w->update();
+    SyncGeometry();
+    return TRUE;
+}
+
+BOOL CWndWidget::MoveWindow(int x, int y, int cx, int cy, BOOL repaint)
+{
+    return SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL CWndWidget::ShowWindow(int cmd)
+{
+    if (!m_widget)
+        return FALSE;
+    QWidget* w = m_widget.data();
+    const BOOL wasVisible = w->isVisible() ? TRUE : FALSE;
+    switch (cmd) {
+    case SW_HIDE:
+        w->hide();
+        m_style &= ~WS_VISIBLE;
+        break;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->show();
+        m_style |= WS_VISIBLE;
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        w->showMinimized();
+        m_style |= WS_VISIBLE;
+        break;
+    case SW_SHOWMAXIMIZED:
+        w->showMaximized();
+        m_style |= WS_VISIBLE;
+        break;
+    case SW_RESTORE:
+        w->showNormal();
+        m_style |= WS_VISIBLE;
+        break;
+    default:
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        w->show();
+        m_style |= WS_VISIBLE;
+        break;
+    }
+    SyncGeometry();
+    return wasVisible;
+}
+
+BOOL CWndWidget::IsWindowVisible() const { return m_widget && m_widget->isVisible() ? TRUE : FALSE; }
+
+BOOL CWndWidget::EnableWindow(BOOL enable)
+{
+    if (!m_widget)
+        return FALSE;
+    const BOOL wasDisabled = m_widget->isEnabled() ? FALSE : TRUE;
+    m_widget->setEnabled(enable != FALSE);
+    return wasDisabled;
+}
+
+BOOL CWndWidget::IsWindowEnabled() const { return m_widget && m_widget->isEnabled() ? TRUE : FALSE; }
+
+void CWndWidget::Invalidate(BOOL /*erase*/)
+{
+    if (m_widget)
+        m_widget->update();
+}
+
+void CWndWidget::UpdateWindow()
+{
+    if (m_widget)
+        m_widget->repaint();
+}
+
+void CWndWidget::SetFocus()
+{
+    if (m_widget)
+        m_widget->setFocus();
+}
+
+void CWndWidget::SetWindowText(const char* text)
+{
+    if (!m_widget)
+        return;
+    const QString t = ToQt(text ? text : "");
+    QWidget* w = m_widget.data();
+    if (w->isWindow())
+        w->setWindowTitle(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(t);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setPlainText(t);
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable())
+        c->setEditText(t);
+    else
+        w->setWindowTitle(t);  // kept as the widget's text
+}
+
+std::string CWndWidget::GetWindowText() const
+{
+    if (!m_widget)
+        return {};
+    QWidget* w = m_widget.data();
+    if (w->isWindow())
+        return FromQt(w->windowTitle());
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return FromQt(b->text());
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return FromQt(l->text());
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return FromQt(e->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return FromQt(g->title());
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        return FromQt(p->toPlainText());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return FromQt(c->currentText());
+    return FromQt(w->windowTitle());
+}
+
+BOOL CWndWidget::ModifyStyle(DWORD remove, DWORD add)
+{
+    const DWORD old = m_style;
+    m_style = (m_style & ~remove) | add;
+    return old != m_style;
+}
+
+BOOL CWndWidget::ModifyStyleEx(DWORD remove, DWORD add)
+{
+    const DWORD old = m_exStyle;
+    m_exStyle = (m_exStyle & ~remove) | add;
+    if (m_widget) {
+        if ((old ^ m_exStyle) & WS_EX_TRANSPARENT)
+            m_widget->setAttribute(Qt::WA_TransparentForMouseEvents, (m_exStyle & WS_EX_TRANSPARENT) != 0);
+        if ((old & WS_EX_LAYERED) && !(m_exStyle & WS_EX_LAYERED)) {
+            m_alpha = 255;
+            if (m_widget->isWindow() && OpacityShown())
+                m_widget->setWindowOpacity(1.0);
+        }
+    }
+    return old != m_exStyle;
+}
+
+void CWndWidget::SetLayeringAvailable(bool available) { g_layeringAvailable = available; }
+
+BOOL CWndWidget::SetLayeredWindowAttributes(COLORREF /*key*/, BYTE alpha, DWORD flags)
+{
+    if (!m_widget || !(m_exStyle & WS_EX_LAYERED) || !g_layeringAvailable) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (flags & LWA_ALPHA) {
+        m_alpha = alpha;
+        if (m_widget->isWindow() && OpacityShown())
+            m_widget->setWindowOpacity(alpha / 255.0);
+    }
+    return TRUE;
+}
+
+void CWndWidget::SyncGeometry()
+{
+    if (!m_widget || !m_hWnd)
+        return;
+    QWidget* w = m_widget.data();
+    const QRect g = w->geometry();
+    const RECT now{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    const Qt::WindowStates st = w->windowState();
+    const UINT sizeType = (st & Qt::WindowMinimized) ? SIZE_MINIMIZED
+                          : (st & Qt::WindowMaximized) ? SIZE_MAXIMIZED
+                                                       : SIZE_RESTORED;
+    const bool first = !m_geometryKnown;
+    const bool moved = first || now.left != m_lastRect.left || now.top != m_lastRect.top;
+    const bool sized = first || RectWidth(now) != RectWidth(m_lastRect) ||
+                       RectHeight(now) != RectHeight(m_lastRect) || sizeType != m_lastSizeType;
+    if (!moved && !sized)
+        return;
+    m_geometryKnown = true;
+    m_lastRect = now;
+    m_lastSizeType = sizeType;
+    const HWND h = m_hWnd;
+    WINDOWPOS wp{h, nullptr, now.left, now.top, RectWidth(now), RectHeight(now),
+                 static_cast<UINT>((moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE) | SWP_NOZORDER)};
+    ::SendMessage(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!IsWindow(h) || !m_widget)
+        return;
+    if (moved)
+        ::SendMessage(h, WM_MOVE, 0, MakeLParam(w->x(), w->y()));
+    if (sized && IsWindow(h) && m_widget)
+        ::SendMessage(h, WM_SIZE, sizeType, MakeLParam(w->width(), w->height()));
+}
+
+LRESULT CWndWidget::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        DestroyWindow();
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+bool CWndWidget::HandleEvent(QObject* obj, QEvent* event)
+{
+    if (obj != m_widget.data() || !m_hWnd)
+        return false;
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::WindowStateChange:
+        SyncGeometry();
+        return false;
+    case QEvent::Show:
+        m_style |= WS_VISIBLE;
+        ::SendMessage(m_hWnd, WM_SHOWWINDOW, TRUE, 0);
+        return false;
+    case QEvent::Hide:
+        m_style &= ~WS_VISIBLE;
+        ::SendMessage(m_hWnd, WM_SHOWWINDOW, FALSE, 0);
+        return false;
+    case QEvent::WindowActivate:
+        ::SendMessage(m_hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+        return false;
+    case QEvent::WindowDeactivate:
+        ::SendMessage(m_hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
+        return false;
+    case QEvent::Close:
+        // The window decides: the default handling of WM_CLOSE destroys it.
+        event->ignore();
+        ::SendMessage(m_hWnd, WM_CLOSE, 0, 0);
+        return true;
+    default:
+        return false;
+    }
+}

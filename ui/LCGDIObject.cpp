@@ -1,0 +1,92 @@
+#include "ui/LCGDIObject.h"
+
+#include <algorithm>
+
+#include "ui/LCGDIDC.h"
+
+LCGDIBlock::LCGDIBlock() : LCAPtr() {}
+
+LCGDIVector* LCGDIBlock::GetVector(DWORD index) const
+{
+    return static_cast<LCGDIVector*>(GetAt(index));
+}
+
+void LCGDIBlock::Draw(POINT offset)
+{
+    const DWORD n = GetCount();
+    for (DWORD i = 0; i < n; ++i)
+        if (LCGDIVector* v = GetVector(i))
+            v->Draw(offset);
+}
+
+int LCGDIBlock::HitTest(POINT offset, POINT point, DWORD penStyle, int tolerance) const
+{
+    for (DWORD i = GetCount(); i > 0; --i) {
+        const LCGDIVector* v = GetVector(i - 1);
+        if (v && v->HitTest(offset, point, penStyle, tolerance))
+            return static_cast<int>(i - 1);
+    }
+    return -1;
+}
+
+void LCGDIBlock::GetBoundRect(RECT& r) const
+{
+    r = {0, 0, 0, 0};
+    bool first = true;
+    const DWORD n = GetCount();
+    for (DWORD i = 0; i < n; ++i) {
+        const LCGDIVector* v = GetVector(i);
+        if (!v)
+            continue;
+        RECT s;
+        v->GetBoundRect(s);
+        if (s.left > s.right)
+            std::swap(s.left, s.right);
+        if (s.top > s.bottom)
+            std::swap(s.top, s.bottom);
+        if (first) {
+            r = s;
+            first = false;
+        } else {
+            r.left = std::min(r.left, s.left);
+            r.top = std::min(r.top, s.top);
+            r.right = std::max(r.right, s.right);
+            r.bottom = std::max(r.bottom, s.bottom);
+        }
+    }
+}
+
+LCGDIVector* LCGDIObject::GetVector(DWORD index) const
+{
+    return m_pBlock ? m_pBlock->GetVector(index) : nullptr;
+}
+
+void LCGDIObject::PaintOffset(POINT offset, const LCGDIPaintCallbacks* callbacks)
+{
+    LCGDIDC* dc = LCGDIGetCurrentDC();
+    if (!dc || !m_pBlock || !m_pPen || !m_pBrush)
+        return;
+    LCGDIPen pen = *m_pPen;
+    LCGDIBrush brush = *m_pBrush;
+    if (callbacks && callbacks->style) {
+        LCGDIStyleInfo info{this, pen, brush};
+        callbacks->style(info);
+        pen = info.pen;
+        brush = info.brush;
+    }
+    const LCGDIPen oldPen = dc->SelectObject(pen);
+    const LCGDIBrush oldBrush = dc->SelectObject(brush);
+    m_pBlock->Draw(POINT{m_nX + offset.x, m_nY + offset.y});
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+int LCGDIObject::HitTest(POINT offset, POINT point, int tolerance, DWORD flags) const
+{
+    if (!m_pBlock)
+        return -1;
+    if (!(flags & LCGDI_HIT_EXACT) && m_pPen)
+        tolerance += static_cast<int>(m_pPen->m_dwWidth >> 1);
+    const DWORD penStyle = m_pPen ? m_pPen->m_dwStyle : 0;
+    return m_pBlock->HitTest(POINT{m_nX + offset.x, m_nY + offset.y}, point, penStyle, tolerance);
+}
