@@ -6,12 +6,15 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/LCCompressor.h"
 #include "foundation/LCErrMsg.h"
 #include "foundation/LCExceptions.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCMem.h"
+#include "foundation/LCDBTable.h"
+#include "foundation/LCPackerMem.h"
 #include "foundation/LCRegistry.h"
 #include "platform/AppPath.h"
 #include "platform/Format.h"
@@ -272,7 +275,7 @@ bool LCAppData::GetRegistryLocationParamsFromFullParName(const std::string& full
     return false;
 }
 
-bool LCAppData::MakeRegistryLocationFromFullKeyName(const std::string& fullName, std::vector<std::string>& created)
+bool LCAppData::MakeRegistryLocationFromFullKeyName(const std::string& fullName, LCASTR& created)
 {
     HKEY root;
     std::string subKey;
@@ -299,7 +302,8 @@ bool LCAppData::MakeRegistryLocationFromFullKeyName(const std::string& fullName,
     if (rc != ERROR_SUCCESS)
         return false;
     RegCloseKey(h);
-    created.insert(created.end(), missing.begin(), missing.end());
+    for (const auto& key : missing)
+        created.InsStr(created.GetCount(), key.c_str(), 1);
     return true;
 }
 
@@ -309,7 +313,7 @@ bool LCAppData::MakeComponentLocation(const LCAppDataCom& com, std::string& loca
         m_strLastError += " > LCAppData::MakeComponentLocation()";
         return false;
     }
-    std::vector<std::string> created;
+    LCASTR created;
     bool ok = true;
     if (com.IsFileMode()) {
         if (!LCFileName::IsFolder(location)) {
@@ -320,7 +324,7 @@ bool LCAppData::MakeComponentLocation(const LCAppDataCom& com, std::string& loca
                 std::string folder;
                 if (LCFileName::GetLeftLevels(folder, location, level)) {
                     folder.pop_back();
-                    created.push_back(folder);
+                    created.InsStr(created.GetCount(), folder.c_str(), 1);
                 }
             }
             SetLastError(code);
@@ -655,4 +659,68 @@ int LCAppData::SaveMemCompress(const GUID& id, const LCMem& block, const LCAppDa
     return LCAPPDATA_ERROR;
 }
 
-void LCAppData::MergeCreatedLocations(const LCAppDataCom& /*com*/, const std::vector<std::string>& /*created*/) {}
+void LCAppData::MergeCreatedLocations(const LCAppDataCom& com, const LCASTR& created)
+{
+    if (created.GetCount() && m_components.GetComponentIndex(com) != LCDB_NOT_FOUND)
+        m_components.WriteComponentCreatedLocations(created, com);
+}
+
+int LCAppData::LoadDBTableCompress(LCDBTable& table, const LCAppDataCom& com, const GUID& expected, GUID* found)
+{
+    static const char* const op = "LCAppData::LoadDBTableCompress()";
+    m_dwLastError = 0;
+    std::string location;
+    if (!GetComponentLocation(com, location)) {
+        m_strLastError += " > LCAppData::LoadDBTableCompress()";
+        return com.m_dwSaveMode == LCAPPDATA_MODE_NONE ? LCAPPDATA_NOT_FOUND : LCAPPDATA_ERROR;
+    }
+    LCMemBlock block(FALSE, TRUE);
+    const int rc = LoadMemCompress(expected, found, block, com);
+    if (rc != LCAPPDATA_OK) {
+        m_strLastError += " > LCAppData::LoadDBTableCompress()";
+        return rc;
+    }
+    // Any failure of the foundation while unpacking (not only the packer's) is a damaged component.
+    try {
+        LCPackerMem packer(&block);
+        table.PackLoad(packer);
+        packer.Complete();
+        return LCAPPDATA_OK;
+    } catch (LCPackerException* e) {
+        m_dwLastError = e->m_dwSysCode;
+        m_strLastError = ComponentText(op, com, location, ExceptionText("Ошибка загрузки компонента.", e));
+        e->Delete();
+    } catch (CException* e) {
+        if (e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+            m_dwLastError = ERROR_NOT_ENOUGH_MEMORY;
+        m_strLastError = ComponentText(op, com, location, ExceptionText("Ошибка загрузки компонента.", e));
+        e->Delete();
+    }
+    return LCAPPDATA_ERROR;
+}
+
+int LCAppData::SaveDBTableCompress(LCDBTable& table, const LCAppDataCom& com, const GUID& id)
+{
+    static const char* const op = "LCAppData::SaveDBTableCompress()";
+    m_dwLastError = 0;
+    std::string location;
+    if (!MakeComponentLocation(com, location)) {
+        m_strLastError += " > LCAppData::SaveDBTableCompress()";
+        return com.m_dwSaveMode == LCAPPDATA_MODE_NONE ? LCAPPDATA_NOT_FOUND : LCAPPDATA_ERROR;
+    }
+    LCMemBlock block(FALSE, TRUE);
+    try {
+        LCPackerMem packer(&block);
+        table.PackSave(packer);
+        packer.Complete();
+    } catch (LCPackerException* e) {
+        m_dwLastError = e->m_dwSysCode;
+        m_strLastError = ComponentText(op, com, location, ExceptionText("Ошибка сохранения компонента.", e));
+        e->Delete();
+        return LCAPPDATA_ERROR;
+    }
+    const int rc = SaveMemCompress(id, block, com);
+    if (rc != LCAPPDATA_OK)
+        m_strLastError += " > LCAppData::SaveDBTableCompress()";
+    return rc;
+}

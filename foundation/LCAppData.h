@@ -4,9 +4,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "foundation/LCASTR.h"
 #include "foundation/LCAppDataCom.h"
+#include "foundation/LCAppDataComDBT.h"
 #include "foundation/LCOSVersion.h"
 #include "platform/Guid.h"
 #include "platform/Object.h"
@@ -14,6 +15,7 @@
 #include "platform/WinTypes.h"
 
 class LCMem;
+class LCDBTable;
 
 constexpr int LCAPPDATA_OK = 0;
 constexpr int LCAPPDATA_NOT_FOUND = 1;
@@ -47,6 +49,10 @@ public:
     int LoadMemCompress(const GUID& expected, GUID* found, LCMem& block, const LCAppDataCom& com);
     // The null identity stores the block unchanged.
     int SaveMemCompress(const GUID& id, const LCMem& block, const LCAppDataCom& com);
+    // The table's packed form, loaded through LoadMemCompress; a damaged form gives 2 and leaves the
+    // table as it was.
+    int LoadDBTableCompress(LCDBTable& table, const LCAppDataCom& com, const GUID& expected, GUID* found);
+    int SaveDBTableCompress(LCDBTable& table, const LCAppDataCom& com, const GUID& id);
 
     // The special folder followed by the organisation, product and application names.
     bool GetAppSpecialFolderPath(int csidl, std::string& path);
@@ -56,7 +62,7 @@ public:
     bool GetRegistryLocationParamsFromFullParName(const std::string& fullName, HKEY& root, std::string& subKey,
                                                   std::string& valueName);
     // Creates the key; the keys that did not exist are appended to `created` (root long name \ sub key).
-    bool MakeRegistryLocationFromFullKeyName(const std::string& fullName, std::vector<std::string>& created);
+    bool MakeRegistryLocationFromFullKeyName(const std::string& fullName, LCASTR& created);
 
     DWORD GetLastErrorCode() const { return m_dwLastError; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
@@ -67,6 +73,7 @@ public:
     void SetProductName(const std::string& s) { m_strProduct = s; }
     void SetApplicationName(const std::string& s) { m_strApplication = s; }
     const LCOSVersion& GetOSVersion() const { return m_osVersion; }
+    LCAppDataComDBT& GetComponents() { return m_components; }
 
     static void SetFaultForTests(LCAppDataFault step, DWORD code);
 
@@ -76,7 +83,7 @@ private:
                               const std::string& description) const;
     bool FileFailure(const char* operation, const std::string& path, const std::string& stepText, DWORD code);
     // Adds the created folders or keys to the component's record, when it has one.
-    void MergeCreatedLocations(const LCAppDataCom& com, const std::vector<std::string>& created);
+    void MergeCreatedLocations(const LCAppDataCom& com, const LCASTR& created);
     static std::string SysMessage(DWORD code);
     static std::string ExceptionText(const char* description, CException* e);
 
@@ -86,4 +93,5 @@ private:
     DWORD m_dwLastError = 0;
     std::string m_strLastError;
     LCOSVersion m_osVersion;
+    LCAppDataComDBT m_components;
 };

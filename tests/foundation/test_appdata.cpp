@@ -51,6 +51,14 @@ void Fill(LCMem& m, const std::string& bytes)
         std::memcpy(m.GetBuffer(), bytes.data(), bytes.size());
 }
 
+std::vector<std::string> Strings(const LCASTR& list)
+{
+    std::vector<std::string> out;
+    for (DWORD i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetStr(i));
+    return out;
+}
+
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const std::string kAbra = "abracadabra";
@@ -376,11 +384,11 @@ TEST(LCAppData, RegistryNameSplitting)
               "\tОписание ошибки:\t\t\tНедопустимое имя корневого ключа реестра.");
 
     RegSetStoreFile("");
-    std::vector<std::string> created;
+    LCASTR created;
     ASSERT_TRUE(data.MakeRegistryLocationFromFullKeyName("HKCU\\Software\\A\\B", created));
-    EXPECT_EQ(created, (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\A\\B", "HKEY_CURRENT_USER\\Software\\A",
-                                                 "HKEY_CURRENT_USER\\Software"}));
-    created.clear();
+    EXPECT_EQ(Strings(created), (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\A\\B",
+                                                          "HKEY_CURRENT_USER\\Software\\A", "HKEY_CURRENT_USER\\Software"}));
+    created.DelAll();
     ASSERT_TRUE(data.MakeRegistryLocationFromFullKeyName("HKCU\\Software\\A\\C", created));
-    EXPECT_EQ(created, std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\A\\C"});
+    EXPECT_EQ(Strings(created), std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\A\\C"});
 }
