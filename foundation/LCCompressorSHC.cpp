@@ -364,10 +364,10 @@ void LCCompressorSHC::BuildCodeLengths(const DWORD counts[256], BYTE lengths[256
 
 bool LCCompressorSHC::Compress(LCMem& out, const void* data, DWORD length)
 {
+    if (!data && length)
+        LCThrowBufferException();
     if (!out.SetSize(0))
         return false;
-    if (!data)
-        length = 0;
     const BYTE* in = static_cast<const BYTE*>(data);
 
     DWORD counts[256] = {};
