@@ -1,36 +1,21 @@
 #include "foundation/LCFileBuf.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/LCExceptions.h"
-#include "platform/AppPath.h"
+#include "foundation/LCFile.h"
 #include "platform/LastError.h"
 #include "platform/Object.h"
+#include "platform/PlatformFile.h"
 
 namespace {
 constexpr DWORD kMaxLength = 0xFFFFFFFEu;  // the length and its NUL stay within 32 bits
 
-[[noreturn]] void ThrowFileError(int err, const std::string& sysPath, const std::string& path)
+[[noreturn]] void ThrowLastFileError(const std::string& path)
 {
-    const DWORD code = SetLastErrorFromErrno(err, sysPath.c_str());
-    AfxThrowFileException(CFileException::OsErrorToException(static_cast<LONG>(code)),
-                          static_cast<LONG>(code), path.c_str());
+    const LONG code = static_cast<LONG>(GetLastError());
+    AfxThrowFileException(CFileException::OsErrorToException(code), code, path.c_str());
 }
-
-[[noreturn]] void ThrowFileCode(DWORD code, const std::string& path)
-{
-    SetLastError(code);
-    AfxThrowFileException(CFileException::OsErrorToException(static_cast<LONG>(code)),
-                          static_cast<LONG>(code), path.c_str());
-}
-
-std::atomic<unsigned> g_tempCounter{0};
 }  // namespace
 
 LCFileBuf::LCFileBuf(const std::string& path) { Load(path); }
@@ -46,87 +31,31 @@ void LCFileBuf::Load(const std::string& path)
 {
     Clear();
     m_strPath = path;
-    const std::string sys = AppPathToSystem(path);
-    const int fd = ::open(sys.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowFileError(errno, sys, path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ThrowFileError(err, sys, path);
+    LCFile file(path.c_str(), CFile::modeRead | CFile::shareExclusive | CFile::typeBinary);
+    const ULONGLONG size = file.GetLength();
+    if (size > kMaxLength) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ThrowLastFileError(path);
     }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        ThrowFileCode(ERROR_ACCESS_DENIED, path);
-    }
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > kMaxLength) {
-        ::close(fd);
-        ThrowFileCode(ERROR_NOT_ENOUGH_MEMORY, path);
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
     std::vector<char> content;
     try {
-        content.resize(size + 1);
+        content.resize(static_cast<size_t>(size) + 1);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         AfxThrowMemoryException();
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, content.data() + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            ThrowFileError(err, sys, path);
-        }
-        if (n == 0)
-            break;  // the file became shorter: keep what was there
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    content.resize(done + 1);
-    content[done] = '\0';
+    // A file that became shorter meanwhile keeps what was there.
+    const ULONGLONG done = LCFile::ReadChunked(file, content.data(), size);
+    file.Close();
+    content.resize(static_cast<size_t>(done) + 1);
+    content[static_cast<size_t>(done)] = '\0';
     m_content.swap(content);
     m_dwLength = static_cast<DWORD>(done);
 }
 
 void LCFileBuf::SaveBytes(const std::string& path, const char* data, size_t size)
 {
-    const std::string sys = AppPathToSystem(path);
-    const std::string temp =
-        sys + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_tempCounter++);
-    // 0666 and the process's umask, as a plain create would give.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        ThrowFileError(errno, sys, path);
-    struct stat old {};
-    if (::stat(sys.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);  // keep the old file's permissions
-    size_t done = 0;
-    int err = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), sys.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        ThrowFileError(err, sys, path);
-    }
+    if (!PlatformSaveFileAtomic(path, data, size))
+        ThrowLastFileError(path);
 }
 
 bool LCFileBuf::Save(const std::string& path)
@@ -139,11 +68,7 @@ bool LCFileBuf::Save(const std::string& path)
     return true;
 }
 
-bool LCFileBuf::Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(AppPathToSystem(path).c_str(), &st) == 0;
-}
+bool LCFileBuf::Exists(const std::string& path) { return LCFile::Exists(path.c_str()); }
 
 void LCFileBuf::InsertGap(DWORD position, DWORD count, bool fromEnd)
 {

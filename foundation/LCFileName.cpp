@@ -6,6 +6,7 @@
 
 #include "foundation/LCStringTable.h"
 #include "platform/AppPath.h"
+#include "platform/PlatformFile.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -217,7 +218,7 @@ bool LCFileName::IsFolder(std::string_view pathIn)
         path.pop_back();
     if (path.empty())
         return false;
-    const std::string sys = AppPathToSystem(path);
+    const std::string sys = PlatformNativePath(path);
     struct stat st {};
     if (::stat(sys.c_str(), &st) != 0) {
         SetLastErrorFromErrno(errno, sys.c_str());
@@ -252,7 +253,7 @@ bool LCFileName::CreateFolderChain(const std::string& pathIn, DWORD& firstCreate
     for (;;) {
         if (!GetLevel(path, next, start, length, text))
             return true;
-        const std::string sys = AppPathToSystem(std::string_view(path).substr(0, start + length - 1));
+        const std::string sys = PlatformNativePath(path.substr(0, start + length - 1));
         if (::mkdir(sys.c_str(), 0777) != 0) {
             SetLastErrorFromErrno(errno, sys.c_str());
             return false;

@@ -2,7 +2,7 @@
 // creation and name/extension splitting. Paths are CP1251 byte strings with backslash separators; a
 // forward slash is accepted where an operation says so.
 //
-// A level is a piece of the path that ends with a backslash, counted from 0 at the left; the text after
+// A level is a stretch of the path that ends with a backslash, counted from 0 at the left; the text after
 // the last backslash (the file name) is never a level.
 #pragma once
 

@@ -1,11 +1,9 @@
 #include "foundation/LCFileStrFiles.h"
 
-#include <cerrno>
-#include <unistd.h>
 
 #include "foundation/LCExceptions.h"
 #include "foundation/LCFileName.h"
-#include "platform/AppPath.h"
+#include "platform/PlatformFile.h"
 #include "platform/LastError.h"
 #include "platform/Object.h"
 
@@ -63,7 +61,7 @@ void LCFileStrFiles::DelAll()
                 continue;  // never a file outside the folder
             const std::string path = GetFilePath(i);
             if (LCFileBuf::Exists(path))
-                ::unlink(AppPathToSystem(path).c_str());
+                PlatformRemoveFile(path);  // a failure leaves the file; the list is emptied anyway
         }
     }
     m_nCached = -1;

@@ -66,12 +66,3 @@ void AppSetModulePathOverride(const char* path)
     else
         g_override.reset();
 }
-
-std::string AppPathToSystem(std::string_view path)
-{
-    std::string out(path);
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
-}

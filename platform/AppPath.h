@@ -1,9 +1,8 @@
-// The program's own location (the module path) and the form paths take at a file-system call.
-// Inside the system paths use backslashes; the file-system calls get them with '/'.
+// The program's own location (the module path). Inside the system paths use backslashes; the file
+// layer turns them into '/' at the file-system call (PlatformNativePath).
 #pragma once
 
 #include <string>
-#include <string_view>
 
 // The full path of the running executable as the system gives it ("/opt/vesk/Bin/vesksys"); false
 // when it cannot be determined.
@@ -16,6 +15,3 @@ bool AppGetModuleFolder(std::string& folder);
 // Tests: a module path to use in place of the system's. A null pointer restores the system's; an
 // empty text makes the module path unavailable.
 void AppSetModulePathOverride(const char* path);
-
-// A path in the form the file-system calls take: every backslash becomes '/'.
-std::string AppPathToSystem(std::string_view path);

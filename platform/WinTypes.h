@@ -36,6 +36,7 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t INT_PTR;
+typedef uintptr_t DWORD_PTR;
 
 // Window handle: an opaque number from a counter that is never reused; never dereferenced.
 typedef struct HWND__* HWND;

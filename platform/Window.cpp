@@ -1,8 +1,12 @@
 #include "platform/Window.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <deque>
@@ -35,13 +39,31 @@ struct WindowState {
 
     std::mutex postMutex;
     std::deque<PostedMessage> posted;
-    bool wakePending = false;  // a delivery pass is scheduled on the event loop
+    bool wakePending = false;  // the wake-up descriptor has been signalled since the last pass
+
+    // Posting threads wake the event loop through this descriptor and never call into Qt.
+    int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    QPointer<QSocketNotifier> notifier;  // child of the application; UI thread only
 };
 
 WindowState& State()
 {
     static WindowState* state = new WindowState;
     return *state;
+}
+
+size_t DeliverPosted();
+
+// Lets the event loop watch the wake-up descriptor. Called on the user-interface thread; does
+// nothing before there is an application object, and again after one was replaced.
+void AttachToEventLoop()
+{
+    WindowState& st = State();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (st.notifier || !app || st.wakeFd < 0)
+        return;
+    st.notifier = new QSocketNotifier(st.wakeFd, QSocketNotifier::Read, app);
+    QObject::connect(st.notifier.data(), &QSocketNotifier::activated, [] { DeliverPosted(); });
 }
 
 const std::thread::id g_startThread = std::this_thread::get_id();
@@ -56,8 +78,10 @@ CWnd* Lookup(HWND hWnd)
 
 bool CheckUIThread(const char* what)
 {
-    if (IsUIThread())
+    if (IsUIThread()) {
+        AttachToEventLoop();
         return true;
+    }
     std::fprintf(stderr, "%s called outside the user-interface thread; ignored\n", what);
     SetLastError(ERROR_WRONG_THREAD);
     return false;
@@ -84,6 +108,12 @@ LRESULT CallHandler(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
 size_t DeliverPosted()
 {
     WindowState& st = State();
+    // Clear the descriptor before the flag: a post that comes after the flag was cleared signals
+    // it again, and one that comes before is counted in this pass.
+    if (st.wakeFd >= 0) {
+        uint64_t value;
+        [[maybe_unused]] const ssize_t n = read(st.wakeFd, &value, sizeof value);
+    }
     size_t pending;
     {
         std::lock_guard<std::mutex> lock(st.postMutex);
@@ -109,6 +139,12 @@ size_t DeliverPosted()
 
 namespace window_detail {
 
+void AttachQueue()
+{
+    if (IsUIThread())
+        AttachToEventLoop();
+}
+
 LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* wnd = Lookup(hWnd);
@@ -126,6 +162,8 @@ BOOL CWnd::CreateHandle()
 {
     if (m_hWnd)
         return FALSE;
+    if (IsUIThread())
+        AttachToEventLoop();
     WindowState& st = State();
     uintptr_t value;
     {
@@ -218,17 +256,20 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    QCoreApplication* app = QCoreApplication::instance();
+    if (IsUIThread())
+        AttachToEventLoop();
     WindowState& st = State();
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(st.postMutex);
         st.posted.push_back({hWnd, message, wParam, lParam});
-        if (app && !st.wakePending)
+        if (!st.wakePending)
             st.wakePending = wake = true;
     }
-    if (wake)
-        QMetaObject::invokeMethod(app, [] { DeliverPosted(); }, Qt::QueuedConnection);
+    if (wake && st.wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(st.wakeFd, &one, sizeof one);
+    }
     return TRUE;
 }
 

@@ -64,9 +64,11 @@ bool IsUIThread();
 // An exception thrown by the handler is reported in a message box and the answer is 0.
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Queues the message for the user-interface thread; safe from any thread. FALSE for a dead handle
-// (ERROR_INVALID_WINDOW_HANDLE). Messages are delivered in the order they were posted; one whose
-// window has gone by then is dropped.
+// Queues the message for the user-interface thread; safe from any thread (posting threads never call
+// into Qt). FALSE for a dead handle (ERROR_INVALID_WINDOW_HANDLE). Messages are delivered in the
+// order they were posted; one whose window has gone by then is dropped. The event loop delivers them
+// once the user-interface thread has made any window call (creating a handle, sending, setting a
+// timer) after the application object was made.
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Delivers the messages that are queued at the time of the call (not those their handlers post) and

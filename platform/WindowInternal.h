@@ -9,6 +9,10 @@ namespace window_detail {
 // in a message box and never leaves this call. 0 for a dead handle.
 LRESULT Deliver(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// On the user-interface thread: lets the event loop deliver posted messages (once there is an
+// application object).
+void AttachQueue();
+
 // Drops every timer of a window whose handle is going away.
 void KillWindowTimers(HWND hWnd);
 

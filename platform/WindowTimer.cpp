@@ -142,6 +142,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
 {
     if (!CheckUIThread())
         return 0;
+    window_detail::AttachQueue();
     if (nIDEvent == 0 || lpTimerFunc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -9,6 +9,7 @@
 #include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
 #include "platform/AppPath.h"
+#include "platform/PlatformFile.h"
 #include "platform/LastError.h"
 
 namespace fs = std::filesystem;
@@ -213,7 +214,7 @@ TEST(LCFileName, AppFolderAndResourcePaths)
     name.SetFromResource(folder, 60008);
     EXPECT_EQ(name.Normalize(), LCPATH_ROOTED);
     EXPECT_EQ(name.GetPath(), "\\opt\\vesk\\Object\\Data\\PTPIP\\PTPIP.ini");
-    EXPECT_EQ(AppPathToSystem(name.GetPath()), "/opt/vesk/Object/Data/PTPIP/PTPIP.ini");
+    EXPECT_EQ(PlatformNativePath(name.GetPath()), "/opt/vesk/Object/Data/PTPIP/PTPIP.ini");
     LCStringTableRemove(60008);
     name.SetFromResource("\\a\\", 60008);  // unknown id: only the separator
     EXPECT_EQ(name.GetPath(), "\\a\\");

@@ -2,9 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "foundation/LCFileStrFiles.h"
 #include "foundation/LCStringTable.h"
 #include "platform/LastError.h"
+#include "platform/PlatformFile.h"
 
 namespace fs = std::filesystem;
 
@@ -227,13 +230,26 @@ TEST_F(TextFiles, LoadOrCreateAndFileErrors)
     EXPECT_EQ(CaughtFileError([&] { text.Load(Path("missing.ini")); }), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(text.GetCount(), 0u);
     EXPECT_EQ(CaughtFileError([&] { text.Load(m_win); }), ERROR_ACCESS_DENIED);  // a folder
-    // A save that cannot complete leaves the old entry as it was.
-    fs::create_directory(m_root + "/dir");
-    Write("dir/keep", "k");
-    text.InsStr("x", 0);
-    EXPECT_NE(CaughtFileError([&] { text.Save(Path("dir")); }), 0u);
-    EXPECT_EQ(Read("dir/keep"), "k");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "ports.ini"}));
+    // A save that fails half-way leaves the old file byte for byte and no temporary file.
+    PlatformSetFileFaultHook([](PlatformFileOp op, size_t* n) -> int {
+        if (op != PlatformFileOp::Write)
+            return 0;
+        if (*n > 3) {
+            *n = 3;  // a short first transfer, then the disk is full
+            return 0;
+        }
+        return ENOSPC;
+    });
+    LCFileStr edited(1);
+    edited.Load(Path("ports.ini"));
+    edited.SetStr(0, "Port0002.ini");
+    EXPECT_EQ(CaughtFileError([&] { edited.Save(); }), ERROR_DISK_FULL);
+    PlatformSetFileFaultHook(nullptr);
+    EXPECT_EQ(Read("ports.ini"), "Port0001.ini\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"ports.ini"}));
+    EXPECT_STREQ(edited.GetStr(0), "Port0002.ini");
+    ASSERT_TRUE(edited.Save());
+    EXPECT_EQ(Read("ports.ini"), "Port0002.ini\r\n");
 }
 
 TEST_F(TextFiles, BufferGapsAndLineCursor)
@@ -352,5 +368,33 @@ TEST(LCFileStrFiles, SetFolderCases)
         LCFileStrFiles files(1);
         files.SetFolder(c.path);
         EXPECT_EQ(files.GetFolder(), c.folder) << c.path;
+    }
+}
+
+// Random bytes in either form parse into strings that lie inside the content; the NUL form saves
+// back unchanged.
+TEST_F(TextFiles, ArbitraryBytesParseInsideTheContent)
+{
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\xFF'};
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes(rng() % 40, 'a');
+        for (char& c : bytes)
+            c = alphabet[rng() % sizeof(alphabet)];
+        Write("r.bin", bytes);
+        for (BYTE mode : {BYTE(0), BYTE(1)}) {
+            LCFileStr text(mode);
+            text.Load(Path("r.bin"));
+            const DWORD length = text.GetBuf().GetLength();
+            ASSERT_EQ(length, bytes.size());
+            for (DWORD i = 0; i < text.GetCount(); ++i) {
+                ASSERT_LE(text.GetOffset(i), length);
+                ASSERT_LE(text.GetOffset(i) + std::strlen(text.GetStr(i)), length);
+            }
+            if (mode == 0) {
+                text.Save(Path("s.bin"));
+                ASSERT_EQ(Read("s.bin"), bytes);
+            }
+        }
     }
 }

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ TEST(LCFileTableCell, TypeWords)
         {"1FFFF", 0x6801, 0x1FFFF},
         {"FFFFFFFF", 0x801, 0xFFFFFFFFu},
         {"FFFFFFFFFF", 0x3801, 0xFFFFFFFFFFull},
+        {"1FE", 0x5801, 0xFE},
+        {"FFFFFFFE", 0x4801, 0xFFFFFFFEu},
+        {"8000000000000000", 0x7801, 0x8000000000000000ull},
         {"зз", 0xA01, 0},
         // Decimal.
         {"4294967295", 0x001, 0xFFFFFFFFu},
@@ -210,4 +215,41 @@ TEST_F(TextTable, InvalidAndMissingTables)
         e->Delete();
     }
     EXPECT_TRUE(thrown);
+}
+
+// Damaged tables (bytes changed, cut, doubled) load or are refused, never read out of bounds (run
+// under the sanitizers) and never make more cells than their text allows.
+TEST_F(TextTable, DamagedTablesStayBounded)
+{
+    const std::string good =
+        "|1|4|3|6|Участки\r\n|0|0|0|0|A01|0\r\n;c\r\n|Сетевой идентификатор|Пост 1|7|30|CE\r\n"
+        "|Зона 1|Тесморин-М QX21|Вход|Вход 1|0хFF|\r\n#Зона 2#Сирвел-200#Выход#Реле\t#ВЕ\t\t#h\r\n";
+    const char interesting[] = {'|', '#', '\r', '\n', '\0', ';', '\t', '9', 'F', '\xF5', '0'};
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = good;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = rng() % bytes.size();
+            switch (rng() % 4) {
+            case 0: bytes[at] = interesting[rng() % sizeof(interesting)]; break;
+            case 1: bytes[at] = static_cast<char>(rng()); break;
+            case 2: bytes.resize(at); break;
+            default: bytes.insert(at, bytes.substr(at, rng() % 16)); break;
+            }
+        }
+        LCFileTable table;
+        const bool ok = table.Load(Write(bytes));
+        const uint64_t limit = bytes.size() + LCFileTable::kMaxMissingCells + bytes.size() + 5;
+        EXPECT_LE(table.GetCellCount(), limit);
+        if (!ok)
+            continue;
+        const DWORD records = std::min<DWORD>(table.GetRecordCount(), 64);
+        for (DWORD r = 0; r < records; ++r) {
+            const LCFileTableCells& cells = table.GetRecordCells(r);
+            ASSERT_EQ(cells.GetCount(), table.GetFieldCount());
+            for (DWORD f = 0; f < cells.GetCount(); ++f)
+                EXPECT_LE(cells.GetCell(f)->GetText().size(), bytes.size());
+        }
+    }
 }

@@ -317,3 +317,43 @@ TEST(LCMem, LoadRefusesLengthBeyondEnclosingBlock)
     EXPECT_LT(g_largest, 1024u);
     EXPECT_EQ(target.GetSize(), 0u);
 }
+
+TEST(LCMem, DamagedImagesFailCleanly)
+{
+    // Random images read as a block holding a nested memory block and a u32: each load either
+    // succeeds or raises the packer's exception, and never sizes a buffer beyond the image.
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<BYTE>(seed >> 16);
+    };
+    FailingAllocator alloc(SIZE_MAX);
+    int loaded = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const DWORD size = next() % 24;
+        LCMem image;
+        if (size) {
+            ASSERT_TRUE(image.SetSize(size));
+        }
+        for (DWORD i = 0; i < size; ++i)
+            image.GetBuffer()[i] = (i % 4 == 0) ? static_cast<BYTE>(next() % 20) : (next() < 200 ? 0 : next());
+        g_largest = 0;
+        LCMemBlock target;
+        try {
+            LCPackerMem root(&image);
+            root.BeginLoad();
+            {
+                LCPacker child(&root);
+                target.PackLoad(child);
+            }
+            DWORD tail = 0;
+            root.LoadBlock(&tail, 4);
+            root.Complete();
+            ++loaded;
+        } catch (LCPackerException* e) {
+            e->Delete();
+        }
+        EXPECT_LE(g_largest, 32u);
+    }
+    EXPECT_GT(loaded, 0);
+}
