@@ -1,39 +1,23 @@
 #include "foundation/LCAppData.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "foundation/LCCompressor.h"
 #include "foundation/LCErrMsg.h"
 #include "foundation/LCExceptions.h"
+#include "foundation/LCFileIO.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCMem.h"
 #include "foundation/LCDBTable.h"
 #include "foundation/LCPackerMem.h"
 #include "foundation/LCRegistry.h"
-#include "platform/AppPath.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/SysInfo.h"
 
 namespace {
-
-LCAppDataFault g_faultStep = LCAppDataFault::None;
-DWORD g_faultCode = 0;
-
-// The injected failure of a save step, if any (the system's last error is set to it).
-bool Faulted(LCAppDataFault step)
-{
-    if (g_faultStep != step)
-        return false;
-    SetLastError(g_faultCode);
-    return true;
-}
 
 std::string PreparePath(const std::string& in)
 {
@@ -45,41 +29,9 @@ std::string PreparePath(const std::string& in)
     return path;
 }
 
-// A file descriptor closed on every path.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-    // Closes now; false with the last error set when that fails.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            SetLastErrorFromErrno(errno);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    int m_fd;
-};
-
 bool IsNullGuid(const GUID& g) { return IsEqualGUID(g, GUID_NULL); }
 
 }  // namespace
-
-void LCAppData::SetFaultForTests(LCAppDataFault step, DWORD code)
-{
-    g_faultStep = step;
-    g_faultCode = code;
-}
 
 LCAppData::LCAppData() = default;
 
@@ -360,32 +312,23 @@ bool LCAppData::LoadMemFromFile(const std::string& pathIn, LCMem& block)
     static const char* const op = "LCAppData::LoadMemFromFile()";
     m_dwLastError = 0;
     const std::string path = PreparePath(pathIn);
-    const std::string sys = AppPathToSystem(path);
     block.SetSize(0);
     auto sysFail = [&](const char* fmt) {
         const DWORD code = GetLastError();
+        block.SetSize(0);
         return FileFailure(op, path, StrFormat(fmt, SysMessage(code).c_str()), code);
     };
-    Fd fd(::open(sys.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        SetLastErrorFromErrno(errno, sys.c_str());
+    LCFileIOWin file(path, LCFILEIO_READ);
+    if (!file.Open())
         return sysFail("Ошибка при открытии файла.\n\n%s");
-    }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        SetLastErrorFromErrno(errno);
+    UINT64 size = 0;
+    if (!file.GetSize(size))
         return sysFail("Ошибка при получении размера файла.\n\n%s");
-    }
-    if (S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return sysFail("Ошибка при открытии файла.\n\n%s");
-    }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size > LCAPPDATA_MAX_FILE) {
         return FileFailure(op, path,
                            StrFormat("Размер файла больше максимально допустимого.\n\tРазмер файла:\t\t%" PRIu64
                                      "\n\tМаксимальный размер:\t%" PRIu64,
-                                     size, uint64_t{LCAPPDATA_MAX_FILE}),
+                                     uint64_t{size}, uint64_t{LCAPPDATA_MAX_FILE}),
                            0);
     }
     const DWORD n = static_cast<DWORD>(size);
@@ -398,25 +341,11 @@ bool LCAppData::LoadMemFromFile(const std::string& pathIn, LCMem& block)
     if (!sized)
         return FileFailure(op, path, StrFormat("Ошибка при выделении блока памяти.\n\tТребуемый размер блока:\t%u", n),
                            ERROR_NOT_ENOUGH_MEMORY);
-    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) {
-        SetLastErrorFromErrno(errno);
-        block.SetSize(0);
+    if (!file.SetPosition(0))
         return sysFail("Ошибка при установке указателя позиции в начало файла.\n\n%s");
-    }
     DWORD done = 0;
-    while (done < n) {
-        const ssize_t r = ::read(fd.Get(), block.GetBuffer() + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno);
-            block.SetSize(0);
-            return sysFail("Ошибка при чтении файла.\n\n%s");
-        }
-        if (r == 0)
-            break;
-        done += static_cast<DWORD>(r);
-    }
+    if (!file.Read(block.GetBuffer(), n, done))
+        return sysFail("Ошибка при чтении файла.\n\n%s");
     if (done != n) {
         block.SetSize(0);
         return FileFailure(op, path,
@@ -425,10 +354,8 @@ bool LCAppData::LoadMemFromFile(const std::string& pathIn, LCMem& block)
                                      done, n),
                            0);
     }
-    if (!fd.Close()) {
-        block.SetSize(0);
+    if (!file.Close())
         return sysFail("Ошибка при закрытии файла.\n\n%s");
-    }
     return true;
 }
 
@@ -437,12 +364,7 @@ bool LCAppData::SaveMemToFile(const std::string& pathIn, const LCMem& block)
     static const char* const op = "LCAppData::SaveMemToFile()";
     m_dwLastError = 0;
     const std::string path = PreparePath(pathIn);
-    const std::string sys = AppPathToSystem(path);
     const DWORD n = block.GetSize();
-    auto sysFail = [&](const char* fmt) {
-        const DWORD code = GetLastError();
-        return FileFailure(op, path, StrFormat(fmt, SysMessage(code).c_str()), code);
-    };
     if (n > LCAPPDATA_MAX_FILE) {
         return FileFailure(op, path,
                            StrFormat("Размер сохраняемых данных больше максимально допустимого.\n\tРазмер данных:\t\t%"
@@ -450,83 +372,33 @@ bool LCAppData::SaveMemToFile(const std::string& pathIn, const LCMem& block)
                                      uint64_t{n}, uint64_t{LCAPPDATA_MAX_FILE}),
                            0);
     }
-    // The new content goes to a temporary file beside the target, which replaces the target only
-    // when it is completely written.
-    std::string tmp = sys + ".XXXXXX";
-    std::unique_ptr<char[]> tmpl(new char[tmp.size() + 1]);
-    std::memcpy(tmpl.get(), tmp.c_str(), tmp.size() + 1);
-    int raw = Faulted(LCAppDataFault::Open) ? -1 : ::mkstemp(tmpl.get());
-    if (raw < 0 && g_faultStep != LCAppDataFault::Open)
-        SetLastErrorFromErrno(errno, sys.c_str());
-    if (raw < 0)
+    // The file object writes a new version beside the old file and puts it in place only on Close;
+    // every failure before that discards it and leaves the old file whole.
+    LCFileIOWin file(path, LCFILEIO_WRITE | LCFILEIO_OPENALWAYS);
+    auto sysFail = [&](const char* fmt) {
+        const DWORD code = GetLastError();
+        file.Discard();
+        return FileFailure(op, path, StrFormat(fmt, SysMessage(code).c_str()), code);
+    };
+    if (!file.Open())
         return sysFail("Ошибка при открытии файла.\n\n%s");
-    tmp = tmpl.get();
-    Fd fd(raw);
-    struct TempGuard {
-        const std::string& name;
-        bool keep = false;
-        ~TempGuard()
-        {
-            if (!keep)
-                ::unlink(name.c_str());
-        }
-    } guard{tmp};
-    // A replaced file keeps its permissions.
-    struct stat old {};
-    ::fchmod(fd.Get(), ::stat(sys.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-
-    if (Faulted(LCAppDataFault::Size) || ::ftruncate(fd.Get(), static_cast<off_t>(n)) != 0) {
-        if (g_faultStep != LCAppDataFault::Size)
-            SetLastErrorFromErrno(errno);
+    if (!file.SetSize(n))
         return sysFail("Ошибка при изменении размера файла.\n\n%s");
-    }
-    if (Faulted(LCAppDataFault::Position) || ::lseek(fd.Get(), 0, SEEK_SET) != 0) {
-        if (g_faultStep != LCAppDataFault::Position)
-            SetLastErrorFromErrno(errno);
+    if (!file.SetPosition(0))
         return sysFail("Ошибка при установке указателя позиции в начало файла.\n\n%s");
-    }
     DWORD done = 0;
-    const BYTE* data = block.GetBuffer();
-    while (done < n) {
-        if (Faulted(LCAppDataFault::Transfer))
-            return sysFail("Ошибка при записи файла.\n\n%s");
-        const DWORD chunk = Faulted(LCAppDataFault::Short) ? (n - done) / 2 : n - done;
-        if (chunk == 0)
-            break;
-        const ssize_t w = ::write(fd.Get(), data + done, chunk);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno);
-            return sysFail("Ошибка при записи файла.\n\n%s");
-        }
-        if (w == 0)
-            break;
-        done += static_cast<DWORD>(w);
-        if (g_faultStep == LCAppDataFault::Short)
-            break;
-    }
+    if (!file.Write(block.GetBuffer(), n, done))
+        return sysFail("Ошибка при записи файла.\n\n%s");
     if (done != n) {
+        file.Discard();
         return FileFailure(op, path,
                            StrFormat("Количество записанных байт не равно количеству байт, которое требовалось "
                                      "записать.\n\tЗаписано байт:\t\t\t%u\n\tТребовалось записать:\t\t%u",
                                      done, n),
                            0);
     }
-    if (Faulted(LCAppDataFault::Close))
+    if (!file.Close())
         return sysFail("Ошибка при закрытии файла.\n\n%s");
-    if (::fsync(fd.Get()) != 0) {
-        SetLastErrorFromErrno(errno);
-        return sysFail("Ошибка при закрытии файла.\n\n%s");
-    }
-    if (!fd.Close())
-        return sysFail("Ошибка при закрытии файла.\n\n%s");
-    if (Faulted(LCAppDataFault::Rename) || ::rename(tmp.c_str(), sys.c_str()) != 0) {
-        if (g_faultStep != LCAppDataFault::Rename)
-            SetLastErrorFromErrno(errno, sys.c_str());
-        return sysFail("Ошибка при записи файла.\n\n%s");
-    }
-    guard.keep = true;
     return true;
 }
 

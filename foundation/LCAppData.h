@@ -24,9 +24,6 @@ constexpr int LCAPPDATA_ERROR = 2;
 // The largest file a component may have.
 constexpr DWORD LCAPPDATA_MAX_FILE = 0xFFFFFFF0u;
 
-// Test hook: the step of a file save that fails with the given system code.
-enum class LCAppDataFault { None, Open, Size, Position, Transfer, Short, Close, Rename };
-
 class LCAppData {
 public:
     LCAppData();
@@ -40,8 +37,8 @@ public:
     bool MakeComponentLocation(const LCAppDataCom& com, std::string& location);
 
     bool LoadMemFromFile(const std::string& path, LCMem& block);
-    // Writes through a temporary file in the same folder and a rename: the old file stays whole
-    // when any step fails.
+    // Writes a new version beside the file that replaces it only when complete: the old file stays
+    // whole when any step fails.
     bool SaveMemToFile(const std::string& path, const LCMem& block);
 
     // `expected` null with `found` given accepts raw and compressed data and reports which; null
@@ -74,8 +71,6 @@ public:
     void SetApplicationName(const std::string& s) { m_strApplication = s; }
     const LCOSVersion& GetOSVersion() const { return m_osVersion; }
     LCAppDataComDBT& GetComponents() { return m_components; }
-
-    static void SetFaultForTests(LCAppDataFault step, DWORD code);
 
 private:
     bool GetFullName(const LCAppDataCom& com, const std::string& location, std::string& fullName);

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "foundation/LCRegistry.h"
 #include "platform/AppPath.h"
 #include "platform/LastError.h"
+#include "platform/PlatformFile.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -80,7 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        LCAppData::SetFaultForTests(LCAppDataFault::None, 0);
+        PlatformSetFileFaultHook(nullptr);
         RegSetStoreFile("");
         AppSetModulePathOverride(nullptr);
         std::string cmd = "rm -rf '" + m_sys + "'";
@@ -293,6 +295,17 @@ TEST_F(AppDataTest, SaveCreatesTheFolderChainAndWritesEmptyExtWithADot)
     EXPECT_EQ(Content(out), "xyz");
 }
 
+namespace {
+// Fails the nth call of one file operation with ENOSPC.
+PlatformFileOp g_failOp;
+int g_failAt = 0;
+int g_seen = 0;
+int FailNth(PlatformFileOp op, size_t*)
+{
+    return op == g_failOp && ++g_seen == g_failAt ? ENOSPC : 0;
+}
+}  // namespace
+
 TEST_F(AppDataTest, FailedWriteLeavesTheOldFileWhole)
 {
     const LCAppDataCom com = FileCom("RAS.dbc");
@@ -302,28 +315,32 @@ TEST_F(AppDataTest, FailedWriteLeavesTheOldFileWhole)
     ASSERT_EQ(data.SaveMemCompress(GUID_NULL, block, com), LCAPPDATA_OK);
     Fill(block, kAbra);
     struct Case {
-        LCAppDataFault step;
+        PlatformFileOp op;
+        int nth;
         const char* text;
     };
     const std::vector<Case> cases = {
-        {LCAppDataFault::Open, "Ошибка при открытии файла."},
-        {LCAppDataFault::Size, "Ошибка при изменении размера файла."},
-        {LCAppDataFault::Position, "Ошибка при установке указателя позиции в начало файла."},
-        {LCAppDataFault::Transfer, "Ошибка при записи файла."},
-        {LCAppDataFault::Short, "Количество записанных байт не равно количеству байт, которое требовалось записать."},
-        {LCAppDataFault::Close, "Ошибка при закрытии файла."},
-        {LCAppDataFault::Rename, "Ошибка при записи файла."},
+        {PlatformFileOp::Open, 1, "Ошибка при открытии файла."},
+        {PlatformFileOp::Truncate, 1, "Ошибка при изменении размера файла."},
+        {PlatformFileOp::Seek, 2, "Ошибка при установке указателя позиции в начало файла."},
+        {PlatformFileOp::Write, 1, "Ошибка при записи файла."},
+        {PlatformFileOp::Sync, 1, "Ошибка при закрытии файла."},
+        {PlatformFileOp::Rename, 1, "Ошибка при закрытии файла."},
     };
     for (const auto& c : cases) {
-        LCAppData::SetFaultForTests(c.step, ERROR_DISK_FULL);
+        g_failOp = c.op;
+        g_failAt = c.nth;
+        g_seen = 0;
+        PlatformSetFileFaultHook(FailNth);
         EXPECT_EQ(data.SaveMemCompress(m_shc, block, com), LCAPPDATA_ERROR) << c.text;
+        PlatformSetFileFaultHook(nullptr);
+        EXPECT_EQ(data.GetLastErrorCode(), ERROR_DISK_FULL) << c.text;
         EXPECT_TRUE(Contains(data.GetLastErrorText(), std::string("LCAppData::SaveMemToFile():\n\n") + c.text))
             << data.GetLastErrorText();
         EXPECT_TRUE(Contains(data.GetLastErrorText(), " > LCAppData::SaveMemCompress()"));
         EXPECT_EQ(ReadFile(m_sys + "/RAS.dbc"), "old content") << c.text;
         EXPECT_EQ(Entries(), std::vector<std::string>{"RAS.dbc"}) << c.text;  // no temporary file left
     }
-    LCAppData::SetFaultForTests(LCAppDataFault::None, 0);
     ASSERT_EQ(data.SaveMemCompress(m_shc, block, com), LCAPPDATA_OK);
     EXPECT_EQ(ReadFile(m_sys + "/RAS.dbc"), kAbraStream);
 }
