@@ -45,11 +45,9 @@ std::string LCAppData::SysMessage(DWORD code)
 std::string LCAppData::ExceptionText(const char* description, CException* e)
 {
     std::string text(description);
-    char buf[1024] = {};
-    if (e && e->GetErrorMessage(buf, sizeof buf) && buf[0]) {
-        text += "\n";
-        text += buf;
-    }
+    const std::string own = e ? e->GetErrorText() : std::string();
+    if (!own.empty())
+        text += "\n" + own;
     return text;
 }
 
