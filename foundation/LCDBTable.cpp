@@ -134,7 +134,7 @@ DWORD LCDBField::FindValueAsSZ(const char* sz) const
             if (!HoldsValueOf(p, LCDB_SZ))
                 return false;
             const DWORD n = ReadU32(p + 4);
-            return n >= 1 && std::strlen(reinterpret_cast<const char*>(p + 8)) == len && std::memcmp(p + 8, sz, len) == 0;
+            return len < n && strnlen(reinterpret_cast<const char*>(p + 8), n) == len && std::memcmp(p + 8, sz, len) == 0;
         });
     });
 }

@@ -4,66 +4,57 @@
 // controls passes through.
 #pragma once
 
-#include <string>
-
 #include <QFont>
-#include <QPointer>
 
-#include "platform/Window.h"
 #include "platform/WinTypes.h"
+#include "ui/CWndWidget.h"
 
+class CDialogEx;
 class QEvent;
 class QPainter;
 class QWidget;
 class LCStaticFilter;
 
-
-class LCStatic : public CWnd {
+class LCStatic : public CWndWidget {
 public:
     LCStatic();
     ~LCStatic() override;
 
     // Makes a child widget of parent (null: a widget without parent, never shown) at rect.
     BOOL Create(const char* text, const RECT& rect, QWidget* parent, UINT id);
-    // Takes over an existing widget (a dialog's template control); PreSubclassWindow runs first.
+    // Takes over an existing widget; PreSubclassWindow runs once the control is bound to it.
     BOOL SubclassWidget(QWidget* widget, UINT id);
-    BOOL DestroyWindow() override;
+    // Takes over the dialog's template control of that id.
+    BOOL SubclassDlgItem(UINT id, CDialogEx* parent);
 
     virtual void PreSubclassWindow() {}
     virtual void AdjustClientRect(RECT&) {}
 
-    QWidget* GetWidget() const { return m_pWidget.data(); }
-    UINT GetDlgCtrlID() const { return m_nID; }
-    void GetClientRect(RECT* r) const;
-    // Marks the widget for repainting; erasing makes no difference here since every paint fills it.
-    void Invalidate(BOOL erase = TRUE);
-    // Repaints what is invalid at once.
-    void UpdateWindow();
+    // Switches repainting off and on (WM_SETREDRAW).
     void SetRedraw(BOOL redraw);
-    void SetWindowText(const char* text);
-    const std::string& GetWindowText() const { return m_strText; }
     QFont GetFont() const;
     // Text and background colours of the control's device context (the widget's palette).
     COLORREF GetItemTextColor() const;
     COLORREF GetItemBkColor() const;
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     // The widget's events, as the control's handlers.
     virtual void OnPaint(QPainter&) {}
+    // The size changed (WM_WINDOWPOSCHANGED without SWP_NOSIZE, for a size other than the last one).
     virtual void OnSizeChanged() {}
     virtual void OnMouse(UINT, int, int) {}
     virtual void OnMouseLeave() {}
+    void OnWidgetGone() override;
 
 private:
     friend class LCStaticFilter;
-    bool HandleEvent(QEvent* event);
+    void Bind();
     void Unbind();
+    bool HandleEvent(QEvent* event);
 
-    QPointer<QWidget> m_pWidget;
     LCStaticFilter* m_pFilter = nullptr;
-    bool m_bOwnsWidget = false;
-    UINT m_nID = 0;
-    std::string m_strText;
     int m_nLastWidth = -1;
     int m_nLastHeight = -1;
 };

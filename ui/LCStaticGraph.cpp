@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 
+#include "platform/Cp1251.h"
 #include "platform/Format.h"
 #include "platform/SystemMetrics.h"
 #include "ui/LCStaticGraphText.h"
@@ -75,13 +76,14 @@ int LCStaticGraph::GetRightMargin() const
     if (m_nRightMargin >= 0)
         return m_nRightMargin;
     // Wide enough for the widest Y label at either end of the range, and at least the usual 22.
-    const QFontMetrics fm(GetFont());
-    int widest = 0;
-    for (int v : {m_nMin, m_nMax}) {
-        std::string text = FormatLabel(m_strYMajorFormat, v, true);
-        if (m_bNormalizeLabels)
-            NormalizeNumberText(text);
-        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(text)));
+    int widest = m_nLabelWidth;
+    if (widest < 0) {
+        const QFontMetrics fm(GetFont());
+        widest = 0;
+        for (int v : {m_nMin, m_nMax}) {
+            const std::string text = FormatLabel(m_strYMajorFormat, v, true);
+            widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(Cp1251ToUtf8(text))));
+        }
     }
     return std::max(22, widest + 2 * std::max(0, m_nLabelGap) + 1);
 }

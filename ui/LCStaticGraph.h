@@ -80,6 +80,8 @@ public:
     UINT m_nViewCaptionTicks = 30;
     int m_nLeftMargin = 16;
     int m_nRightMargin = 22;
+    // Width of a Y label for an automatic right margin; -1: measured from the labels of the range.
+    int m_nLabelWidth = -1;
     int m_nTopExtra = 0;
     int m_nBottomExtra = 0;
     int m_nLabelGap = 1;

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        sub.hook = nullptr;  // hooks may refer to the test body's locals
+        sub.hook = nullptr;  // it may hold references into the finished test body
         port->StopThreads();
         bustest::Drain();
         wnd.port = nullptr;

@@ -435,4 +435,15 @@ TEST(LCDBTablePack, MemoryFailureWhileUnpackingABINCell)
     EXPECT_EQ(e->m_strMessage, "При выделении блока памяти возникло исключение: CMemoryException");
     EXPECT_EQ(e->m_strDetails, StrFormat("\n\tРазмер выделяемого блока памяти:\t%u", outer[0][0].GetSize()));
     EXPECT_EQ(PackToBytes(back), before);
+
+    // Packing fails in the packer: code 32, and the cell keeps its value.
+    const Bytes cell = CellBytes(outer, 0);
+    LCMemSetReallocHook(FailingRealloc);
+    e = CatchDB([&] { outer[0][0].PackSaveTableToBIN(back); });
+    LCMemSetReallocHook(old);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_dwCode, 32u);
+    EXPECT_EQ(e->m_strStack, "LCDBCell::PackSaveTableToBIN() > LCDBTable::PackSave()");
+    EXPECT_EQ(e->m_strMessage, "При работе упаковщика возникло исключение: LCPackerException");
+    EXPECT_EQ(CellBytes(outer, 0), cell);
 }

@@ -167,6 +167,25 @@ TEST_F(StaticGraph, CapacityChangesInBothViews)
     EXPECT_EQ(graph->m_Pict.GetWidth(), 5 + 16 + 22);
 }
 
+TEST_F(StaticGraph, AutomaticMargins)
+{
+    graph->m_nLeftMargin = -1;
+    graph->m_nRightMargin = -1;
+    graph->m_nMin = 0;
+    graph->m_nMax = 1;
+    EXPECT_EQ(graph->GetLeftMargin(), 16);
+    EXPECT_EQ(graph->GetRightMargin(), 22);  // short labels: the usual margin
+    graph->m_nLabelWidth = 40;
+    EXPECT_EQ(graph->GetRightMargin(), 40 + 2 + 1);
+    graph->m_nLabelWidth = -1;
+    graph->m_nMin = -1000000;
+    EXPECT_GT(graph->GetRightMargin(), 22);  // measured from "-1000000"
+    graph->m_nLabelWidth = 40;
+    graph->SetCapacity(10);
+    EXPECT_EQ(graph->m_Pict.GetWidth(), 10 + 16 + 43);
+    EXPECT_EQ(graph->HitSampleIndex(16), 0);
+}
+
 TEST_F(StaticGraph, CapacityZeroInBothViewsDoesNotCrash)
 {
     for (DWORD view : {LCGRAPH_SEQUENTIAL, LCGRAPH_CYCLIC}) {
@@ -346,6 +365,47 @@ TEST_F(StaticGraph, RenderedCurveSkippedColumnAndScrolling)
     const int skipX = static_cast<int>(400 - 143 + 100) + 16 - pos;
     EXPECT_EQ(LCGDIColorRef(QColor(img.pixel(skipX, (plot.top + plot.bottom) / 2))), graph->m_Colors.m_clrSkipped);
     EXPECT_EQ(LCGDIColorRef(QColor(img.pixel(2, 2))), graph->m_Colors.m_clrBackground);
+
+    // Hover over a sample: the cursor column is drawn in the cursor colour.
+    graph->SetWindowText("Сигнал");
+    graph->m_bPaused = 1;
+    graph->SetViewMode(LCGRAPH_CYCLIC);
+    graph->SetHover(1, 150, 60);
+    const QImage hover = graph->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    hover.save("/tmp/gfx_graph_hover.png");
+    EXPECT_EQ(LCGDIColorRef(QColor(hover.pixel(150, plot.bottom - 1))), graph->m_Colors.m_clrCursor);
+}
+
+}  // namespace
+
+#include "ui/CDialogEx.h"
+#include "ui/DlgTemplate.h"
+
+namespace {
+
+TEST(StaticGraphDialog, ADialogsPictureControlBecomesTheGraph)
+{
+    EnsureGdiTestApp();
+    DlgTemplate tpl;
+    tpl.id = 31001;
+    tpl.caption = "Graph";
+    tpl.cx = 220;
+    tpl.cy = 120;
+    tpl.pixels = true;
+    tpl.items.push_back(DlgItem{DlgCtl::Picture, 1001, "", 10, 10, 200, 100, 0});
+    RegisterDlgTemplate(tpl);
+
+    CDialogEx dlg(tpl.id);
+    ASSERT_TRUE(dlg.Create(tpl.id));
+    LCStaticGraph graph;
+    ASSERT_TRUE(graph.SubclassDlgItem(1001, &dlg));
+    EXPECT_EQ(graph.GetDlgCtrlID(), 1001u);
+    EXPECT_EQ(graph.m_tmViewCaption.m_pOwner, &graph);  // PreSubclassWindow ran
+    graph.SetCapacity(50);
+    EXPECT_EQ(graph.m_Pict.GetWidth(), 50 + 16 + 22);
+    EXPECT_EQ(graph.m_Pict.GetHeight(), 100);
+    graph.DestroyWindow();
+    dlg.DestroyWindow();
 }
 
 }  // namespace

@@ -201,6 +201,15 @@ TEST_F(StaticPict, AFileLoadedPictureIsNotClearedByTheDefaultDrawPict)
     const QImage img = Render(pict);
     EXPECT_EQ(Px(img, 5, 5), QColor(0, 128, 255));
     EXPECT_FALSE(pict.m_Pict.LoadFromFile(path + ".missing"));
+
+    // A damaged file (a header that promises more than there is) is refused.
+    QFile bad(QString::fromStdString(path));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const char header[] = "BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xFF\xFF\x00\x00";
+    bad.write(header, sizeof header - 1);
+    bad.close();
+    EXPECT_FALSE(pict.m_Pict.LoadFromFile(path));
+    EXPECT_EQ(pict.m_Pict.m_bLoadedFromFile, 0);
     QFile::remove(QString::fromStdString(path));
 }
 
