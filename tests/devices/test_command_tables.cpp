@@ -268,3 +268,24 @@ TEST_F(CommandTables, QX42Commands)
                          true),
     });
 }
+
+namespace {
+// A row of the kind other families use: a channel-dependent frame with a three-byte value whose
+// reply code is not checked, and a checked one-byte frame.
+inline constexpr SCPTPIPCmdRow kWideRead{
+    "Чтение параметров", 2, {{0x82, 0x10, FramePerChanel, 0, 3}, {0x82, 0x81, FrameCheck, 3}}};
+class WideRead final : public SCPTPIPCmdRd<kWideRead> {};
+}  // namespace
+
+TEST_F(CommandTables, RowsWithWideValuesAndSelectedChecks)
+{
+    static_assert(WideRead::kFields == 4);
+    RunTable({
+        Row<WideRead>("channel 1", [](WideRead& c) { c.SetChanel(1); }, {{0x82, 0x11, 0, 0, 0}, {0x82, 0x81, 0, 0, 0}},
+                      {{0x99, 0x33221111}, {0x92, 0x0581}},
+                      [](WideRead& c) {
+                          return std::vector<int>{c.GetValue(0), c.GetValue(1), c.GetValue(2), c.GetValue(3)};
+                      },
+                      {0x11, 0x22, 0x33, 0x05}),
+    });
+}
