@@ -115,6 +115,18 @@ TEST(CommandPattern, RequestBytesAfterConstructionAndDisplayNames)
     f.SetCheckSum();
     EXPECT_EQ(Bytes(f.GetRequestPacket().GetBytes(), f.GetRequestPacket().GetBytes() + 8),
               (Bytes{0x07, 0xFF, 0x01, 0x7F, 0x00, 0x00, 0x00, 0x1A}));
+    auto sealed = [](LCPTPIPFrame& g, BYTE address) {
+        g.GetRequestPacket()[0] = address;
+        g.GetRequestPacket()[1] = 0xFF;
+        g.SetCheckSum();
+        return Bytes(g.GetRequestPacket().GetBytes(), g.GetRequestPacket().GetBytes() + 8);
+    };
+    SCPTPIP_Adjust_CmdWrLevel level;
+    level.SetLevel(0x21, 1);
+    EXPECT_EQ(sealed(*level.GetFrame(0), 0x07), (Bytes{0x07, 0xFF, 0x83, 0x01, 0x21, 0x00, 0x00, 0xD0}));
+    QX21RdPar par;
+    EXPECT_EQ(sealed(*par.GetFrame(0), 0x07), (Bytes{0x07, 0xFF, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAD}));
+    EXPECT_EQ(sealed(*par.GetFrame(1), 0x07), (Bytes{0x07, 0xFF, 0x82, 0x90, 0x00, 0x00, 0x00, 0x4C}));
     QX42Control control;
     for (DWORD i = 0; i < 2; ++i) {
         LCPTPIPFrame& g = *control.GetFrame(i);
