@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "bus/devices/SCPTPIP_Tesmorin_M_QX21.h"
 #include "tests/devices/DevicesTestKit.h"
@@ -72,6 +73,9 @@ TEST_F(AnalogStream, AlternatesWithThePollAndKeepsEverySample)
         s.regs[sim::kRegAnalogBatch] = 12;  // two of every twelve are lost
         s.regs[sim::kRegAnalogNext] = 0;
     });
+    // A line time like the converter's keeps the replies at a pace the user-interface thread follows
+    // even on a loaded machine, so the buffer never fills and no reply is dropped.
+    conv->SetLatency(std::chrono::microseconds(1000));
     CopyRecordsOnDone();
     analog.SetChanel(1);
     analog.SetFlags(LCPTPIPCommand::FlagCyclic);
