@@ -80,6 +80,14 @@ BOOL CEdit::SubclassDlgItem(UINT id, CDialogEx* parent)
     return TRUE;
 }
 
+BOOL CEdit::SubclassWidget(QWidget* widget, UINT id)
+{
+    if (!qobject_cast<QLineEdit*>(widget) || !Attach(widget, id, false))
+        return FALSE;
+    Bind(GetLineEdit());
+    return TRUE;
+}
+
 void CEdit::SetLimitText(UINT max)
 {
     if (QLineEdit* e = GetLineEdit())

@@ -23,6 +23,8 @@ public:
 
     BOOL Create(DWORD style, const RECT& rect, CWndWidget* parent, UINT id);
     BOOL SubclassDlgItem(UINT id, CDialogEx* parent);
+    // Binds to a line edit made elsewhere (the edit part of a combo box).
+    BOOL SubclassWidget(QWidget* widget, UINT id = 0);
     QLineEdit* GetLineEdit() const;
 
     void SetLimitText(UINT max);
