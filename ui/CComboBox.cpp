@@ -90,6 +90,7 @@ BOOL CComboBox::SubclassDlgItem(UINT id, CDialogEx* parent)
         Detach();
         return FALSE;
     }
+    ModifyStyle(0, TemplateItemStyle(parent, id));
     Bind(false);  // the dialog already reports the selection
     return TRUE;
 }

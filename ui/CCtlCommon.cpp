@@ -1,5 +1,19 @@
 #include "ui/CCtlCommon.h"
 
+#include "ui/CDialogEx.h"
+#include "ui/DlgTemplate.h"
+
+DWORD TemplateItemStyle(const CDialogEx* dialog, UINT id)
+{
+    const DlgTemplate* tpl = dialog ? FindDlgTemplate(dialog->m_nIDTemplate) : nullptr;
+    if (!tpl)
+        return 0;
+    for (const DlgItem& item : tpl->items)
+        if (item.id == id)
+            return item.style;
+    return 0;
+}
+
 void CtlReportException(std::exception_ptr e)
 {
     try {

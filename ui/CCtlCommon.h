@@ -35,6 +35,11 @@ inline bool PtInRect(const RECT& r, POINT p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+class CDialogEx;
+// The style bits of a dialog's template control (0 when the dialog or the control is unknown), so
+// that a control taken over from a template keeps the styles it was designed with.
+DWORD TemplateItemStyle(const CDialogEx* dialog, UINT id);
+
 // Shows an exception that reached a handler called from Qt (the record's text for the library's
 // exceptions) and ends it.
 void CtlReportException(std::exception_ptr e);

@@ -76,6 +76,7 @@ BOOL CEdit::SubclassDlgItem(UINT id, CDialogEx* parent)
         Detach();
         return FALSE;
     }
+    ModifyStyle(0, TemplateItemStyle(parent, id));
     Bind(edit);
     return TRUE;
 }

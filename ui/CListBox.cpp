@@ -115,6 +115,7 @@ BOOL CListBox::SubclassDlgItem(UINT id, CDialogEx* parent)
         Detach();
         return FALSE;
     }
+    ModifyStyle(0, TemplateItemStyle(parent, id));
     Bind();
     return TRUE;
 }

@@ -52,6 +52,7 @@ BOOL CTabCtrl::SubclassDlgItem(UINT id, CDialogEx* parent)
         Detach();
         return FALSE;
     }
+    ModifyStyle(0, TemplateItemStyle(parent, id));
     Bind(bar);
     return TRUE;
 }

@@ -282,13 +282,11 @@ void CToolTipCtrl::Show(int tool, bool placeAtCursor)
             info.hdr = NMHDR{m_hWnd, t.id, TTN_NEEDTEXTA};
             info.uFlags = t.flags;
             info.lParam = t.lParam;
+            info.lpszText = info.szText;
             NotifyTool(t, info.hdr);
+            info.szText[sizeof(info.szText) - 1] = '\0';
             if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKA)
                 text = info.lpszText;
-            else {
-                info.szText[sizeof(info.szText) - 1] = '\0';
-                text = info.szText;
-            }
         } else {
             text = t.text;
         }
