@@ -8,6 +8,7 @@ IMPLEMENT_DYNAMIC(CToolTipCtrl, CWndWidget)
 
 namespace {
 constexpr UINT_PTR kInitialTimer = 1;
+constexpr UINT_PTR kAutoPopTimer = 2;
 constexpr int kMarginX = 4;  // border and padding around the text, each side
 constexpr int kMarginY = 2;
 
@@ -257,6 +258,8 @@ void CToolTipCtrl::Pop()
     const Tool t = m_tools[static_cast<size_t>(m_shownTool)];
     m_shownTool = -1;
     m_shownText.clear();
+    if (m_hWnd)
+        ::KillTimer(m_hWnd, kAutoPopTimer);
     if (QWidget* w = GetWidget())
         w->hide();
     NMHDR hdr{m_hWnd, t.id, TTN_POP};
@@ -317,6 +320,9 @@ void CToolTipCtrl::Show(int tool, bool placeAtCursor)
         label->move(at.x, at.y);
     }
     label->show();
+    // A tip under the mouse goes away by itself after a while; a tracking tip stays with its owner.
+    if (!(t.flags & TTF_TRACK) && m_autoPop > 0)
+        ::SetTimer(m_hWnd, kAutoPopTimer, static_cast<UINT>(m_autoPop), nullptr);
 }
 
 void CToolTipCtrl::TrackActivate(BOOL activate, const TOOLINFOA* info)
@@ -358,6 +364,11 @@ LRESULT CToolTipCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_TIMER && wParam == kInitialTimer) {
         Popup();
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kAutoPopTimer) {
+        ::KillTimer(m_hWnd, kAutoPopTimer);
+        Pop();
         return 0;
     }
     return CWndWidget::WindowProc(message, wParam, lParam);

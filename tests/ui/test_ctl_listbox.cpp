@@ -141,7 +141,13 @@ TEST_F(ListBoxTest, TooltipPopsUpAfterTheInitialDelay)
     EXPECT_FALSE(list.m_ToolTip.IsShown());
     AdvanceTimerClock(1);
     EXPECT_TRUE(list.m_ToolTip.IsShown());
-    // A click takes it down.
+    // It goes by itself after the display time.
+    AdvanceTimerClock(static_cast<uint64_t>(list.m_ToolTip.GetDelayTime(TTDT_AUTOPOP)));
+    EXPECT_FALSE(list.m_ToolTip.IsShown());
+    EXPECT_FALSE(list.m_bTipShown);
+    // Shown again, a click takes it down.
+    list.m_ToolTip.Popup();
+    ASSERT_TRUE(list.m_ToolTip.IsShown());
     Mouse(list, QEvent::MouseButtonPress, 6, r1.top + 3, Qt::LeftButton);
     EXPECT_FALSE(list.m_ToolTip.IsShown());
     UseManualTimerClock(false);
