@@ -51,7 +51,7 @@ void CComboBox::Bind(bool ownNotices)
     if (m_container)
         m_container->installEventFilter(m_filter);
     if (ownNotices)
-        QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c,
+        QObject::connect(c, QOverload<int>::of(&QComboBox::activated), m_filter,
                          [this] { CtlGuardedVoid([&] { Notify(CBN_SELCHANGE); }); });
 }
 

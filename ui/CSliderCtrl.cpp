@@ -12,6 +12,7 @@ IMPLEMENT_DYNAMIC(CSliderCtrl, CWndWidget)
 CSliderCtrl::CSliderCtrl() = default;
 CSliderCtrl::~CSliderCtrl()
 {
+    delete m_signals;
     if (m_tip.m_hWnd)
         m_tip.DestroyWindow();
 }
@@ -20,6 +21,8 @@ QSlider* CSliderCtrl::GetSlider() const { return qobject_cast<QSlider*>(GetWidge
 
 void CSliderCtrl::OnWidgetGone()
 {
+    delete m_signals;
+    m_signals = nullptr;
     if (m_tip.m_hWnd)
         m_tip.DestroyWindow();
 }
@@ -44,7 +47,9 @@ void CSliderCtrl::Bind()
         ti.lpszText = empty;
         m_tip.AddTool(&ti);
     }
-    QObject::connect(s, &QAbstractSlider::actionTriggered, s, [this](int action) {
+    delete m_signals;
+    m_signals = new QObject;
+    QObject::connect(s, &QAbstractSlider::actionTriggered, m_signals, [this](int action) {
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd: m_pendingCode = TB_LINEDOWN; break;
         case QAbstractSlider::SliderSingleStepSub: m_pendingCode = TB_LINEUP; break;
@@ -56,7 +61,7 @@ void CSliderCtrl::Bind()
         default: m_pendingCode = -1; break;
         }
     });
-    QObject::connect(s, &QAbstractSlider::valueChanged, s, [this] {
+    QObject::connect(s, &QAbstractSlider::valueChanged, m_signals, [this] {
         CtlGuardedVoid([&] {
             const int code = m_pendingCode;
             m_pendingCode = -1;
@@ -70,8 +75,8 @@ void CSliderCtrl::Bind()
                 UpdateTip(true);
         });
     });
-    QObject::connect(s, &QAbstractSlider::sliderPressed, s, [this] { CtlGuardedVoid([&] { UpdateTip(true); }); });
-    QObject::connect(s, &QAbstractSlider::sliderReleased, s, [this] {
+    QObject::connect(s, &QAbstractSlider::sliderPressed, m_signals, [this] { CtlGuardedVoid([&] { UpdateTip(true); }); });
+    QObject::connect(s, &QAbstractSlider::sliderReleased, m_signals, [this] {
         CtlGuardedVoid([&] {
             const HWND self = m_hWnd;
             UpdateTip(false);

@@ -9,6 +9,7 @@
 #include "ui/CToolTipCtrl.h"
 #include "ui/CWndWidget.h"
 
+class QObject;
 class QSlider;
 class CDialogEx;
 
@@ -55,6 +56,7 @@ private:
     void UpdateTip(bool show);
     TOOLINFOA SliderTool() const;
 
+    QObject* m_signals = nullptr;  // context of the slider's connections; gone with the binding
     CToolTipCtrl m_tip;
     int m_pendingCode = -1;
 };

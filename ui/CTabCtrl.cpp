@@ -16,7 +16,7 @@ std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdStrin
 }  // namespace
 
 CTabCtrl::CTabCtrl() = default;
-CTabCtrl::~CTabCtrl() = default;
+CTabCtrl::~CTabCtrl() { delete m_signals; }
 
 QTabBar* CTabCtrl::GetTabBar() const { return qobject_cast<QTabBar*>(GetWidget()); }
 
@@ -26,7 +26,9 @@ void CTabCtrl::Bind(QTabBar* bar)
     bar->setDrawBase(false);
     bar->setExpanding(false);
     ApplyRowHeight();
-    QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int i) { CtlGuardedVoid([&] { OnBarChanged(i); }); });
+    delete m_signals;
+    m_signals = new QObject;
+    QObject::connect(bar, &QTabBar::currentChanged, m_signals, [this](int i) { CtlGuardedVoid([&] { OnBarChanged(i); }); });
     PreSubclassWindow();
 }
 
@@ -57,7 +59,12 @@ BOOL CTabCtrl::SubclassDlgItem(UINT id, CDialogEx* parent)
     return TRUE;
 }
 
-void CTabCtrl::OnWidgetGone() { m_cur = -1; }
+void CTabCtrl::OnWidgetGone()
+{
+    delete m_signals;
+    m_signals = nullptr;
+    m_cur = -1;
+}
 
 int CTabCtrl::GetItemCount() const
 {

@@ -9,6 +9,7 @@
 #include "ui/CCtlCommon.h"
 #include "ui/CWndWidget.h"
 
+class QObject;
 class QTabBar;
 class CDialogEx;
 
@@ -58,6 +59,7 @@ private:
     void OnBarChanged(int index);
     void ApplyRowHeight();
 
+    QObject* m_signals = nullptr;  // context of the bar's connections; gone with the binding
     int m_cur = -1;
     int m_itemCX = 0;
     int m_itemCY = 0;

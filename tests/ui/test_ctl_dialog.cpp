@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr UINT kTpl = 9107;
+constexpr UINT kIdTab2 = 1542;
 constexpr UINT kIdTab = 1541, kIdList = 1103, kIdEdit = 1559, kIdSlider = 1558;
 
 class CtlDlg : public LCDialog {
@@ -67,6 +69,7 @@ TEST(CtlDialogTest, TemplateControlsKeepTheirStylesAndNotices)
         {DlgCtl::ListBox, kIdList, "", 10, 170, 150, 100, LBS_EXTENDEDSEL},
         {DlgCtl::Edit, kIdEdit, "", 170, 170, 60, 20},
         {DlgCtl::Slider, kIdSlider, "", 170, 200, 138, 15, TBS_TOOLTIPS},
+        {DlgCtl::TabControl, kIdTab2, "", 240, 170, 150, 100},
     };
     RegisterDlgTemplate(t);
 
@@ -91,6 +94,17 @@ TEST(CtlDialogTest, TemplateControlsKeepTheirStylesAndNotices)
     dlg.m_tab.InsertItem(1, "Вторая");
     dlg.m_tab.SelectTab(1);
     EXPECT_EQ(dlg.notices, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+
+    // A control object that goes before its template widget leaves nothing connected to it.
+    auto extra = std::make_unique<LCTabCtrl>();
+    ASSERT_TRUE(extra->SubclassDlgItem(kIdTab2, &dlg));
+    extra->InsertItem(0, "x");
+    extra->InsertItem(1, "y");
+    QTabBar* bar = extra->GetTabBar();
+    extra.reset();
+    dlg.notices.clear();
+    bar->setCurrentIndex(1);
+    EXPECT_TRUE(dlg.notices.empty());
     dlg.DestroyWindow();
 }
 }  // namespace
