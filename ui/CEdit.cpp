@@ -1,6 +1,7 @@
 #include "ui/CEdit.h"
 
 #include <QCoreApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -178,7 +179,8 @@ bool CEdit::FilterKey(QKeyEvent* event)
     if (!changed)
         return false;  // the edit takes the key as it is
     if (!out.isEmpty() && GetWidget()) {
-        QKeyEvent replaced(QEvent::KeyPress, Qt::Key_unknown, event->modifiers(), out);
+        QKeyEvent replaced(QEvent::KeyPress, Qt::Key_unknown, event->modifiers(), 0, 0, 0, out, false, 1,
+                           event->device() ? event->device() : QInputDevice::primaryKeyboard());
         m_injecting = true;
         QCoreApplication::sendEvent(GetWidget(), &replaced);
         m_injecting = false;

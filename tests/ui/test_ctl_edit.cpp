@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -18,13 +19,27 @@ struct AppFirst {
     AppFirst() { EnsureGdiTestApp(); }
 };
 
+// Key events need Qt's primary keyboard, which Qt makes on first use as a child of the application
+// object; that child would be destroyed at exit after the device registry it leaves. Kept apart
+// from the application (and reachable from here), it lives to the end.
+const QInputDevice* TestKeyboard()
+{
+    static const QInputDevice* const device = [] {
+        auto* k = const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
+        k->setParent(nullptr);
+        return k;
+    }();
+    return device;
+}
+
 // Types CP1251 text into the edit, one key event per character.
 void Type(CEdit& edit, const std::string& text)
 {
     for (char c : text) {
         const QString t = QString::fromUtf8(Cp1251ToUtf8(std::string(1, c)).c_str());
         const int key = c == '\b' ? Qt::Key_Backspace : c == '\t' ? Qt::Key_Tab : c == '\r' ? Qt::Key_Return : 0;
-        QKeyEvent e(QEvent::KeyPress, key ? key : Qt::Key_unknown, Qt::NoModifier, t);
+        QKeyEvent e(QEvent::KeyPress, key ? key : Qt::Key_unknown, Qt::NoModifier, 0, 0, 0, t, false, 1,
+                    TestKeyboard());
         QCoreApplication::sendEvent(edit.GetWidget(), &e);
     }
 }

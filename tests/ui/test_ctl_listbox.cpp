@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QWidget>
 #include <vector>
 
@@ -34,11 +35,21 @@ public:
     std::vector<WPARAM> commands;
 };
 
+// Input events name a device of their own: Qt's default devices would be made on first use and
+// outlive the application object at exit.
+const QPointingDevice* TestMouse()
+{
+    static const QPointingDevice* const device =
+        new QPointingDevice(QStringLiteral("test mouse"), 2, QInputDevice::DeviceType::Mouse,
+                            QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+    return device;
+}
+
 void Mouse(LCListBox& list, QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::NoButton)
 {
     QWidget* vp = list.GetView()->viewport();
     QMouseEvent e(type, QPointF(x, y), vp->mapToGlobal(QPointF(x, y)), button,
-                  type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+                  type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier, TestMouse());
     QCoreApplication::sendEvent(vp, &e);
 }
 
