@@ -239,7 +239,7 @@ void CComboBox::Notify(WORD code)
 }
 
 BOOL CComboBox::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
-void CComboBox::OnCtlColor(UINT, QWidget*) {}
+void CComboBox::OnCtlColor(int, QWidget*) {}
 
 bool CComboBox::OnEvent(QObject* obj, QEvent* event)
 {

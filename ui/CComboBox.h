@@ -13,6 +13,7 @@
 
 #include "ui/CCtlCommon.h"
 #include "ui/CWndWidget.h"
+#include "ui/LCDialogAlphaBlend.h"  // CTLCOLOR_ kinds
 
 class QComboBox;
 class CDialogEx;
@@ -59,7 +60,7 @@ public:
     // Reflected notices; true when handled (the parent is then not told).
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // The first colour request of a part: kind CTLCOLOR_EDIT or CTLCOLOR_LISTBOX.
-    virtual void OnCtlColor(UINT kind, QWidget* part);
+    virtual void OnCtlColor(int kind, QWidget* part);
 
 protected:
     void OnWidgetGone() override;

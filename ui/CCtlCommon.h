@@ -17,10 +17,6 @@ struct MSG {
     POINT pt;
 };
 
-constexpr UINT WM_SETREDRAW = 0x000B;
-constexpr UINT WM_CTLCOLOR = 0x0019;  // the colour request of a control part (low word of wParam: kind)
-constexpr UINT CTLCOLOR_EDIT = 1;
-constexpr UINT CTLCOLOR_LISTBOX = 2;
 
 inline constexpr LPARAM MAKELPARAM(int lo, int hi)
 {

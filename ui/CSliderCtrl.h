@@ -8,6 +8,7 @@
 #include "ui/CCtlCommon.h"
 #include "ui/CToolTipCtrl.h"
 #include "ui/CWndWidget.h"
+#include "ui/LCScrollBar.h"  // WM_HSCROLL, WM_VSCROLL
 
 class QObject;
 class QSlider;
@@ -16,8 +17,6 @@ class CDialogEx;
 constexpr DWORD TBS_VERT = 0x0002;
 constexpr DWORD TBS_TOOLTIPS = 0x0100;
 
-constexpr UINT WM_HSCROLL = 0x0114;
-constexpr UINT WM_VSCROLL = 0x0115;
 
 constexpr WORD TB_LINEUP = 0;
 constexpr WORD TB_LINEDOWN = 1;

@@ -30,7 +30,7 @@ BOOL LCComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     return CComboBox::OnChildNotify(message, wParam, lParam, result);
 }
 
-void LCComboBox::OnCtlColor(UINT kind, QWidget* part)
+void LCComboBox::OnCtlColor(int kind, QWidget* part)
 {
     if (!part)
         return;

@@ -14,7 +14,7 @@ public:
     ~LCComboBox() override;
 
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    void OnCtlColor(UINT kind, QWidget* part) override;
+    void OnCtlColor(int kind, QWidget* part) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LCComboEd m_Edit;
