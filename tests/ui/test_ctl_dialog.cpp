@@ -1,4 +1,7 @@
 // The controls as members of a dialog, taken over from its template.
+#include <QCoreApplication>
+#include <QInputDevice>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -88,6 +91,20 @@ TEST(CtlDialogTest, TemplateControlsKeepTheirStylesAndNotices)
     dlg.m_list.SelectItem(1);
     EXPECT_EQ(dlg.commands, (std::vector<WPARAM>(2, MAKEWPARAM(kIdList, LBN_SELCHANGE))));
     EXPECT_EQ(dlg.m_list.GetSelCount(), 2);
+
+    // A replaced character is an edit of the text like any other.
+    dlg.commands.clear();
+    dlg.m_edit.SetAllowedChars("0123456789.,");
+    dlg.m_edit.SetReplacedChars(",", ".");
+    {
+        auto* keyboard = const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
+        keyboard->setParent(nullptr);  // not destroyed with the application object at exit
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, 0, 0, 0, QStringLiteral(","), false, 1,
+                    keyboard);
+        QCoreApplication::sendEvent(dlg.m_edit.GetWidget(), &e);
+    }
+    EXPECT_EQ(dlg.m_edit.GetWindowText(), ".");
+    EXPECT_EQ(dlg.commands, (std::vector<WPARAM>{MAKEWPARAM(kIdEdit, EN_CHANGE)}));
 
     // Tab notices reach the dialog.
     dlg.m_tab.InsertItem(0, "Первая");
