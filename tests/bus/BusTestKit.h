@@ -1,0 +1,154 @@
+// Helpers of the bus tests: a Qt application for posted messages, a window that runs the port's
+// completion passes, subscriber windows that record what they are told, and waits with deadlines.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "bus/core/LCPTPIPCommand.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPPort.h"
+#include "platform/Window.h"
+#include "tests/sim/SimConverter.h"
+
+namespace bustest {
+
+constexpr UINT kPortMessage = 0x2400;
+constexpr UINT kCommandMessage = 0x2401;
+constexpr UINT kNoticeMessage = 0x2406;
+
+inline QCoreApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "bus_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    return QCoreApplication::instance();
+}
+
+// Runs the event loop until the condition holds or the deadline passes; a short wake-up timer
+// makes sure the condition is looked at again even when nothing is posted.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    App();
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        PumpPostedMessages();
+    }
+    return true;
+}
+
+// Delivers whatever is posted now (and what that posts), without waiting.
+inline void Drain()
+{
+    App();
+    for (int i = 0; i < 100 && (QCoreApplication::processEvents(QEventLoop::AllEvents), PumpPostedMessages() > 0); ++i) {
+    }
+}
+
+// The notify window of a port: runs the completion pass for every port event and records them.
+class PortWnd : public CWnd {
+public:
+    PortWnd() { CreateHandle(); }
+    ~PortWnd() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kPortMessage || !port)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const DWORD event = static_cast<DWORD>(wParam & 0xFF);
+        events.push_back(event);
+        results.push_back(port->ProcessCompletion(event));
+        return 0;
+    }
+    LCPTPIPPort* port = nullptr;
+    std::vector<DWORD> events;
+    std::vector<int> results;
+};
+
+// A subscriber window: records (code, object) pairs and answers through an optional hook.
+class SubWnd : public CWnd {
+public:
+    struct Note {
+        WPARAM code;
+        LPARAM object;
+    };
+    SubWnd() { CreateHandle(); }
+    ~SubWnd() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kCommandMessage && message != kNoticeMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
+        notes.push_back({wParam, lParam});
+        return hook ? hook(message, wParam, lParam) : 0;
+    }
+    std::vector<WPARAM> Codes(const void* object = nullptr) const
+    {
+        std::vector<WPARAM> out;
+        for (const Note& n : notes)
+            if (!object || n.object == reinterpret_cast<LPARAM>(object))
+                out.push_back(n.code);
+        return out;
+    }
+    size_t Count(WPARAM code, const void* object = nullptr) const
+    {
+        size_t k = 0;
+        for (const Note& n : notes)
+            if (n.code == code && (!object || n.object == reinterpret_cast<LPARAM>(object)))
+                ++k;
+        return k;
+    }
+    std::vector<Note> notes;
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> hook;
+};
+
+// Keeps subscription records alive for as long as the test runs.
+class Subscriptions {
+public:
+    void Add(LCHWNDMessages& list, HWND window, UINT message)
+    {
+        m_records.push_back(std::make_unique<LCHWNDMessage>(window, message, 0));
+        list.AddElem(m_records.back().get());
+    }
+
+private:
+    std::vector<std::unique_ptr<LCHWNDMessage>> m_records;
+};
+
+// A command of n one-frame-each register reads (code 0x82, register in byte 3).
+class TestCommand : public LCPTPIPCommand {
+public:
+    explicit TestCommand(DWORD frames, BYTE code = 0x82, DWORD replyLength = 8) : LCPTPIPCommand(frames)
+    {
+        for (DWORD i = 0; i < frames; ++i) {
+            m_frames.push_back(std::make_unique<LCPTPIPFrameRepeat>(replyLength));
+            m_frames.back()->SetRequest(0, code, i);
+            AddFrame(m_frames.back().get());
+        }
+    }
+    LCPTPIPFrameRepeat& Frame(DWORD i) { return *m_frames[i]; }
+
+private:
+    std::vector<std::unique_ptr<LCPTPIPFrameRepeat>> m_frames;
+};
+
+// A register read that every simulated device of the tests answers: reply code 0x92, the
+// register and its value from the device's register model.
+inline sim::Handler RegisterRead()
+{
+    return [](sim::DeviceState& s, const sim::Bytes& rq, size_t n) -> std::optional<sim::Bytes> {
+        return sim::MakeReply(n, s.address, rq[1], 0x92, rq[3] | (s.regs[rq[3]] << 8));
+    };
+}
+
+}  // namespace bustest
