@@ -1,4 +1,4 @@
-// Throughput of the Huffman compressor on 1 MB of packed-table bytes.
+// Throughput of the Huffman compressor on about 1 MB of packed-table bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,40 +8,38 @@
 
 #include "foundation/LCCompressorSHC.h"
 #include "foundation/LCMem.h"
+#include "foundation/LCPackerMem.h"
+#include "foundation/SCOutChannelsParamDBT.h"
 #include "platform/Format.h"
 
 namespace {
 
-void PutU32(std::vector<BYTE>& out, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<BYTE>(v >> (8 * i)));
-}
-
-// Bytes shaped like packed settings tables: length-prefixed blocks of cells with type codes, small
-// numbers and short names.
+// The packed form of an output-channel settings table of about 1 MB.
 const std::vector<BYTE>& TableBytes()
 {
     static const std::vector<BYTE> bytes = [] {
-        std::vector<BYTE> out;
+        SCOutChannelsParamDBT table;
         std::mt19937 rng(42);
-        const char* const names[] = {"Segment", "Device", "Channel", "User", "Group", "Profile", "Scheme"};
-        for (DWORD rec = 0; out.size() < (1u << 20); ++rec) {
-            const std::string name = StrFormat("%s %u", names[rng() % 7], rec % 500);
-            PutU32(out, static_cast<DWORD>(name.size() + 1 + 4 * 4 + 8));
-            out.push_back(11);
-            out.insert(out.end(), name.begin(), name.end());
-            out.push_back(0);
-            out.push_back(6);
-            PutU32(out, rng() % 64);
-            out.push_back(5);
-            PutU32(out, static_cast<DWORD>(rng() % 3) - 1);
-            out.push_back(8);
-            PutU32(out, rec);
-            PutU32(out, 0);
+        LCMemBlock block(FALSE, TRUE);
+        for (DWORD rec = 0;; ++rec) {
+            const std::string name = StrFormat("Участок %u", rec);
+            std::vector<BYTE> list = {2, 0, 0, 0};
+            for (int i = 0; i < 2; ++i) {
+                const std::string in = StrFormat("Вход %u", static_cast<unsigned>(rng() % 400));
+                list.insert(list.end(), in.begin(), in.end());
+                list.push_back(0);
+            }
+            const DWORD r = table.AddRecord();
+            table.SetRecord(name.c_str(), r, rng() % 2 == 0, rng() % 4 != 0, rng() % 4 ? 0 : 30, list.data());
+            if (rec % 256 == 255) {
+                LCPackerMem packer(&block);
+                table.PackSave(packer);
+                packer.Complete();
+                if (block.GetSize() >= (1u << 20))
+                    break;
+            }
         }
-        out.resize(1u << 20);
-        return out;
+        return std::vector<BYTE>(block.GetBuffer(), block.GetBuffer() + block.GetSize());
     }();
     return bytes;
 }

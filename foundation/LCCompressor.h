@@ -11,7 +11,8 @@ class LCCompressor {
 public:
     virtual ~LCCompressor() = default;
     virtual const GUID& GetClassID() const = 0;
-    // The output is emptied and receives the stream. False when the block failed without throwing.
+    // The output is emptied and receives the stream. False when the block failed without throwing;
+    // null data with a non-zero length throws LCBufferException.
     virtual bool Compress(LCMem& out, const void* data, DWORD length) = 0;
     // The output is emptied and receives exactly the recorded length. A foreign identity or a
     // damaged stream throws LCUserException; false when the block failed without throwing.

@@ -364,10 +364,10 @@ void LCCompressorSHC::BuildCodeLengths(const DWORD counts[256], BYTE lengths[256
 
 bool LCCompressorSHC::Compress(LCMem& out, const void* data, DWORD length)
 {
+    if (!data && length)
+        LCThrowBufferException();
     if (!out.SetSize(0))
         return false;
-    if (!data)
-        length = 0;
     const BYTE* in = static_cast<const BYTE*>(data);
 
     DWORD counts[256] = {};
@@ -513,10 +513,12 @@ bool LCCompressorSHC::Decompress(LCMem& out, const void* packed, DWORD packedLen
     refill();
     buf <<= 1;
     --have;
-    uint64_t consumed = 0;
     for (DWORD i = 0; i < length; ++i) {
-        if (have <= 32)
+        if (have <= 32) {
             refill();
+            if (nextWord > dataWords + 2)  // far past the end: no need to decode the rest
+                ThrowDamaged();
+        }
         const DWORD window = static_cast<DWORD>(buf >> 32);
         int len = fast[window >> 24];
         if (len > 8)
@@ -526,12 +528,13 @@ bool LCCompressorSHC::Decompress(LCMem& out, const void* packed, DWORD packedLen
         const DWORD k = value - first[len];
         if (value < first[len] || k >= perLength[len])
             ThrowDamaged();
-        consumed += static_cast<uint64_t>(len);
-        if (consumed > availableBits)
-            ThrowDamaged();
         dst[i] = order[index[len] + k];
         buf <<= len;
         have -= len;
     }
+    // Bits taken: every word loaded, less the skipped top bit and what is still in the window.
+    const uint64_t consumed = uint64_t{nextWord} * 32 - 1 - static_cast<uint64_t>(have);
+    if (consumed > availableBits)
+        ThrowDamaged();
     return true;
 }

@@ -340,8 +340,11 @@ LCDB_ARRAY_GETTER(ASZ, LCDB_ASZ, const BYTE*)
 const char* LCDBCell::GetValueAsSZ() const
 {
     Require(LCDB_SZ, "LCDBCell::GetValueAsSZ()");
-    // Stored SZ values always hold their NUL (checked on load, written so by the setters).
-    return reinterpret_cast<const char*>(GetTotalData() + 8);
+    // Loaded and set SZ values hold their NUL; a value written raw through a cell object may not.
+    const BYTE* p = GetTotalData();
+    if (!std::memchr(p + 8, 0, ReadU32(p + 4)))
+        return "";
+    return reinterpret_cast<const char*>(p + 8);
 }
 
 void LCDBCell::StoreValue(DWORD type, const void* bytes, DWORD n, bool present, const char* method)

@@ -1,46 +1,50 @@
-// The cell collection of a table: variable-size elements kept one after another in one byte block,
-// with a table of end offsets. Stored in the packed form of the variable-size collection.
+// The cell collection of a table: a variable-size collection (one element per cell) held so that a
+// loaded or rebuilt collection can replace the old one whole, after it was checked.
 #pragma once
 
-#include <vector>
+#include <memory>
 
+#include "foundation/LCCollectVSE.h"
 #include "platform/WinTypes.h"
 
 class LCPacker;
 
 class LCDBCellStore {
 public:
-    DWORD GetCount() const { return static_cast<DWORD>(m_ends.size()); }
+    // The collection's block takes the growth step and the error-mode bits of the table.
+    explicit LCDBCellStore(DWORD growStep = 16, DWORD errMode = 0);
+    LCDBCellStore(const LCDBCellStore& src);
+    LCDBCellStore& operator=(const LCDBCellStore&) = delete;
+    ~LCDBCellStore();
+
+    DWORD GetCount() const { return m_pColl->GetCount(); }
     // Total bytes of all elements.
-    DWORD GetUsedSize() const { return m_ends.empty() ? 0 : m_ends.back(); }
+    DWORD GetUsedSize() const { return m_pColl->GetMem().GetSize(); }
     // Address and size of element i (i < count, else LCBoundException).
-    BYTE* GetElemAddress(DWORD i) const;
-    DWORD GetElemSize(DWORD i) const;
-    const BYTE* GetBytes() const { return m_bytes.data(); }
-    const DWORD* GetEnds() const { return m_ends.data(); }
+    BYTE* GetElemAddress(DWORD i) const { return static_cast<BYTE*>(m_pColl->GetElemAddress(i)); }
+    DWORD GetElemSize(DWORD i) const { return m_pColl->GetElemSize(i); }
 
     // count elements of size bytes each, taken one after another from data, before element index
-    // (index = count appends). Nothing changes when it fails.
+    // (index = count appends). Nothing changes when it fails. A refusal of the collection is a table
+    // exception of code 0; its own exceptions pass unchanged.
     void InsElems(DWORD index, const void* data, DWORD size, DWORD count);
     // One element at the end.
-    void Append(const void* data, DWORD size);
+    void Append(const void* data, DWORD size) { InsElems(GetCount(), data, size, 1); }
     // Element index becomes the given bytes.
     void RepElem(DWORD index, const void* data, DWORD size);
     void DelElem(DWORD index, DWORD count);
-    void Clear();
-    void Reserve(DWORD elems, DWORD bytes);
+    // An empty store of the same growth step and error mode.
+    LCDBCellStore MakeEmpty() const { return LCDBCellStore(m_dwGrowStep, m_dwErrMode); }
     void Swap(LCDBCellStore& other) noexcept;
 
-    // Offsets collection block, then the element block, each in the collection's packed form.
+    // The collection's packed form: offsets collection block, then the element block.
     void PackSave(LCPacker& packer) const;
-    // Reads the two blocks; a malformed one raises the packer's error and leaves this store as it was.
+    // A malformed form, or a ring, raises the packer's error and leaves this store as it was.
     void PackLoad(LCPacker& packer);
-    // Bytes of the packed content (without the outer length word).
-    DWORD PackedContentSize() const { return 32 + 4 * GetCount() + GetUsedSize(); }
 
 private:
-    void CheckIndex(DWORD i) const;
-
-    mutable std::vector<BYTE> m_bytes;
-    std::vector<DWORD> m_ends;
+    class Coll;
+    std::unique_ptr<LCCollectVSE> m_pColl;  // a Coll
+    DWORD m_dwGrowStep;
+    DWORD m_dwErrMode;
 };

@@ -134,7 +134,7 @@ DWORD LCDBField::FindValueAsSZ(const char* sz) const
             if (!HoldsValueOf(p, LCDB_SZ))
                 return false;
             const DWORD n = ReadU32(p + 4);
-            return n >= 1 && std::strlen(reinterpret_cast<const char*>(p + 8)) == len && std::memcmp(p + 8, sz, len) == 0;
+            return len < n && strnlen(reinterpret_cast<const char*>(p + 8), n) == len && std::memcmp(p + 8, sz, len) == 0;
         });
     });
 }
@@ -167,7 +167,9 @@ LCDBCell LCDBRecord::operator[](const char* fieldName) const
 // ---- LCDBTable -------------------------------------------------------------------------------
 
 LCDBTable::LCDBTable(DWORD growStep, BOOL bShow, BOOL bThrow)
-    : m_dwErrMode((bShow ? LC_ERRMODE_SHOW : 0) | (bThrow ? LC_ERRMODE_THROW : 0)), m_dwGrowStep(growStep)
+    : m_Cells(growStep, (bShow ? LC_ERRMODE_SHOW : 0) | (bThrow ? LC_ERRMODE_THROW : 0)),
+      m_dwErrMode((bShow ? LC_ERRMODE_SHOW : 0) | (bThrow ? LC_ERRMODE_THROW : 0)),
+      m_dwGrowStep(growStep)
 {
 }
 
@@ -326,9 +328,8 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
         const DWORD word = GetFieldType(index) | LCDBCELL_INHERITED;
         if (m_nRecords) {
             // Rebuild the cells with the new column in one pass; the old ones stay until the swap.
-            LCDBCellStore cells;
+            LCDBCellStore cells = m_Cells.MakeEmpty();
             try {
-                cells.Reserve(m_Cells.GetCount() + m_nRecords, m_Cells.GetUsedSize() + 4 * m_nRecords);
                 const DWORD oldFields = m_nFields - 1;
                 for (DWORD r = 0; r < m_nRecords; ++r) {
                     for (DWORD f = 0; f <= oldFields; ++f) {
@@ -350,13 +351,22 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             cellsInserted = true;
         }
         OnInsField(index, 1);
-    } catch (LCDBTableException* e) {
+    } catch (CException* any) {
+        // Any other exception (from a hook) becomes the engine's, so that the rollback can report it.
+        LCDBTableException* e = dynamic_cast<LCDBTableException*>(any);
+        if (!e) {
+            std::vector<char> buf(512, '\0');
+            std::string message;
+            if (any->GetErrorMessage(buf.data(), static_cast<UINT>(buf.size())))
+                message = buf.data();
+            any->Delete();
+            e = new LCDBTableException(this, LCDBE_TABLECOLLECTION, nullptr, nullptr, message, details);
+        }
         // Roll back: the column, the header record, the count.
         try {
             if (cellsInserted) {
-                LCDBCellStore cells;
+                LCDBCellStore cells = m_Cells.MakeEmpty();
                 try {
-                    cells.Reserve(m_Cells.GetCount() - m_nRecords, m_Cells.GetUsedSize());
                     for (DWORD c = 0; c < m_Cells.GetCount(); ++c)
                         if (c % m_nFields != index)
                             cells.Append(m_Cells.GetElemAddress(c), m_Cells.GetElemSize(c));
@@ -383,7 +393,7 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             throw e2;
         }
         LCDBTableException::AddToStack(e, "LCDBTable::InternalInsField()");
-        throw;
+        throw e;
     }
 }
 

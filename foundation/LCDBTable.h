@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "foundation/LCDBCell.h"
 #include "foundation/LCDBCellStore.h"
@@ -19,6 +20,11 @@ class LCDBField {
 public:
     // table null: code 10; index not below the field count: code 11.
     LCDBField(LCDBTable* table, DWORD index);
+    // Any integer index (so that 0 is an index, not a name).
+    template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+    LCDBField(LCDBTable* table, I index) : LCDBField(table, static_cast<DWORD>(index))
+    {
+    }
     // A missing name: code 12.
     LCDBField(LCDBTable* table, const char* name);
 
@@ -52,7 +58,11 @@ public:
     LCDBTable* GetTable() const { return m_pTable; }
     DWORD GetIndex() const { return m_dwIndex; }
     LCDBCell operator[](DWORD field) const;
-    LCDBCell operator[](int field) const { return (*this)[static_cast<DWORD>(field)]; }
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, DWORD>, int> = 0>
+    LCDBCell operator[](I field) const
+    {
+        return (*this)[static_cast<DWORD>(field)];
+    }
     LCDBCell operator[](const char* fieldName) const;
 
 private:
@@ -102,8 +112,11 @@ public:
 
     LCDBTable* GetHeader() const;
     bool IsOwnHeader() const { return m_pHeader == this; }
-    LCDBRecord operator[](DWORD record) { return LCDBRecord(this, record); }
-    LCDBRecord operator[](int record) { return LCDBRecord(this, static_cast<DWORD>(record)); }
+    template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+    LCDBRecord operator[](I record)
+    {
+        return LCDBRecord(this, static_cast<DWORD>(record));
+    }
     LCDBField operator[](const char* fieldName) { return LCDBField(this, fieldName); }
     LCDBField GetField(DWORD index) { return LCDBField(this, index); }
     // LCDB_NOT_FOUND when missing.

@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 
 struct LCDBTable::Parts {
+    explicit Parts(const LCDBCellStore& like) : cells(like.MakeEmpty()) {}
     LCDBCellStore cells;
     DWORD fields = 0;
     DWORD records = 0;
@@ -114,7 +115,7 @@ void LCDBTable::LoadParts(LCPacker& packer, Parts& parts) const
     LCDBTable* header = GetHeader();
     packer.BeginLoad();
     if (header != this) {
-        parts.header = std::make_unique<Parts>();
+        parts.header = std::make_unique<Parts>(header->m_Cells);
         LCPacker child(&packer);
         header->LoadParts(child, *parts.header);
     }
@@ -158,7 +159,7 @@ void LCDBTable::CommitParts(Parts& parts) noexcept
 void LCDBTable::PackLoad(LCPacker& packer)
 {
     LCDBGuard("LCDBTable::PackLoad()", [&] { GetHeader(); });
-    Parts parts;
+    Parts parts(m_Cells);
     LoadParts(packer, parts);
     // Only a sound block reaches the table: the hooks see the old content go and the new one come.
     if (m_nRecords)

@@ -1,9 +1,12 @@
 #include "platform/Power.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,20 +17,90 @@ extern char** environ;
 
 namespace {
 
+const char* ToolPath(const char* const* paths)
+{
+    for (const char* const* p = paths; *p; ++p)
+        if (::access(*p, X_OK) == 0)
+            return *p;
+    return nullptr;
+}
+
 const char* SystemctlPath()
 {
-    static const char* const paths[] = {"/usr/bin/systemctl", "/bin/systemctl"};
-    for (const char* p : paths)
-        if (::access(p, X_OK) == 0)
-            return p;
-    return nullptr;
+    static const char* const paths[] = {"/usr/bin/systemctl", "/bin/systemctl", nullptr};
+    return ToolPath(paths);
+}
+
+// Runs a tool with a fixed argument list (no shell); returns its exit status, -1 when it did not run.
+// Its standard output (at most `max` bytes) goes to `out` when given.
+int RunTool(const char* path, char* const argv[], std::string* out, size_t max = 256)
+{
+    int fds[2] = {-1, -1};
+    if (out && ::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (out)
+        ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int err = ::posix_spawn(&pid, path, &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (out)
+        ::close(fds[1]);
+    if (err != 0) {
+        if (out)
+            ::close(fds[0]);
+        errno = err;
+        return -1;
+    }
+    if (out) {
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) != 0) {
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (out->size() < max)
+                out->append(buf, std::min(static_cast<size_t>(n), max - out->size()));
+        }
+        ::close(fds[0]);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// logind's answer to whether this session may power off ("yes", "challenge", "no", "na"), or empty
+// when logind cannot be asked.
+std::string LogindCanPowerOff()
+{
+    static const char* const paths[] = {"/usr/bin/busctl", "/bin/busctl", nullptr};
+    const char* path = ToolPath(paths);
+    if (!path)
+        return {};
+    char a0[] = "busctl", a1[] = "call", a2[] = "org.freedesktop.login1", a3[] = "/org/freedesktop/login1",
+         a4[] = "org.freedesktop.login1.Manager", a5[] = "CanPowerOff";
+    char* argv[] = {a0, a1, a2, a3, a4, a5, nullptr};
+    std::string out;
+    if (RunTool(path, argv, &out) != 0)
+        return {};
+    const size_t open = out.find('"');
+    const size_t close = open == std::string::npos ? open : out.find('"', open + 1);
+    return close == std::string::npos ? std::string() : out.substr(open + 1, close - open - 1);
 }
 
 class SystemPowerService : public PowerService {
 public:
     DWORD CheckShutdownPrivilege() override
     {
-        return (::geteuid() == 0 || SystemctlPath()) ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED;
+        if (::geteuid() == 0)
+            return ERROR_SUCCESS;
+        return LogindCanPowerOff() == "yes" ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED;
     }
 
     DWORD PowerOff(bool /*forceIfHung*/) override
@@ -38,15 +111,10 @@ public:
         char arg0[] = "systemctl";
         char arg1[] = "poweroff";
         char* argv[] = {arg0, arg1, nullptr};
-        pid_t pid;
-        const int err = ::posix_spawn(&pid, path, nullptr, nullptr, argv, environ);
-        if (err != 0)
-            return MapErrno(err, path);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR)
-                return MapErrno(errno);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+        const int status = RunTool(path, argv, nullptr);
+        if (status < 0)
+            return MapErrno(errno ? errno : ECHILD, path);
+        return status == 0 ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
     }
 };
 

@@ -1,6 +1,7 @@
-// The shutdown privilege and power-off, over a replaceable power service. The system service lets
-// a process power off when it runs as root or when systemd's logind can decide (systemctl present);
-// power-off runs "systemctl poweroff" directly, never through a shell. Tests install a fake.
+// The shutdown privilege and power-off, over a replaceable power service. The system service holds
+// the privilege when the process runs as root or when logind answers "yes" to CanPowerOff (asked
+// through busctl); power-off runs "systemctl poweroff". Both tools are started directly with fixed
+// arguments, never through a shell. Tests install a fake.
 #pragma once
 
 #include "platform/WinTypes.h"

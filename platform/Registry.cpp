@@ -3,13 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/LastError.h"
+#include "platform/PlatformFile.h"
 
 namespace {
 
@@ -179,7 +178,7 @@ bool Parse(const std::string& s, std::map<std::string, Key>& keys)
     return r.Done();
 }
 
-// Writes the store to a temporary file beside the target, flushes it and renames it over the target.
+// Writes the store atomically (the old file stays whole when the save fails).
 DWORD Save()
 {
     if (g_saveFailure)
@@ -187,34 +186,7 @@ DWORD Save()
     if (g_file.empty())
         return ERROR_SUCCESS;
     const std::string data = Serialize();
-    const std::string tmp = g_file + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return MapErrno(errno, tmp.c_str());
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const DWORD code = MapErrno(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return code;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const DWORD code = MapErrno(errno);
-        ::unlink(tmp.c_str());
-        return code;
-    }
-    if (::rename(tmp.c_str(), g_file.c_str()) != 0) {
-        const DWORD code = MapErrno(errno);
-        ::unlink(tmp.c_str());
-        return code;
-    }
-    return ERROR_SUCCESS;
+    return PlatformSaveFileAtomic(g_file, data.data(), data.size()) ? ERROR_SUCCESS : GetLastError();
 }
 
 LONG Result(DWORD code)

@@ -129,3 +129,33 @@ std::string ExpandEnvironmentStrings(const std::string& text)
     }
     return out;
 }
+
+BOOL SHGetSpecialFolderPathA(void* /*owner*/, LPSTR path, int csidl, BOOL /*create*/)
+{
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string folder;
+    if (csidl == CSIDL_APPDATA) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (xdg && xdg[0] == '/')
+            folder = xdg;
+        else if (home && home[0] == '/')
+            folder = std::string(home) + "/.local/share";
+    } else if (csidl == CSIDL_COMMON_APPDATA) {
+        folder = "/var/lib";
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || folder.size() >= MAX_PATH) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    for (char& c : folder)
+        if (c == '/')
+            c = '\\';
+    std::memcpy(path, folder.c_str(), folder.size() + 1);
+    return TRUE;
+}

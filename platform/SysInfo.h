@@ -56,3 +56,12 @@ void SetOSVersionSource(OSVersionSource source);
 
 // %NAME% references replaced by the environment's values; unknown names stay as written.
 std::string ExpandEnvironmentStrings(const std::string& text);
+
+constexpr int CSIDL_APPDATA = 0x001A;         // the user's application data
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;  // application data of all users
+
+// The special folder in the backslash form of the system's paths (bytes as the file system has
+// them), without a trailing separator:
+// CSIDL_APPDATA is $XDG_DATA_HOME (or $HOME/.local/share), CSIDL_COMMON_APPDATA is /var/lib. False
+// for any other folder, or when the environment does not say. The folder is never created.
+BOOL SHGetSpecialFolderPathA(void* owner, LPSTR path, int csidl, BOOL create);

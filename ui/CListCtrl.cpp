@@ -6,6 +6,8 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include <exception>
+
 #include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
@@ -45,7 +47,9 @@ public:
         case Qt::CheckStateRole: {
             if (col != 0 || !(m_list->m_exListStyle & LVS_EX_CHECKBOXES))
                 return {};
-            const UINT img = (m_list->GetItemState(row, LVIS_STATEIMAGEMASK) >> 12) & 0xF;
+            const UINT img = (m_list->GetDisplayStateImage(row) >> 12) & 0xF;
+            if (img == 0)
+                return {};  // no check box
             return img == 2 ? Qt::Checked : Qt::Unchecked;
         }
         case Qt::ForegroundRole:
@@ -62,8 +66,8 @@ public:
     {
         if (!m_list || role != Qt::CheckStateRole || index.column() != 0)
             return false;
-        const bool on = value.toInt() == Qt::Checked;
-        m_list->SetItemState(index.row(), INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK);
+        (void)value;
+        m_list->ClickStateIcon(index.row());
         return true;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
@@ -134,10 +138,15 @@ void CListCtrl::Bind(QTreeView* view)
                                                          : QAbstractItemView::ExtendedSelection);
     view->header()->setSectionsMovable(true);
     view->header()->setStretchLastSection(false);
+    QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, view,
+                     [this](int section) { OnHeaderDblClick(section, false, 0); });
+    QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, view,
+                     [this](int section) { OnHeaderDblClick(section, true, 0); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
                      [this] { OnViewSelection(); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [this](const QModelIndex& cur) { OnViewCurrent(cur.isValid() ? cur.row() : -1); });
+    PreSubclassWindow();
 }
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWndWidget* parent, UINT id)
@@ -641,26 +650,93 @@ bool CListCtrl::GetItemColors(int item, int subItem, COLORREF& text, COLORREF& b
 {
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdr.code = NM_CUSTOMDRAW;
-    cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+    cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
     cd.nmcd.dwItemSpec = static_cast<UINT_PTR>(item);
-    cd.iSubItem = subItem;
+    cd.iSubItem = 0;
     cd.clrText = m_crText;
     cd.clrTextBk = m_crTextBk;
-    const LRESULT r = Notify(cd.nmcd.hdr);
-    if (r == CDRF_DODEFAULT && cd.clrText == m_crText && cd.clrTextBk == m_crTextBk)
+    LRESULT r = Notify(cd.nmcd.hdr);
+    if (r & CDRF_NOTIFYSUBITEMDRAW) {
+        cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+        cd.iSubItem = subItem;
+        cd.clrText = m_crText;
+        cd.clrTextBk = m_crTextBk;
+        r = Notify(cd.nmcd.hdr);
+    }
+    if (!(r & CDRF_NEWFONT) && cd.clrText == m_crText && cd.clrTextBk == m_crTextBk)
         return false;
     text = cd.clrText;
     back = cd.clrTextBk;
     return true;
 }
 
+UINT CListCtrl::GetDisplayStateImage(int item)
+{
+    if (item < 0 || item >= GetItemCount())
+        return 0;
+    if (!(m_listStyle & LVS_OWNERDATA))
+        return OwnerState(item) & LVIS_STATEIMAGEMASK;
+    NMLVDISPINFOA info{};
+    info.hdr.code = LVN_GETDISPINFOA;
+    info.item.mask = LVIF_STATE;
+    info.item.iItem = item;
+    info.item.stateMask = LVIS_STATEIMAGEMASK;
+    Notify(info.hdr);
+    return info.item.state & LVIS_STATEIMAGEMASK;
+}
+
+void CListCtrl::ClickStateIcon(int item)
+{
+    if (item < 0 || item >= GetItemCount())
+        return;
+    m_lastHit = LVHITTESTINFO{{0, item}, LVHT_ONITEMSTATEICON, item, 0};
+    if (!(m_listStyle & LVS_OWNERDATA)) {
+        const UINT img = (OwnerState(item) >> 12) & 0xF;
+        if (img != 0)
+            SetItemState(item, INDEXTOSTATEIMAGEMASK(img == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+    }
+    NMITEMACTIVATE nm{};
+    nm.hdr.code = NM_CLICK;
+    nm.iItem = item;
+    nm.ptAction = m_lastHit.pt;
+    Notify(nm.hdr);
+    if (m_model)
+        m_model->Changed(item, item);
+}
+
+int CListCtrl::HitTest(LVHITTESTINFO* info) const
+{
+    if (!info)
+        return -1;
+    if (info->pt.x == m_lastHit.pt.x && info->pt.y == m_lastHit.pt.y) {
+        info->flags = m_lastHit.flags;
+        info->iItem = m_lastHit.iItem;
+        return m_lastHit.iItem;
+    }
+    info->flags = 0;
+    info->iItem = -1;
+    return -1;
+}
+
+void CListCtrl::OnHeaderDblClick(int, bool, int) {}
+
 LRESULT CListCtrl::Notify(NMHDR& hdr)
 {
     hdr.hwndFrom = m_hWnd;
     hdr.idFrom = GetDlgCtrlID();
     LRESULT result = 0;
-    if (OnChildNotify(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr), &result))
-        return result;
+    // Notices run inside Qt's painting and event handling: nothing may escape from them.
+    try {
+        if (OnChildNotify(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr), &result))
+            return result;
+    } catch (CException* e) {
+        e->ReportError(MB_OK | MB_ICONERROR);
+        e->Delete();
+        return 0;
+    } catch (const std::exception& e) {
+        MessageBoxA(nullptr, e.what(), nullptr, MB_OK | MB_ICONERROR);
+        return 0;
+    }
     const HWND parent = GetParentHwnd();
     return parent ? ::SendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
 }

@@ -52,6 +52,32 @@ constexpr UINT LVN_ODFINDITEMA = static_cast<UINT>(-152);
 constexpr UINT LVN_ODSTATECHANGED = static_cast<UINT>(-115);
 constexpr UINT LVN_GETDISPINFOA = static_cast<UINT>(-150);
 
+constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT LVIF_IMAGE = 0x0002;
+constexpr UINT LVHT_ONITEMICON = 0x0002;
+constexpr UINT LVHT_ONITEMLABEL = 0x0004;
+constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
+constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
+
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
+};
+
+struct LVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+    int iSubItem;
+};
+
 // Custom draw stages and answers.
 constexpr DWORD CDDS_PREPAINT = 0x00000001;
 constexpr DWORD CDDS_ITEM = 0x00010000;
@@ -201,9 +227,20 @@ public:
 
     // Item colours from custom draw (used by the view's painting).
     bool GetItemColors(int item, int subItem, COLORREF& text, COLORREF& back);
+    // The state-image bits shown for an item (asked through LVN_GETDISPINFOA for owner data).
+    UINT GetDisplayStateImage(int item);
+    // A click on an item's check box, as the user makes it: NM_CLICK on the state icon (owner data), or
+    // the box toggled.
+    void ClickStateIcon(int item);
+    // The item and part at a point of the last click (the emulation knows only clicks it made).
+    int HitTest(LVHITTESTINFO* info) const;
+    // A double click on a header item (divider: on its right edge) with button 0 left, 1 right.
+    virtual void OnHeaderDblClick(int column, bool divider, int button);
 
 protected:
     void OnWidgetGone() override;
+    // After the control took its window.
+    virtual void PreSubclassWindow() {}
 
 private:
     friend class CListCtrlModel;
@@ -240,6 +277,7 @@ private:
     bool m_redraw = true;
     int m_redrawOnCount = 0;
     bool m_syncing = false;
+    LVHITTESTINFO m_lastHit{{-1, -1}, 0, -1, 0};
     std::string m_dispBuf;
     CListCtrlModel* m_model = nullptr;
 };

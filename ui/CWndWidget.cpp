@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,58 @@ int MulDiv(int a, int b, int c)
     if (q > 0x7FFFFFFF || q < -0x7FFFFFFFLL - 1)
         return -1;
     return static_cast<int>(q);
+}
+
+namespace {
+Qt::KeyboardModifiers g_keyModifiers;
+
+// The virtual key of a Qt key, 0 when there is none.
+int VirtualKey(const QKeyEvent* e)
+{
+    const int k = e->key();
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return (e->modifiers() & Qt::KeypadModifier) ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return VK_F1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+}  // namespace
+
+SHORT GetKeyState(int vk)
+{
+    bool down = false;
+    switch (vk) {
+    case VK_SHIFT: down = g_keyModifiers.testFlag(Qt::ShiftModifier); break;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL: down = g_keyModifiers.testFlag(Qt::ControlModifier); break;
+    case VK_MENU: down = g_keyModifiers.testFlag(Qt::AltModifier); break;
+    default: break;
+    }
+    return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
 class CWndWidgetFilter : public QObject {
@@ -462,6 +515,18 @@ bool CWndWidget::HandleEvent(QObject* obj, QEvent* event)
     case QEvent::WindowDeactivate:
         ::SendMessage(m_hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
         return false;
+    case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const int vk = VirtualKey(ke);
+        if (!vk)
+            return false;
+        const Qt::KeyboardModifiers saved = g_keyModifiers;
+        g_keyModifiers = ke->modifiers();
+        // A handler answering non-zero has taken the key.
+        const LRESULT taken = ::SendMessage(m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+        g_keyModifiers = saved;
+        return taken != 0;
+    }
     case QEvent::Close:
         // The window decides: the default handling of WM_CLOSE destroys it.
         event->ignore();

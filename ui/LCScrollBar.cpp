@@ -57,7 +57,7 @@ BOOL LCScrollBar::Create(DWORD style, const RECT& rect, QWidget* parent, HWND no
 BOOL LCScrollBar::DestroyWindow()
 {
     if (m_pBar) {
-        QScrollBar* bar = m_pBar;
+        QScrollBar* bar = m_pBar.data();
         m_pBar = nullptr;
         bar->hide();
         delete bar;

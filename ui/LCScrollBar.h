@@ -5,11 +5,13 @@
 
 #include <memory>
 
+#include <QPointer>
+#include <QScrollBar>
+
 #include "platform/Window.h"
 #include "platform/WinTypes.h"
 #include "ui/LCGDIDefs.h"
 
-class QScrollBar;
 class QWidget;
 
 constexpr UINT WM_HSCROLL = 0x0114;
@@ -76,7 +78,7 @@ public:
 
     bool IsVertical() const { return (m_dwStyle & SBS_VERT) != 0; }
     UINT GetDlgCtrlID() const { return m_nID; }
-    QScrollBar* GetQScrollBar() const { return m_pBar; }
+    QScrollBar* GetQScrollBar() const { return m_pBar.data(); }
 
     BOOL SetScrollInfo(const SCROLLINFO& info, BOOL redraw = TRUE);
     BOOL GetScrollInfo(SCROLLINFO& info, UINT mask = SIF_ALL) const;
@@ -98,7 +100,7 @@ private:
     void Clamp();
     void SyncQt();
 
-    QScrollBar* m_pBar = nullptr;
+    QPointer<QScrollBar> m_pBar;
     HWND m_hNotify = nullptr;
     UINT m_nID = 0;
     DWORD m_dwStyle = 0;

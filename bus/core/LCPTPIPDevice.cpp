@@ -43,11 +43,12 @@ BYTE LCPTPIPDevice::GetLineByte() const
 DWORD LCPTPIPDevice::AddCommand(LCPTPIPCommand* command)
 {
     command->SetDevice(this);
-    if (!UsesCRC()) {
-        for (DWORD i = 0; i < command->GetFrameCount(); ++i)
-            if (LCPTPIPFrame* frame = command->GetFrame(i))
-                frame->SetProtocol(LCPTPIPFrame::ProtocolByteSum);
-    }
+    // Every bind sets the checksum of the device, so a command used with a byte-sum device and
+    // then with a CRC one (the two kinds of QX42) sends each its own.
+    const LONG protocol = UsesCRC() ? LCPTPIPFrame::ProtocolCrc : LCPTPIPFrame::ProtocolByteSum;
+    for (DWORD i = 0; i < command->GetFrameCount(); ++i)
+        if (LCPTPIPFrame* frame = command->GetFrame(i))
+            frame->SetProtocol(protocol);
     const DWORD found = m_Commands.FindPtr(command);
     if (found != 0xFFFFFFFF)
         return found;

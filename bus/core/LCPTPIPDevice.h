@@ -42,8 +42,8 @@ public:
     // Line byte of the device's port: 0xFF while no bus object answers for it.
     BYTE GetLineByte() const;
 
-    // Binds the command (its frames get this device and its address, and the byte sum when the
-    // type uses it) and lists it as active; the index in the active list.
+    // Binds the command (its frames get this device, its address and its checksum kind) and lists
+    // it as active; the index in the active list.
     DWORD AddCommand(LCPTPIPCommand* command);
     // Unbinds a command that left its port.
     void RemoveCommand(LCPTPIPCommand* command);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bus/core/LCPTPIPCommand.h"
@@ -45,6 +46,18 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
         PumpPostedMessages();
+    }
+    return true;
+}
+
+// Waits, without delivering anything, until n posted messages are queued.
+inline bool WaitPosted(size_t n, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (PostedMessageCount() < n) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::yield();
     }
     return true;
 }
@@ -142,13 +155,7 @@ private:
     std::vector<std::unique_ptr<LCPTPIPFrameRepeat>> m_frames;
 };
 
-// A register read that every simulated device of the tests answers: reply code 0x92, the
-// register and its value from the device's register model.
-inline sim::Handler RegisterRead()
-{
-    return [](sim::DeviceState& s, const sim::Bytes& rq, size_t n) -> std::optional<sim::Bytes> {
-        return sim::MakeReply(n, s.address, rq[1], 0x92, rq[3] | (s.regs[rq[3]] << 8));
-    };
-}
+// A register read that every simulated device of the tests answers (reply code 0x92).
+inline sim::Handler RegisterRead() { return sim::RegisterReadHandler(); }
 
 }  // namespace bustest

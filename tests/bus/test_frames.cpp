@@ -277,3 +277,21 @@ TEST(PTPIPDevice, ChecksumKindByTypeAndSerial)
         EXPECT_EQ(d.GetCommands().GetCount(), 0u);
     }
 }
+
+TEST(PTPIPDevice, RebindingACommandTakesTheNewDevicesChecksum)
+{
+    LCPTPIPDevice sum(nullptr, 1, 2, 0x00001234, 38400, "Тесморин-М QX42");
+    LCPTPIPDevice crc(nullptr, 1, 3, 0xA1B81234, 38400, "Тесморин-М QX42");
+    LCPTPIPFrameRepeat frame(8);
+    struct OneFrame : LCPTPIPCommand {
+        explicit OneFrame(LCPTPIPFrame* f) : LCPTPIPCommand(1) { AddFrame(f); }
+    } command(&frame);
+    sum.AddCommand(&command);
+    EXPECT_EQ(frame.GetProtocol(), LCPTPIPFrame::ProtocolByteSum);
+    sum.RemoveCommand(&command);
+    crc.AddCommand(&command);
+    EXPECT_EQ(frame.GetProtocol(), LCPTPIPFrame::ProtocolCrc);
+    EXPECT_EQ(frame.GetRequestPacket()[0], 3);
+    EXPECT_EQ(frame.GetDevice(), &crc);
+    crc.RemoveCommand(&command);
+}

@@ -268,6 +268,8 @@ TEST_F(PortTest, FairnessBetweenPrioritiesAndPriorityZeroFirst)
         {"0 before 2", {{2, 0xC0}, {0, 0x0A}, {0, 0x0B}}, {0x0A, 0x0B, 0xC0}},
     };
     for (const Round& r : rounds) {
+        bustest::Drain();
+        ASSERT_EQ(PostedMessageCount(), 0u);
         conv->ClearLog();
         sub.notes.clear();
         conv->SetGate(true);
@@ -283,6 +285,9 @@ TEST_F(PortTest, FairnessBetweenPrioritiesAndPriorityZeroFirst)
         }
         conv->SetGate(false);
         conv->Release();
+        // The blocker's two events (nothing further ready, then idle) are both waiting: the pass
+        // hands the chains back to an idle port, which selects as from idle.
+        ASSERT_TRUE(bustest::WaitPosted(2));
         ASSERT_TRUE(PumpUntil([&] {
             return std::all_of(cmds.begin(), cmds.end(), [&](const auto& c) { return sub.Count(0, c.get()) >= 1; });
         }));
@@ -385,4 +390,62 @@ TEST_F(PortTest, OpeningDrainsABabblingConverterForABoundedTime)
     EXPECT_TRUE(port->IsOpen());
     EXPECT_GT(conv->Reads(), 0u);
     conv->SetBabble(false);
+}
+
+TEST_F(PortTest, PassIsNotNestedWhenAHandlerRunsAMessageLoop)
+{
+    Run();
+    port->SetReplyTimeout(5000);
+    conv->SetGate(true);
+    TestCommand a(1), b(1);
+    a.Frame(0).SetRequest(0, 0x82, 0x0A);
+    b.Frame(0).SetRequest(0, 0x82, 0x0B);
+    ASSERT_TRUE(Queue(a, 2));
+    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(Queue(b, 2));
+    conv->SetGate(false);
+    conv->Release();
+    ASSERT_TRUE(bustest::WaitPosted(2));  // events 1 and 2 of a are both waiting
+
+    // Told that a is done, the handler runs a message loop of its own, which delivers event 2.
+    size_t nestedResults = 0;
+    sub.hook = [&](UINT, WPARAM code, LPARAM object) -> LRESULT {
+        if (code == 0 && object == reinterpret_cast<LPARAM>(&a)) {
+            const size_t before = wnd.results.size();
+            PumpPostedMessages();
+            nestedResults = wnd.results.size() - before;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(WaitCode(6, &b));
+    EXPECT_EQ(nestedResults, 1u);
+    ASSERT_GE(wnd.results.size(), 2u);
+    EXPECT_EQ(wnd.results[0], 0);  // the nested event waited for the running pass
+    EXPECT_EQ(sub.Codes(&a), (std::vector<WPARAM>{5, 0, 6}));
+    EXPECT_EQ(sub.Codes(&b), (std::vector<WPARAM>{5, 0, 6}));
+    using P = std::pair<BYTE, BYTE>;
+    EXPECT_EQ(Sent(), (std::vector<P>{{0x82, 0x0A}, {0x82, 0x0B}}));
+}
+
+TEST_F(PortTest, PriorityZeroStreamingInterruptsAMultiFrameCommandBetweenFrames)
+{
+    Run();
+    TestCommand z(1), m(3);
+    z.Frame(0).SetRequest(0, 0x82, 0x7F);
+    z.SetFlags(LCPTPIPCommand::FlagStreaming | LCPTPIPCommand::FlagCyclic);
+    ASSERT_TRUE(Queue(z, 0));
+    ASSERT_TRUE(PumpUntil([&] { return conv->Requests().size() >= 3; }));
+    ASSERT_TRUE(Queue(m, 2));
+    ASSERT_TRUE(WaitCode(6, &m));
+    EXPECT_EQ(sub.Codes(&m), (std::vector<WPARAM>{5, 0, 6}));
+    std::vector<BYTE> order;  // m's frames (0, 1, 2) and z (0x7F) from m's first frame on
+    for (const auto& [code, reg] : Sent())
+        if (reg != 0x7F || !order.empty())
+            order.push_back(reg);
+    ASSERT_GE(order.size(), 5u);
+    order.resize(5);
+    EXPECT_EQ(order, (std::vector<BYTE>{0x00, 0x7F, 0x01, 0x7F, 0x02}));
+    z.RequestAbort();
+    ASSERT_TRUE(PumpUntil([&] { return !z.IsLinked(); }));
+    EXPECT_EQ(sub.Codes(&z).back(), 6u);
 }

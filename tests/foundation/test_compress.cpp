@@ -86,6 +86,11 @@ TEST(LCCompressorSHC, SingleSymbolStream)
     EXPECT_EQ(Le32(packed, 28) >> 16, 0x2802u);
     EXPECT_EQ(Le32(packed, 36), 0u);
     EXPECT_EQ(Decompress(packed), Str("aaaaa"));
+    // 31 code bits fill the first word; the final word is still written, as 0.
+    const Bytes full = Compress(Bytes(31, 'a'));
+    ASSERT_EQ(full.size(), 44u);
+    EXPECT_EQ(Le32(full, 40), 0u);
+    EXPECT_EQ(Decompress(full), Bytes(31, 'a'));
 }
 
 TEST(LCCompressorSHC, AllByteValuesUseNoEscapes)

@@ -292,3 +292,54 @@ TEST(LCDBCell, ViewsOnBadTablesAndIndexes)
     EXPECT_STREQ(c.GetFieldName(), "F0");
     EXPECT_EQ(c.GetField().GetType(), LCDB_U32);
 }
+
+TEST(LCDBCell, TextOfTypesThatComeOnlyFromStoredTables)
+{
+    OneRecord r({LCDB_UNDEFINED});
+    LCDBCell c = r.Cell(0);
+    // Writes a value of any type straight through a cell object, as a loaded table would hold it.
+    auto store = [&](DWORD type, const void* bytes, DWORD n) {
+        LCDBCellObject obj(c);
+        obj.SetType(type);
+        if (type & LCDBCELL_VARSIZE)
+            obj.StoreValueVS(n, bytes);
+        else
+            obj.StoreValue(bytes, n);
+        obj.StoreType(obj.GetTypeWord() | LCDBCELL_VALUE);
+        obj.Replace();
+    };
+    const double dbl[2] = {1.5, -2.25};
+    const DWORD types[2] = {LCDB_U32, 0x4B};
+    const BYTE bools[3] = {1, 0, 7};
+    const signed char i8[2] = {-1, 2};
+    const DWORD u32[2] = {4000000000u, 1};
+    const LONGLONG i64[1] = {-9000000000ll};
+    const ULONGLONG u64[1] = {9000000000ull};
+    struct Case {
+        DWORD type;
+        const void* bytes;
+        DWORD n;
+        const char* text;
+        DWORD count;
+    };
+    const Case cases[] = {
+        {LCDB_DBL, dbl, 8, "1.500000", 1},
+        {LCDB_PDBL, dbl, 16, "[2] 1.500000; -2.250000;", 2},
+        {LCDB_PTYPE, types, 8, "[2] U32, DWORD; SZ, LPCTSTR;", 2},
+        {LCDB_PBOOL, bools, 3, "[3] 1; 0; 1;", 3},
+        {LCDB_PI8, i8, 2, "[2] -1; 2;", 2},
+        {LCDB_PU8, bools, 3, "[3] 1; 0; 7;", 3},
+        {LCDB_PU32, u32, 8, "[2] 4000000000; 1;", 2},
+        {LCDB_PI64, i64, 8, "[1] -9000000000;", 1},
+        {LCDB_PU64, u64, 8, "[1] 9000000000;", 1},
+    };
+    std::string text;
+    for (const Case& k : cases) {
+        store(k.type, k.bytes, k.n);
+        EXPECT_STREQ(c.ViewValueAsText(text), k.text) << k.type;
+        EXPECT_EQ(c.GetCount(), k.count) << k.type;
+    }
+    store(LCDB_DBL, dbl, 8);
+    EXPECT_EQ(c.GetValueAsDBL(), 1.5);
+    EXPECT_EQ(CatchDB([&] { c.GetValueAsPDBL(); })->m_dwCode, 22u);
+}

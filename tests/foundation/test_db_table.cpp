@@ -5,6 +5,8 @@
 #include "foundation/LCDBCellObject.h"
 #include "foundation/LCDBTable.h"
 #include "foundation/LCExceptions.h"
+#include "platform/MessageBox.h"
+#include "tests/common/MsgBoxRecorder.h"
 #include "tests/foundation/test_db_util.h"
 
 namespace {
@@ -315,4 +317,56 @@ TEST(LCDBTableException, ChainOuterFirstAndConversion)
     });
     EXPECT_EQ(passed->m_dwCode, 15u);
     EXPECT_EQ(passed->m_strStack, "LCDBTable::X() > LCDBCell::LCDBCell()");
+}
+
+TEST(LCDBTableException, ReportShowsTheBoxAndAFatalOneEndsTheProcess)
+{
+    MsgBoxRecorder boxes;
+    LCDBTableException e(nullptr, 7, "LCDBRecord::LCDBRecord()", nullptr, "", "");
+    e.ReportError(MB_ICONHAND);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, e.BuildReport());
+    EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONHAND);
+
+    LCDBTableException fatal(nullptr, 1, "LCDBTable::InternalInsField()", nullptr, "", "");
+    fatal.m_bFatal = true;
+    EXPECT_EXIT(fatal.ReportError(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(LCDBTable, IntegerIndexesOfAnyWidth)
+{
+    LCDBTable t;
+    t.InternalInit();
+    t.AddField("A", LCDB_U32, "");
+    t.AddRecord();
+    const size_t r = 0;
+    const long f = 0;
+    t[r][f].SetValueAsU32(4);
+    EXPECT_EQ(t[0][0].GetValueAsU32(), 4u);
+    EXPECT_EQ(LCDBField(&t, 0).FindValueAsU32(4), 0u);
+    EXPECT_EQ(t[0]["A"].GetValueAsU32(), 4u);
+}
+
+TEST(LCDBTable, AddFieldRollsBackOnAnyHookException)
+{
+    struct Refusing : LCDBTable {
+        Refusing() { InternalInit(); }
+        void OnInsField(DWORD, DWORD) override
+        {
+            if (refuse)
+                LCThrowBoundException();
+        }
+        bool refuse = false;
+    } t;
+    t.AddField("A", LCDB_U8, "");
+    t.AddRecord();
+    t.refuse = true;
+    auto e = CatchDB([&] { t.AddField("B", LCDB_U8, ""); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_dwCode, 1u);
+    EXPECT_EQ(e->m_strMessage, "LCBoundException: Index of array or collection is outside from limits");
+    EXPECT_EQ(e->m_strStack, "LCDBTable::AddField() > LCDBTable::InternalInsField()");
+    EXPECT_EQ(t.m_nFields, 1u);
+    EXPECT_EQ(t.GetCellCount(), 1u);
+    EXPECT_EQ(t.GetHeader()->m_nRecords, 1u);
 }

@@ -298,3 +298,13 @@ TEST(LCARC, FailuresShowTheFailingCallAndKeepTheCode)
     EXPECT_FALSE(LCARC::EnableProcessTokenPrivilege(reinterpret_cast<HANDLE>(1234)));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
+
+TEST(LCARC, SystemServiceGrantsTheSuperUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the super-user";
+    MsgBoxRecorder boxes;
+    EXPECT_TRUE(LCARC::EnableProcessTokenPrivilege(GetCurrentProcess()));
+    EXPECT_EQ(boxes.Count(), 0u);
+    SetPowerService(nullptr);  // forgets the enabled privilege
+}

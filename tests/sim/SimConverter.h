@@ -8,13 +8,13 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +26,8 @@ namespace sim {
 
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
 enum class Sum { Byte, Crc };
 
@@ -38,30 +38,30 @@ uint8_t ByteSum(const uint8_t* p, size_t n);
 void Seal(Bytes& frame, Sum sum);
 bool CheckSealed(const Bytes& frame, Sum sum);
 
-uint8_t SpeedCode(uint32_t baud);           // 0xFC for unlisted rates
+uint8_t SpeedCode(uint32_t baud);  // 0xFC for unlisted rates
 std::optional<uint32_t> SpeedOf(uint8_t code);
 
 enum class Fault {
-  NoReply,      // the request is ignored
-  BadChecksum,  // the reply carries a wrong checksum
-  WrongCode,    // the reply code is not request code + 0x10
-  LateReply,    // the reply comes after the device's late delay
-  PowerCycle,   // the device restarts before it handles the request
+    NoReply,      // the request is ignored
+    BadChecksum,  // the reply carries a wrong checksum
+    WrongCode,    // the reply code is not request code + 0x10
+    LateReply,    // the reply comes after the device's late delay
+    PowerCycle,   // the device restarts before it handles the request
 };
 
 // What a device remembers; handlers read and change it.
 struct DeviceState {
-  uint8_t address = 0;        // answered in byte 1 of the E1 reply; set by E2/E4
-  uint32_t serial = 0;
-  uint32_t speed = 38400;     // current line speed
-  uint32_t configuredSpeed = 38400;
-  Sum sum = Sum::Crc;
-  int e5Zeros = 0;            // E5 requests still answered with byte 1 = 0
-  std::optional<uint32_t> pollValue;       // byte-sum 8C reply value; confirm pattern when empty
-  std::array<uint8_t, 12> pollPayload{};   // CRC 8C reply bytes 3..14
-  std::map<uint32_t, uint32_t> regs;       // register model for the command sets
-  milliseconds lateDelay{300};
-  uint32_t requests = 0;      // requests this device answered or dropped on purpose
+    uint8_t address = 0;  // answered in byte 1 of the E1 reply; set by E2/E4
+    uint32_t serial = 0;
+    uint32_t speed = 38400;  // current line speed
+    uint32_t configuredSpeed = 38400;
+    Sum sum = Sum::Crc;
+    int e5Zeros = 0;                        // E5 requests still answered with byte 1 = 0
+    std::optional<uint32_t> pollValue;      // byte-sum 8C reply value; confirm pattern when empty
+    std::array<uint8_t, 12> pollPayload{};  // CRC 8C reply bytes 3..14
+    std::map<uint32_t, uint32_t> regs;      // register model for the command sets
+    milliseconds lateDelay{300};
+    uint32_t requests = 0;  // requests this device answered or dropped on purpose
 };
 
 // A handler gets the request (8 bytes, checksum already verified) and the reply length the
@@ -72,139 +72,157 @@ using Handler = std::function<std::optional<Bytes>(DeviceState&, const Bytes& re
 Bytes MakeReply(size_t n, uint8_t b0, uint8_t b1, uint8_t code, uint32_t value);
 uint32_t Value(const Bytes& frame);  // bytes 3..6, little-endian
 
+// Register model handlers for the parameter commands of the device families: a read (reply code =
+// request code + 0x10, byte 3 the register, bytes 4..6 its value from DeviceState::regs) and a
+// write (request word register | value << 8 stored, then answered like a read).
+Handler RegisterReadHandler();
+Handler RegisterWriteHandler();
+
 class Hub;
 
 class Device {
- public:
-  // Locked accessors for tests.
-  void SetHandler(uint8_t code, Handler h);
-  void InjectFault(Fault f, int count = 1);
-  void PowerCycle();
-  void Edit(const std::function<void(DeviceState&)>& fn);
-  DeviceState State() const;
+public:
+    // Locked accessors for tests.
+    void SetHandler(uint8_t code, Handler h);
+    void InjectFault(Fault f, int count = 1);
+    void PowerCycle();
+    void Edit(const std::function<void(DeviceState&)>& fn);
+    DeviceState State() const;
 
- private:
-  friend class Converter;
-  friend class Hub;
-  Device(Hub& hub, const DeviceState& s);
-  void InstallLinkHandlers();
-  void PowerCycleLocked();
-  // Runs under the hub lock; returns the reply and the extra delay.
-  std::optional<Bytes> Handle(uint8_t speedCode, const Bytes& request, size_t replyLen, milliseconds& extra);
+private:
+    friend class Converter;
+    friend class Hub;
+    Device(Hub& hub, const DeviceState& s);
+    void InstallLinkHandlers();
+    void PowerCycleLocked();
+    // Runs under the hub lock; returns the reply and the extra delay.
+    std::optional<Bytes> Handle(uint8_t speedCode, const Bytes& request, size_t replyLen,
+                                milliseconds& extra);
 
-  Hub& m_hub;
-  DeviceState m_s;
-  std::map<uint8_t, Handler> m_handlers;
-  std::deque<Fault> m_faults;
+    Hub& m_hub;
+    DeviceState m_s;
+    std::map<uint8_t, Handler> m_handlers;
+    std::deque<Fault> m_faults;
 };
 
 struct Report {
-  bool out;   // true: output report written by the port (65 bytes); false: input report delivered
-  Bytes bytes;
-  Clock::time_point at;
+    bool out;  // true: output report written by the port (65 bytes); false: input report delivered
+    Bytes bytes;
+    Clock::time_point at;
 };
 
 class Converter {
- public:
-  const std::wstring& Serial() const { return m_serial; }
-  Device& AddDevice(uint8_t address, uint32_t serial, uint32_t speed, Sum sum);
+public:
+    const std::wstring& Serial() const { return m_serial; }
+    Device& AddDevice(uint8_t address, uint32_t serial, uint32_t speed, Sum sum);
 
-  void Plug();
-  void Unplug();
-  bool Plugged() const;
+    void Plug();
+    void Unplug();
+    bool Plugged() const;
 
-  void SetLatency(microseconds t);
-  // When no device answers the converter still sends an input report without a reply (byte 1
-  // = 0) unless it is silent; silence makes the port wait its whole reply time-out.
-  void SetSilentWhenNoReply(bool silent);
-  // Gate mode: input reports are held until released, oldest first.
-  void SetGate(bool on);
-  size_t Held() const;
-  void Release(size_t n = SIZE_MAX);
-  // Queues an input report as if it had arrived at once (stale reports, babble).
-  void InjectInput(const Bytes& report);
-  // The next input report is cut to n bytes (a damaged report).
-  void CutNextReport(size_t n);
-  // While on, every read finds a fresh stale report waiting (a babbling converter).
-  void SetBabble(bool on);
+    void SetLatency(microseconds t);
+    // When no device answers the converter still sends an input report without a reply (byte 1
+    // = 0) unless it is silent; silence makes the port wait its whole reply time-out.
+    void SetSilentWhenNoReply(bool silent);
+    // Gate mode: input reports are held until released, oldest first.
+    void SetGate(bool on);
+    size_t Held() const;
+    void Release(size_t n = SIZE_MAX);
+    // Queues an input report as if it had arrived at once (stale reports, babble).
+    void InjectInput(const Bytes& report);
+    // The next input report is cut to n bytes (a damaged report).
+    void CutNextReport(size_t n);
+    // While on, every read finds a fresh stale report waiting (a babbling converter).
+    void SetBabble(bool on);
+    // The report log is on by default; long runs (benchmarks) switch it off.
+    void SetLogging(bool on);
 
-  std::vector<Report> Log() const;
-  // The request frames of the output reports (bytes 4..11) with the speed code of each.
-  struct Sent { uint8_t speedCode; uint8_t lengths; Bytes frame; uint8_t control; };
-  std::vector<Sent> Requests() const;
-  size_t Writes() const;
-  size_t Reads() const;
-  void ClearLog();
-  uint8_t AppliedControl() const;       // last control byte the converter took
-  uint32_t OpenAttempts() const;        // hid_open calls that asked for this serial
-  std::vector<std::string> Errors() const;  // malformed output reports
+    std::vector<Report> Log() const;
+    // The request frames of the output reports (bytes 4..11) with the speed code of each.
+    struct Sent {
+        uint8_t speedCode;
+        uint8_t lengths;
+        Bytes frame;
+        uint8_t control;
+    };
+    std::vector<Sent> Requests() const;
+    size_t Writes() const;
+    size_t Reads() const;
+    void ClearLog();
+    uint8_t AppliedControl() const;           // last control byte the converter took
+    uint32_t OpenAttempts() const;            // hid_open calls that asked for this serial
+    std::vector<std::string> Errors() const;  // malformed output reports
 
- private:
-  friend class Hub;
-  Converter(Hub& hub, std::wstring serial) : m_hub(hub), m_serial(std::move(serial)) {}
+private:
+    friend class Hub;
+    Converter(Hub& hub, std::wstring serial) : m_hub(hub), m_serial(std::move(serial)) {}
 
-  struct Pending { Bytes bytes; Clock::time_point ready; };
-  int WriteLocked(const uint8_t* data, size_t len);
-  void Produce(Bytes report, Clock::time_point ready);
+    struct Pending {
+        Bytes bytes;
+        Clock::time_point ready;
+    };
+    int WriteLocked(const uint8_t* data, size_t len);
+    void Produce(Bytes report, Clock::time_point ready);
 
-  Hub& m_hub;
-  std::wstring m_serial;
-  bool m_plugged = false;
-  uint32_t m_generation = 0;
-  microseconds m_latency{0};
-  bool m_silent = false;
-  bool m_gate = false;
-  bool m_babble = false;
-  std::optional<size_t> m_cut;
-  std::deque<Pending> m_queue;
-  std::deque<Pending> m_held;
-  std::vector<std::unique_ptr<Device>> m_devices;
-  std::vector<Report> m_log;
-  std::vector<std::string> m_errors;
-  uint8_t m_control = 0;
-  bool m_ackPending = false;
-  uint32_t m_opens = 0;
-  size_t m_writes = 0, m_reads = 0;
+    Hub& m_hub;
+    std::wstring m_serial;
+    bool m_plugged = false;
+    uint32_t m_generation = 0;
+    microseconds m_latency{0};
+    bool m_silent = false;
+    bool m_gate = false;
+    bool m_babble = false;
+    bool m_logging = true;
+    std::optional<size_t> m_cut;
+    std::deque<Pending> m_queue;
+    std::deque<Pending> m_held;
+    std::vector<std::unique_ptr<Device>> m_devices;
+    std::vector<Report> m_log;
+    std::vector<std::string> m_errors;
+    uint8_t m_control = 0;
+    bool m_ackPending = false;
+    uint32_t m_opens = 0;
+    size_t m_writes = 0, m_reads = 0;
 };
 
 // The process-wide set of simulated converters (hidapi is a process-wide library too).
 class Hub {
- public:
-  static Hub& Get();
-  // Removes every converter; handles still open read as unplugged.
-  void Reset();
-  // A converter whose serial number is the port number as four digits.
-  Converter& AddConverter(unsigned portNumber);
-  Converter* Find(const std::wstring& serial);
-  // Fail the running test on a malformed output report (default on).
-  void SetFailOnMalformed(bool on);
+public:
+    static Hub& Get();
+    // Removes every converter; handles still open read as unplugged.
+    void Reset();
+    // A converter whose serial number is the port number as four digits.
+    Converter& AddConverter(unsigned portNumber);
+    Converter* Find(const std::wstring& serial);
+    // Fail the running test on a malformed output report (default on).
+    void SetFailOnMalformed(bool on);
 
-  // Waits until pred() holds or the timeout passes; pred runs without the hub lock and is
-  // evaluated again at every change of the simulation.
-  bool WaitUntil(const std::function<bool()>& pred, milliseconds timeout);
+    // Waits until pred() holds or the timeout passes; pred runs without the hub lock and is
+    // evaluated again at every change of the simulation.
+    bool WaitUntil(const std::function<bool()>& pred, milliseconds timeout);
 
-  uint32_t Enumerations() const;
+    uint32_t Enumerations() const;
 
-  // hidapi side (used by the C entry points).
-  hid_device_* Open(unsigned short vid, unsigned short pid, const wchar_t* serial);
-  void Close(hid_device_* h);
-  int Write(hid_device_* h, const uint8_t* data, size_t len);
-  int Read(hid_device_* h, uint8_t* data, size_t len, int ms);
-  hid_device_info* Enumerate(unsigned short vid, unsigned short pid);
+    // hidapi side (used by the C entry points).
+    hid_device_* Open(unsigned short vid, unsigned short pid, const wchar_t* serial);
+    void Close(hid_device_* h);
+    int Write(hid_device_* h, const uint8_t* data, size_t len);
+    int Read(hid_device_* h, uint8_t* data, size_t len, int ms);
+    hid_device_info* Enumerate(unsigned short vid, unsigned short pid);
 
- private:
-  friend class Converter;
-  friend class Device;
-  Hub() = default;
-  void Changed();  // under the lock
+private:
+    friend class Converter;
+    friend class Device;
+    Hub() = default;
+    void Changed();  // under the lock
 
-  mutable std::mutex m_mx;
-  std::condition_variable m_cv;
-  uint64_t m_changes = 0;
-  std::vector<std::unique_ptr<Converter>> m_convs;
-  std::vector<std::unique_ptr<Converter>> m_retired;  // kept alive for stale handles
-  bool m_failOnMalformed = true;
-  uint32_t m_enumerations = 0;
+    mutable std::mutex m_mx;
+    std::condition_variable m_cv;
+    uint64_t m_changes = 0;
+    std::vector<std::unique_ptr<Converter>> m_convs;
+    std::vector<std::unique_ptr<Converter>> m_retired;  // kept alive for stale handles
+    bool m_failOnMalformed = true;
+    uint32_t m_enumerations = 0;
 };
 
 constexpr unsigned short kVendor = 0xFFF8;

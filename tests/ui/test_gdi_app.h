@@ -10,7 +10,9 @@ inline void EnsureGdiTestApp()
         static int argc = 1;
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: Qt's own globals may be gone by the time static objects end.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
         QFont font("DejaVu Sans");
         font.setPixelSize(12);
         QApplication::setFont(font);

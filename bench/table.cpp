@@ -1,0 +1,91 @@
+// Packing and loading a settings-sized table: 10,000 records x 8 fields.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "foundation/LCDBTable.h"
+#include "foundation/LCMem.h"
+#include "foundation/LCPackerMem.h"
+
+namespace {
+
+constexpr DWORD kRecords = 10000;
+
+void Fill(LCDBTable& t)
+{
+    t.InternalInit();
+    t.AddField("Name", LCDB_SZ, "Название");
+    t.AddField("Id", LCDB_U32, "Номер");
+    t.AddField("On", LCDB_BOOL, "Включено");
+    t.AddField("Time", LCDB_U64, "Время");
+    t.AddField("Delta", LCDB_I32, "Смещение");
+    t.AddField("List", LCDB_ASZ, "Список");
+    t.AddField("Any", LCDB_UNDEFINED, "Значение");
+    t.AddField("Pts", LCDB_PI32, "Точки");
+    const BYTE list[] = {2, 0, 0, 0, 'A', '1', 0, 'B', '2', 0};
+    const LONG pts[] = {1, 2, 3, 4};
+    for (DWORD r = 0; r < kRecords; ++r) {
+        t.AddRecord();
+        LCDBRecord rec = t[r];
+        rec[0].SetValueAsSZ(("Участок " + std::to_string(r)).c_str());
+        rec[1].SetValueAsU32(r);
+        rec[2].SetValueAsBOOL(r % 2 != 0);
+        rec[3].SetValueAsU64(1000000ull * r);
+        rec[4].SetValueAsI32(-static_cast<LONG>(r));
+        rec[5].SetValueAsASZ(list);
+        rec[6].SetValueAsU32(r * 3);
+        rec[7].SetValueAsPI32(4, pts);
+    }
+}
+
+void BM_TableBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LCDBTable t;
+        Fill(t);
+        benchmark::DoNotOptimize(t.GetCellCount());
+    }
+}
+BENCHMARK(BM_TableBuild)->Unit(benchmark::kMillisecond);
+
+void BM_TablePack(benchmark::State& state)
+{
+    LCDBTable t;
+    Fill(t);
+    DWORD size = 0;
+    for (auto _ : state) {
+        LCMem mem(FALSE, TRUE);
+        LCPackerMem packer(&mem);
+        t.PackSave(packer);
+        packer.Complete();
+        size = mem.GetSize();
+        benchmark::DoNotOptimize(mem.GetBuffer());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+    state.counters["bytes"] = size;
+}
+BENCHMARK(BM_TablePack)->Unit(benchmark::kMillisecond);
+
+void BM_TableLoad(benchmark::State& state)
+{
+    LCDBTable t;
+    Fill(t);
+    LCMem mem(FALSE, TRUE);
+    {
+        LCPackerMem packer(&mem);
+        t.PackSave(packer);
+        packer.Complete();
+    }
+    for (auto _ : state) {
+        LCDBTable back;
+        back.InternalInit();
+        LCPackerMem packer(&mem);
+        back.PackLoad(packer);
+        packer.Complete();
+        benchmark::DoNotOptimize(back.m_nRecords);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * mem.GetSize());
+}
+BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace

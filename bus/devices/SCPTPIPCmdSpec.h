@@ -1,0 +1,51 @@
+// The rows that describe a device command class: its display name, the channels its channel
+// setter serves and its frames (function code, request argument after construction, whether the
+// reply code is checked, whether the argument follows the channel, which result field takes the
+// reply's value byte). The command templates (SCPTPIPDeviceCmd.h) build a class from one row.
+#pragma once
+
+#include <initializer_list>
+
+#include "platform/WinTypes.h"
+
+enum : BYTE {
+    FrameCheck = 0x1,      // reply byte 2 must be the request code + 0x10
+    FramePerChanel = 0x2,  // argument = parameter of channel 0 + channel
+};
+
+struct SCPTPIPFrameSpec {
+    BYTE code;
+    DWORD argument;
+    BYTE flags = 0;
+    signed char field = -1;  // result field of a read; -1 none
+};
+
+struct SCPTPIPCmdSpec {
+    static constexpr DWORD kMaxFrames = 8;
+
+    constexpr SCPTPIPCmdSpec(const char* n, LONG ch, std::initializer_list<SCPTPIPFrameSpec> f, DWORD reply = 8)
+        : name(n), chanels(ch), replyLength(reply)
+    {
+        for (const SCPTPIPFrameSpec& row : f) {
+            if (frameCount < kMaxFrames)
+                frames[frameCount] = row;
+            ++frameCount;
+        }
+    }
+
+    // Number of result fields: one past the highest field a frame names.
+    constexpr DWORD FieldCount() const
+    {
+        DWORD n = 0;
+        for (DWORD i = 0; i < frameCount && i < kMaxFrames; ++i)
+            if (frames[i].field >= 0 && static_cast<DWORD>(frames[i].field) + 1 > n)
+                n = static_cast<DWORD>(frames[i].field) + 1;
+        return n;
+    }
+
+    const char* name;  // display name (GetName)
+    LONG chanels;      // channels 0..chanels-1 served by SetChanel; 0: the class has no setter
+    DWORD replyLength;
+    DWORD frameCount = 0;
+    SCPTPIPFrameSpec frames[kMaxFrames] = {};
+};
