@@ -1,5 +1,6 @@
 #include "bus/core/LCPTPIPDevice.h"
 
+#include "bus/core/LCPTPIP.h"
 #include "bus/core/LCPTPIPDevices.h"
 #include "bus/core/LCPTPIPFrame.h"
 #include "bus/core/LCPTPIPSegment.h"
@@ -36,8 +37,7 @@ bool LCPTPIPDevice::UsesCRC() const
 
 BYTE LCPTPIPDevice::GetLineByte() const
 {
-    // The bus object (LCPTPIP::GetLineByte) answers for its ports once it exists.
-    return 0xFF;
+    return m_pBus ? m_pBus->GetLineByte(m_dwPort) : static_cast<BYTE>(0xFF);
 }
 
 DWORD LCPTPIPDevice::AddCommand(LCPTPIPCommand* command)
