@@ -9,6 +9,8 @@
 
 #include "bus/core/LCPTPIPCommand.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/devices/SCPTPIP_Tesmorin_M_QX21.h"
+#include "bus/devices/SCPTPIP_Tesmorin_M_QX42.h"
 #include "platform/WinTypes.h"
 #include "ui/LCHWNDMessages.h"
 
@@ -80,6 +82,9 @@ public:
     // The owning list (set when the device is added to one); null before.
     LCPTPIPDevices* GetDevices() const { return m_pDevices; }
     void SetDevices(LCPTPIPDevices* devices) { m_pDevices = devices; }
+    // Relay commands filled by the output-relay update: byte-sum devices, CRC devices.
+    SCPTPIP_Tesmorin_M_QX42_CmdControl& GetOutputControl() { return m_OutputControl; }
+    SCPTPIP_Tesmorin_M_QX21_CmdExtControl& GetExtOutputControl() { return m_ExtOutputControl; }
     // Told once a second when the workstation rolls the counters; announcing.
     LCHWNDMessages& GetSubscribers() { return m_Subscribers; }
 
@@ -110,6 +115,8 @@ private:
     LCPTPIPCommands m_Commands;
     LCPTPIP* m_pBus;
     LCPTPIPCommandStd m_StdCommand;
+    SCPTPIP_Tesmorin_M_QX42_CmdControl m_OutputControl;
+    SCPTPIP_Tesmorin_M_QX21_CmdExtControl m_ExtOutputControl;
     LCPTPIPDeviceChanels m_Chanels[RowCount];
     LCHWNDMessages m_Subscribers;
     LCPTPIPDevices* m_pDevices = nullptr;  // not owned

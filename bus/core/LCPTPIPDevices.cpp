@@ -434,10 +434,13 @@ void LCPTPIPDevices::OnAddElem(void* p, DWORD)
     LoadChanels(device);
     if (!m_pSegments)
         return;
+    // Segments waiting for this device take it; the operator was asked about them at load time,
+    // so a segment of another type with the same serial is left alone instead of asking again.
     for (DWORD i = 0; i < m_pSegments->GetCount(); ++i) {
         LCPTPIPSegment* segment = m_pSegments->GetSegment(i);
-        if (segment && segment->GetSerial() != 0 && segment->GetSerial() == device->GetSerial())
-            segment->FindDevice(this, device->GetSerial());
+        if (segment && !segment->GetDevice() && segment->GetSerial() != 0 &&
+            segment->GetSerial() == device->GetSerial() && segment->GetDeviceType() == device->GetTypeName())
+            segment->m_pDevice = device;
     }
 }
 

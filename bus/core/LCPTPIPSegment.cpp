@@ -111,6 +111,8 @@ LCPTPIPDeviceChanel* LCPTPIPSegment::GetChanel() const
 
 LCPTPIPSegments::~LCPTPIPSegments()
 {
+    if (m_pDevices && m_pDevices->GetSegments() == this)
+        m_pDevices->SetSegments(nullptr);
     DelAll();
 }
 
@@ -122,6 +124,9 @@ void LCPTPIPSegments::OnDelElem(void* p, DWORD)
 bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices)
 {
     DelAll();
+    if (m_pDevices && m_pDevices != devices && m_pDevices->GetSegments() == this)
+        m_pDevices->SetSegments(nullptr);
+    m_pDevices = devices;
     if (devices)
         devices->SetSegments(this);
     bool ok = false;

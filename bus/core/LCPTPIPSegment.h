@@ -73,7 +73,7 @@ public:
     ~LCPTPIPSegments() override;
 
     // Empties the list, loads the table and appends one segment per record, binding each to its
-    // device. False with an empty list for a missing or invalid table, for a table whose records
+    // device; the device list then knows these segments (until this list goes). False with an empty list for a missing or invalid table, for a table whose records
     // lack the five fields (shown to the operator) and when the operator chose to end the program.
     bool Load(const std::string& tablePath, LCPTPIPDevices* devices);
 
@@ -95,4 +95,5 @@ protected:
 
 private:
     LCFileTable m_Table;
+    LCPTPIPDevices* m_pDevices = nullptr;  // the list the segments were bound against; not owned
 };

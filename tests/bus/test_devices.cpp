@@ -94,6 +94,13 @@ TEST_F(DevicesTest, SampleInstallationLoads)
     EXPECT_EQ(qx42.GetChanelCount(3), 0u);
     EXPECT_FALSE(qx42.IsType(nullptr));
 
+    // The relay commands the output-relay update fills: byte sum for this QX42.
+    EXPECT_EQ(qx42.GetOutputControl().GetFrameCount(), 2u);
+    EXPECT_EQ(qx42.GetExtOutputControl().GetFrameCount(), 1u);
+    qx42.AddCommand(&qx42.GetOutputControl());
+    EXPECT_EQ(qx42.GetOutputControl().GetFrame(1)->GetProtocol(), LCPTPIPFrame::ProtocolByteSum);
+    qx42.RemoveCommand(&qx42.GetOutputControl());
+
     EXPECT_EQ(devices.FindTypeIndex("Сирвел-200"), 4);
     EXPECT_EQ(devices.FindTypeIndex("Сирвел-600"), -1);
     EXPECT_EQ(devices.FindDevice(nullptr, 0x0001A002), 4);

@@ -157,6 +157,22 @@ TEST_F(SegmentsTest, MissingDeviceQuestion)
     devices.DelElem(5);
     EXPECT_EQ(segments.GetSegment(1)->GetDevice(), nullptr);
     EXPECT_EQ(segments.GetSegment(1)->GetChanel(), nullptr);
+    // A device of another type with a segment's serial binds nothing and asks nothing again.
+    devices.AddElem(new LCPTPIPDevice(nullptr, 1, 9, 0xABCDEF, 38400, "Сирвел-200"));
+    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), nullptr);
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+TEST_F(SegmentsTest, SegmentsGoBeforeTheirDevices)
+{
+    // The bus frees its segments before its devices: the devices must not reach the gone list.
+    auto list = std::make_unique<LCPTPIPSegments>();
+    ASSERT_TRUE(list->Load(sample.SegmentTable(), &devices));
+    EXPECT_EQ(devices.GetSegments(), list.get());
+    list.reset();
+    EXPECT_EQ(devices.GetSegments(), nullptr);
+    devices.GetDevice(0)->SetChanelState(0, 0, 1);
+    devices.DelAll();
 }
 
 namespace {
