@@ -7,8 +7,6 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPPort.h"
-#include "bus/devices/SCPTPIP_Tesmorin_M_QX21.h"
-#include "bus/devices/SCPTPIP_Tesmorin_M_QX42.h"
 #include "foundation/LCASTR.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCFileStr.h"
@@ -91,12 +89,6 @@ bool HasOutChannelFields(LCDBTable& table)
 
 }  // namespace
 
-// The two relay commands of a device.
-struct LCPTPIP::Relays {
-    SCPTPIP_Tesmorin_M_QX42_CmdControl control;
-    SCPTPIP_Tesmorin_M_QX21_CmdExtControl ext;
-};
-
 // Hears the relay commands' notices: a failure marks the command's outputs changed again.
 class LCPTPIP::RelayWatch : public CWnd {
 public:
@@ -132,7 +124,6 @@ LCPTPIP::~LCPTPIP()
     m_Segments.DelAll();
     m_Devices.DelAll();
     m_Carried.clear();
-    m_Relays.clear();
     m_Devices.SetPorts(nullptr);
 }
 
@@ -442,20 +433,14 @@ bool LCPTPIP::RecordNC(LONG record)
     return m_OutChannels[record][1u].GetValueAsBOOL() != 0;
 }
 
-LCPTPIP::Relays& LCPTPIP::RelaysOf(LCPTPIPDevice* device)
+void LCPTPIP::Watch(LCPTPIPCommand& command)
 {
-    std::unique_ptr<Relays>& relays = m_Relays[device];
-    if (!relays) {
-        relays = std::make_unique<Relays>();
-        relays->control.GetSubscribers().AddElem(&m_pWatch->m_Record);
-        relays->ext.GetSubscribers().AddElem(&m_pWatch->m_Record);
-    }
-    return *relays;
+    LCHWNDMessages& subs = command.GetSubscribers();
+    for (DWORD i = 0; i < subs.GetCount(); ++i)
+        if (subs.GetRecord(i) == &m_pWatch->m_Record)
+            return;
+    subs.AddElem(&m_pWatch->m_Record);
 }
-
-LCPTPIPCommand& LCPTPIP::GetOutputControl(LCPTPIPDevice* device) { return RelaysOf(device).control; }
-
-LCPTPIPCommand& LCPTPIP::GetExtOutputControl(LCPTPIPDevice* device) { return RelaysOf(device).ext; }
 
 void LCPTPIP::TakeChanged(LCPTPIPDevice* device, LCPTPIPCommand* command)
 {
@@ -498,9 +483,9 @@ bool LCPTPIP::StartRelay(LCPTPIPDevice* device, LCPTPIPCommand* command)
     return false;
 }
 
-void LCPTPIP::SendByteSum(LCPTPIPDevice* device, Relays& relays)
+void LCPTPIP::SendByteSum(LCPTPIPDevice* device)
 {
-    SCPTPIP_Tesmorin_M_QX42_CmdControl& cmd = relays.control;
+    SCPTPIP_Tesmorin_M_QX42_CmdControl& cmd = device->GetOutputControl();
     const DWORD outputs = device->GetChanelCount(LCPTPIPDevice::KindOutput);
     for (DWORD k = 0; k < outputs && k < SCPTPIP_Tesmorin_M_QX42_CmdControl::kOutputs; ++k)
         if (m_Segments.FindSegmentName(device, LCPTPIPDevice::KindOutput, static_cast<LONG>(k)))
@@ -542,9 +527,9 @@ void LCPTPIP::SendConverter(LCPTPIPDevice* device)
         port->SetControlByte(static_cast<BYTE>(control | 0xF0));
 }
 
-void LCPTPIP::SendExt(LCPTPIPDevice* device, Relays& relays)
+void LCPTPIP::SendExt(LCPTPIPDevice* device)
 {
-    SCPTPIP_Tesmorin_M_QX21_CmdExtControl& cmd = relays.ext;
+    SCPTPIP_Tesmorin_M_QX21_CmdExtControl& cmd = device->GetExtOutputControl();
     const DWORD outputs = device->GetChanelCount(LCPTPIPDevice::KindOutput);
     for (DWORD k = 0; k < outputs; ++k) {
         const LONG record = FindOutRecord(device, k);
@@ -579,17 +564,18 @@ void LCPTPIP::SendOutChannels()
             SendConverter(device);
             continue;
         }
-        Relays& relays = RelaysOf(device);
-        LCPTPIPCommand& cmd = device->UsesCRC() ? static_cast<LCPTPIPCommand&>(relays.ext)
-                                                : static_cast<LCPTPIPCommand&>(relays.control);
+        const bool crc = device->UsesCRC();
+        LCPTPIPCommand& cmd = crc ? static_cast<LCPTPIPCommand&>(device->GetExtOutputControl())
+                                  : static_cast<LCPTPIPCommand&>(device->GetOutputControl());
         // A relay command still in its port belongs to the port's threads: its frames stay as
         // they are and the outputs stay changed until the next update.
         if (cmd.GetChain() || cmd.IsLinked())
             continue;
-        if (device->UsesCRC())
-            SendExt(device, relays);
+        Watch(cmd);
+        if (crc)
+            SendExt(device);
         else
-            SendByteSum(device, relays);
+            SendByteSum(device);
     }
 }
 

@@ -90,11 +90,6 @@ public:
     LCPTPIPSegments& GetSegments() { return m_Segments; }
     SCOutChannelsParamDBT& GetOutChannels() { return m_OutChannels; }
 
-    // The relay command of a device for the byte-sum branch and for the CRC branch (made on first
-    // use; for tests and the relay update).
-    LCPTPIPCommand& GetOutputControl(LCPTPIPDevice* device);
-    LCPTPIPCommand& GetExtOutputControl(LCPTPIPDevice* device);
-
     HWND m_hNotify = nullptr;
     UINT m_uNotifyMessage = 0;
     std::string m_strPortListPath;
@@ -106,16 +101,16 @@ protected:
     void OnDelElem(void* p, DWORD index) override;
 
 private:
-    struct Relays;
     class RelayWatch;
 
-    Relays& RelaysOf(LCPTPIPDevice* device);
+    // Subscribes the bus's own window to a relay command once.
+    void Watch(LCPTPIPCommand& command);
     // The output-channel record of the segment bound to the output, or -1.
     LONG FindOutRecord(LCPTPIPDevice* device, DWORD output);
     bool RecordNC(LONG record);
-    void SendByteSum(LCPTPIPDevice* device, Relays& relays);
+    void SendByteSum(LCPTPIPDevice* device);
     void SendConverter(LCPTPIPDevice* device);
-    void SendExt(LCPTPIPDevice* device, Relays& relays);
+    void SendExt(LCPTPIPDevice* device);
     // Binds and starts a relay command; false when it was not started.
     bool StartRelay(LCPTPIPDevice* device, LCPTPIPCommand* command);
     // A relay command failed or was refused: its outputs are sent again at the next update.
@@ -126,7 +121,6 @@ private:
     LCPTPIPDevices m_Devices;
     LCPTPIPSegments m_Segments;
     SCOutChannelsParamDBT m_OutChannels;
-    std::map<const LCPTPIPDevice*, std::unique_ptr<Relays>> m_Relays;
     // The outputs each relay command carries (device, output indexes), re-marked changed when it fails.
     struct Carried {
         LCPTPIPDevice* device = nullptr;

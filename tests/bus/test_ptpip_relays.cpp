@@ -66,7 +66,7 @@ protected:
         for (LCPTPIPDevice* d : {qx42, crc, qx72})
             d->SetChanelState(0, 0, 2);
         for (LCPTPIPDevice* d : {qx42, crc})
-            for (LCPTPIPCommand* c : {&bus.GetOutputControl(d), &bus.GetExtOutputControl(d)})
+            for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&d->GetOutputControl(), &d->GetExtOutputControl()})
                 subs.Add(c->GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
     }
     LCPTPIPDeviceChanel* Out(LCPTPIPDevice* d, DWORD k) { return d->GetChanel(2, k); }
@@ -126,8 +126,8 @@ void PtpipRelaysTest::SendsBranchBytes(const Branches& c)
         bus.SendOutChannels();
         for (LCPTPIPDevice* d : {qx42, crc, qx72})
             EXPECT_FALSE(AnyChanged(d));
-        LCPTPIPCommand& control = bus.GetOutputControl(qx42);
-        LCPTPIPCommand& ext = bus.GetExtOutputControl(crc);
+        LCPTPIPCommand& control = qx42->GetOutputControl();
+        LCPTPIPCommand& ext = crc->GetExtOutputControl();
         ASSERT_TRUE(PumpUntil([&] { return Done(control) == 1 && Done(ext) == 1; }));
         EXPECT_EQ(sub.Codes(&control), (std::vector<WPARAM>{5, 0, 6}));
         EXPECT_EQ(sub.Codes(&ext), (std::vector<WPARAM>{5, 0, 6}));
@@ -179,7 +179,7 @@ TEST_F(PtpipRelaysTest, EachBranchSendsItsBytesNormallyOpen)
 TEST_F(PtpipRelaysTest, RelayCommandStillInItsPortIsLeftAloneUntilTheNextUpdate)
 {
     Start(false);
-    LCPTPIPCommand& control = bus.GetOutputControl(qx42);
+    LCPTPIPCommand& control = qx42->GetOutputControl();
     conv->SetGate(true);
     qx42->SetChanelState(2, 0, 2);
     bus.SendOutChannels();
@@ -204,8 +204,8 @@ TEST_F(PtpipRelaysTest, RelayCommandStillInItsPortIsLeftAloneUntilTheNextUpdate)
 TEST_F(PtpipRelaysTest, FailedRelayCommandIsSentAgainAtTheNextUpdate)
 {
     Start(false);
-    LCPTPIPCommand& control = bus.GetOutputControl(qx42);
-    LCPTPIPCommand& ext = bus.GetExtOutputControl(crc);
+    LCPTPIPCommand& control = qx42->GetOutputControl();
+    LCPTPIPCommand& ext = crc->GetExtOutputControl();
     simQX42->InjectFault(sim::Fault::NoReply, 1);
     simCrc->InjectFault(sim::Fault::NoReply, 1);
     qx42->SetChanelState(2, 0, 2);
@@ -240,7 +240,7 @@ TEST_F(PtpipRelaysTest, DeviceOnAPortThatDoesNotExistGetsItsCommandBoundButNotSt
     qx42->SetChanelState(2, 0, 2);
     qx72->SetChanelState(2, 0, 2);
     bus.SendOutChannels();
-    LCPTPIPCommand& control = bus.GetOutputControl(qx42);
+    LCPTPIPCommand& control = qx42->GetOutputControl();
     EXPECT_FALSE(control.IsLinked());
     EXPECT_EQ(control.GetDevice(), qx42);
     EXPECT_FALSE(AnyChanged(qx42));
