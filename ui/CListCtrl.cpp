@@ -6,6 +6,8 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include <exception>
+
 #include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
@@ -723,8 +725,18 @@ LRESULT CListCtrl::Notify(NMHDR& hdr)
     hdr.hwndFrom = m_hWnd;
     hdr.idFrom = GetDlgCtrlID();
     LRESULT result = 0;
-    if (OnChildNotify(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr), &result))
-        return result;
+    // Notices run inside Qt's painting and event handling: nothing may escape from them.
+    try {
+        if (OnChildNotify(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr), &result))
+            return result;
+    } catch (CException* e) {
+        e->ReportError(MB_OK | MB_ICONERROR);
+        e->Delete();
+        return 0;
+    } catch (const std::exception& e) {
+        MessageBoxA(nullptr, e.what(), nullptr, MB_OK | MB_ICONERROR);
+        return 0;
+    }
     const HWND parent = GetParentHwnd();
     return parent ? ::SendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
 }

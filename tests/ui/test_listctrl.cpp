@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Format.h"
+#include "tests/common/MsgBoxRecorder.h"
 #include "tests/ui/test_gdi_app.h"
 #include "ui/LCListCtrl.h"
 
@@ -237,4 +238,24 @@ TEST_F(ListCtrl, AutoSizeGivesTheFillToTheColumnShownLast)
     int now[3];
     list.GetColumnOrderArray(now, 3);
     EXPECT_EQ(now[0], 2);
+}
+
+namespace {
+// A list whose text function fails.
+class FailingList : public LCListCtrl {
+public:
+    using LCListCtrl::GetItemText;
+    bool GetItemText(int, int, std::string&) override { throw new CMemoryException(); }
+};
+}  // namespace
+
+TEST_F(ListCtrl, AnExceptionInANoticeIsReportedNotPassedIntoQt)
+{
+    MsgBoxRecorder boxes;
+    FailingList list;
+    ASSERT_TRUE(list.Create(LVS_REPORT | LVS_OWNERDATA, RECT{0, 0, 300, 200}, &m_parent, 7));
+    list.InsertColumn(0, "Имя");
+    list.SetItemCount(2);
+    EXPECT_EQ(list.CListCtrl::GetItemText(0, 0), "");
+    EXPECT_EQ(boxes.Count(), 1u);
 }
