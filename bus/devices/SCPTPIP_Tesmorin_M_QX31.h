@@ -83,18 +83,24 @@ public:
 // ---------------------------------------------------------------- writes
 
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrAuto{"Автонастройка", 2, {{0x83, 96, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeL{"Регулировка режима L", 2, {{0x83, 40, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeLP{"Регулировка режима L.", 2, {{0x83, 42, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeH{"Регулировка режима H", 2, {{0x83, 44, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeHP{"Регулировка режима H.", 2, {{0x83, 46, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeU{"Регулировка режима U", 2, {{0x83, 48, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeL{
+    "Регулировка режима L", 2, {{0x83, 40, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeLP{
+    "Регулировка режима L.", 2, {{0x83, 42, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeH{
+    "Регулировка режима H", 2, {{0x83, 44, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeHP{
+    "Регулировка режима H.", 2, {{0x83, 46, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrModeU{
+    "Регулировка режима U", 2, {{0x83, 48, FramePerChanel}}};
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrPorog{
     "Регулировка порога обработки", 2, {{0x83, 4, FramePerChanel}}};
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrPorogCut{
     "Регулировка порога <Внимание>", 2, {{0x83, 56, FramePerChanel}}};
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrResetTime{
     "Регулировка времени сброса", 2, {{0x83, 60, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrState{"Изменение режима канала", 2, {{0x83, 0, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdWrState{
+    "Изменение режима канала", 2, {{0x83, 0, FramePerChanel}}};
 
 class SCPTPIP_Tesmorin_M_QX31_CmdWrAuto final : public SCPTPIPCmdWr<kSCPTPIP_Tesmorin_M_QX31_CmdWrAuto> {
 public:

@@ -70,14 +70,20 @@ public:
 
 // ---------------------------------------------------------------- writes
 
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrState{"Изменение режима канала", 4, {{0x83, 0x00, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrState{
+    "Изменение режима канала", 4, {{0x83, 0x00, FramePerChanel}}};
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrPorog{
     "Регулировка порога обработки", 4, {{0x83, 0x04, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrType{"Изменение типа канала", 4, {{0x83, 0x08, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeL{"Регулировка режима L", 4, {{0x83, 0x28, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeLP{"Регулировка режима L.", 4, {{0x83, 0x2C, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeH{"Регулировка режима H", 4, {{0x83, 0x30, FramePerChanel}}};
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeHP{"Регулировка режима H.", 4, {{0x83, 0x34, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrType{
+    "Изменение типа канала", 4, {{0x83, 0x08, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeL{
+    "Регулировка режима L", 4, {{0x83, 0x28, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeLP{
+    "Регулировка режима L.", 4, {{0x83, 0x2C, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeH{
+    "Регулировка режима H", 4, {{0x83, 0x30, FramePerChanel}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrModeHP{
+    "Регулировка режима H.", 4, {{0x83, 0x34, FramePerChanel}}};
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrPorogCut{
     "Регулировка порога <Внимание>", 4, {{0x83, 0x3C, FramePerChanel}}};
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdWrResetTime{
@@ -97,7 +103,8 @@ class SCPTPIP_Tesmorin_M_QX32_CmdWrModeLP final : public SCPTPIPCmdWrQX32<kSCPTP
 class SCPTPIP_Tesmorin_M_QX32_CmdWrModeH final : public SCPTPIPCmdWrQX32<kSCPTPIP_Tesmorin_M_QX32_CmdWrModeH> {};
 class SCPTPIP_Tesmorin_M_QX32_CmdWrModeHP final : public SCPTPIPCmdWrQX32<kSCPTPIP_Tesmorin_M_QX32_CmdWrModeHP> {};
 class SCPTPIP_Tesmorin_M_QX32_CmdWrPorogCut final : public SCPTPIPCmdWrQX32<kSCPTPIP_Tesmorin_M_QX32_CmdWrPorogCut> {};
-class SCPTPIP_Tesmorin_M_QX32_CmdWrResetTime final : public SCPTPIPCmdWrQX32<kSCPTPIP_Tesmorin_M_QX32_CmdWrResetTime> {};
+class SCPTPIP_Tesmorin_M_QX32_CmdWrResetTime final : public SCPTPIPCmdWrQX32<kSCPTPIP_Tesmorin_M_QX32_CmdWrResetTime> {
+};
 class SCPTPIP_Tesmorin_M_QX32_CmdWrAuto final : public SCPTPIPCmdWrQX32<kSCPTPIP_Tesmorin_M_QX32_CmdWrAuto> {
 public:
     static constexpr BYTE kStart = 17;

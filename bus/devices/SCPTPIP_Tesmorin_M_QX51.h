@@ -22,7 +22,8 @@ struct SCPTPIPChanelByte {
 struct SCPTPIPChanelBytesRow {
     static constexpr DWORD kMaxFields = 4;
 
-    constexpr SCPTPIPChanelBytesRow(LONG ch, std::initializer_list<BYTE> codes, std::initializer_list<SCPTPIPChanelByte> f)
+    constexpr SCPTPIPChanelBytesRow(LONG ch, std::initializer_list<BYTE> codes,
+                                    std::initializer_list<SCPTPIPChanelByte> f)
         : chanels(ch)
     {
         for (BYTE c : codes) {
@@ -112,8 +113,10 @@ public:
 
 // The corridor (reply 1: lower 0, lower 1, upper 0, upper 1 in bytes 3..6) and the control
 // signal (reply 2, code 0x30: channel 0, channel 1 in bytes 3, 4).
-inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX51_CmdRdBound{"Чтение порогов контроля", 0, {{0x82, 0x1C}, {0x35, 0}}};
-inline constexpr SCPTPIPChanelBytesRow kSCPTPIP_Tesmorin_M_QX51_CmdRdBoundBytes{2, {0x92, 0x30}, {{0, 3}, {0, 5}, {1, 3}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX51_CmdRdBound{
+    "Чтение порогов контроля", 0, {{0x82, 0x1C}, {0x35, 0}}};
+inline constexpr SCPTPIPChanelBytesRow kSCPTPIP_Tesmorin_M_QX51_CmdRdBoundBytes{
+    2, {0x92, 0x30}, {{0, 3}, {0, 5}, {1, 3}}};
 
 class SCPTPIP_Tesmorin_M_QX51_CmdRdBound final
     : public SCPTPIPCmdRdChanelBytes<kSCPTPIP_Tesmorin_M_QX51_CmdRdBound, kSCPTPIP_Tesmorin_M_QX51_CmdRdBoundBytes> {

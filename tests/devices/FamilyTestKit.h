@@ -71,8 +71,8 @@ struct Check {
 };
 
 template <class C>
-Check MakeCheck(std::string what, std::function<void(C&)> setup, std::vector<BYTE> replyCodes, std::vector<bool> checked,
-                std::function<Fields(C&)> fields = nullptr)
+Check MakeCheck(std::string what, std::function<void(C&)> setup, std::vector<BYTE> replyCodes,
+                std::vector<bool> checked, std::function<Fields(C&)> fields = nullptr)
 {
     Check k;
     k.what = std::move(what);

@@ -66,11 +66,21 @@ TEST_F(OmbrexCommands, Table)
     RunRows({
         // Sent in parameter order, declared with anti-bird third; signal and threshold signed.
         Make<RdPar>("all settings", nullptr, kReadRequests,
-                    {{0x92, 0x0800}, {0x92, 0x5023}, {0x92, 0xF633}, {0x92, 0xFB40}, {0x92, 0x0146}, {0x92, 0x0247},
+                    {{0x92, 0x0800},
+                     {0x92, 0x5023},
+                     {0x92, 0xF633},
+                     {0x92, 0xFB40},
+                     {0x92, 0x0146},
+                     {0x92, 0x0247},
                      {0x92, 0x0148}},
                     ParFields, {8, 0x50, 2, -10, -5, 1, 1}),
         Make<RdPar>("other code in the fifth reply: still taken", nullptr, kReadRequests,
-                    {{0x92, 0x0400}, {0x92, 0x2823}, {0x92, 0x7F33}, {0x92, 0x8040}, {0x55, 0x0746}, {0x92, 0x0047},
+                    {{0x92, 0x0400},
+                     {0x92, 0x2823},
+                     {0x92, 0x7F33},
+                     {0x92, 0x8040},
+                     {0x55, 0x0746},
+                     {0x92, 0x0047},
                      {0x92, 0x0048}},
                     ParFields, {4, 40, 0, 127, -128, 7, 0}),
         Make<RdPar>("other code in the first reply three times: fails, fields kept", nullptr, threeRuns, threeBadRuns,
@@ -78,9 +88,13 @@ TEST_F(OmbrexCommands, Table)
         Make<WrBound>("threshold -5 dB", Write<WrBound>(0x40, 0xFB), {{0x83, 0x40, 0xFB, 0, 0}}, {{0x93, 0xFB40}}),
         Make<WrRange>("5.8-20 range of 2.5 m", Write<WrRange>(0x23, 25), {{0x83, 0x23, 25, 0, 0}}, {{0x93, 0x1923}}),
         Make<WrRange>("fresh range write writes 0", nullptr, {{0x83, 0x23, 0, 0, 0}}, {{0x93, 0x0023}},
-                      [](WrRange& c) { return Fields{c.m_nChanel, c.m_btValue}; }, {0, 0}),
+                      [](WrRange& c) {
+                          return Fields{c.m_nChanel, c.m_btValue};
+                      },
+                      {0, 0}),
         Make<WrSpeed>("speed 8 m/s", Write<WrSpeed>(0x00, 8), {{0x83, 0x00, 8, 0, 0}}, {{0x93, 0x0800}}),
-        Make<WrSabotage>("sabotage on, any reply code", Write<WrSabotage>(0x46, 1), {{0x83, 0x46, 1, 0, 0}}, {{0x11, 0}}),
+        Make<WrSabotage>("sabotage on, any reply code", Write<WrSabotage>(0x46, 1), {{0x83, 0x46, 1, 0, 0}},
+                         {{0x11, 0}}),
         Make<WrAntibird>("anti-bird maximum", Write<WrAntibird>(0x47, 3), {{0x83, 0x47, 3, 0, 0}}, {{0x93, 0x0347}}),
         Make<WrHFFault>("microwave fault off", Write<WrHFFault>(0x48, 0), {{0x83, 0x48, 0, 0, 0}}, {{0x93, 0x0048}}),
     });
@@ -111,7 +125,8 @@ TEST_F(OmbrexCommands, WritesAreReadBack)
     Write<WrSabotage>(0x46, 1)(sabotage);
     Write<WrAntibird>(0x47, 2)(antibird);
     Write<WrHFFault>(0x48, 1)(fault);
-    for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&speed, &range, &bound, &sabotage, &antibird, &fault})
+    for (LCPTPIPCommand* c :
+         std::initializer_list<LCPTPIPCommand*>{&speed, &range, &bound, &sabotage, &antibird, &fault})
         ASSERT_TRUE(Run(*c, *dev)) << c->GetName();
     RdPar par;
     ASSERT_TRUE(Run(par, *dev));
@@ -132,9 +147,9 @@ TEST_F(OmbrexCommands, WritesAreReadBack)
 TEST(OmbrexNames, DisplayNames)
 {
     const famtest::Name names[] = {
-        {RdPar().GetName(), "Чтение параметров"},       {WrSpeed().GetName(), "Изменение скорости"},
-        {WrRange().GetName(), "Регулировка дальности"}, {WrBound().GetName(), "Регулировка порога"},
-        {WrSabotage().GetName(), "Изменение саботажа"}, {WrAntibird().GetName(), "Регулировка антиптица"},
+        {RdPar().GetName(), "Чтение параметров"},        {WrSpeed().GetName(), "Изменение скорости"},
+        {WrRange().GetName(), "Регулировка дальности"},  {WrBound().GetName(), "Регулировка порога"},
+        {WrSabotage().GetName(), "Изменение саботажа"},  {WrAntibird().GetName(), "Регулировка антиптица"},
         {WrHFFault().GetName(), "Изменение ошибки СВЧ"},
     };
     for (const famtest::Name& n : names)

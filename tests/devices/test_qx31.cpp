@@ -40,14 +40,15 @@ protected:
 
 Fields ParFields(RdPar& c)
 {
-    return {c.GetPorog(), c.GetResistance(), c.GetPorogCut(), c.GetResetTime(), c.GetTemperature(),
-            static_cast<long>(c.GetHours()), c.m_nChanel};
+    return {c.GetPorog(),     c.GetResistance(),  c.GetPorogCut(),
+            c.GetResetTime(), c.GetTemperature(), static_cast<long>(c.GetHours()),
+            c.m_nChanel};
 }
 
 Fields ModFields(RdMod& c)
 {
-    return {c.GetValue(c.ModeL), c.GetValue(c.ModeLP), c.GetValue(c.ModeH), c.GetValue(c.ModeHP), c.GetValue(c.ModeU),
-            c.m_nChanel};
+    return {c.GetValue(c.ModeL),  c.GetValue(c.ModeLP), c.GetValue(c.ModeH),
+            c.GetValue(c.ModeHP), c.GetValue(c.ModeU),  c.m_nChanel};
 }
 
 // Value first, then the channel, as the dialog does.
@@ -71,35 +72,50 @@ Fields WriteFields(C& c)
 TEST_F(QX31Commands, Reads)
 {
     RunRows({
-        Make<RdPar>("parameters, channel 0", nullptr,
-                    {{0x82, 4, 0, 0, 0}, {0x82, 24, 0, 0, 0}, {0x82, 56, 0, 0, 0}, {0x82, 60, 0, 0, 0},
-                     {0x82, 0x81, 0, 0, 0}, {0x82, 0x80, 0, 0, 0}},
-                    {{0x92, 0x4204}, {0x92, 0x1218}, {0x92, 0x0538}, {0x92, 0x643C}, {0x92, 0xF681}, {0x92, 0x00271080}},
-                    ParFields, {0x42, 0x12, 5, 100, -10, 10000, 0}),
-        Make<RdPar>("parameters, channel 1: the temperature and hours frames stay",
-                    [](RdPar& c) { c.SetChanel(1); },
-                    {{0x82, 5, 0, 0, 0}, {0x82, 25, 0, 0, 0}, {0x82, 57, 0, 0, 0}, {0x82, 61, 0, 0, 0},
-                     {0x82, 0x81, 0, 0, 0}, {0x82, 0x80, 0, 0, 0}},
-                    {{0x92, 0x0105}, {0x92, 0x0219}, {0x92, 0x0339}, {0x92, 0x043D}, {0x92, 0x7F81}, {0x92, 0xFFFFFF80}},
-                    ParFields, {1, 2, 3, 4, 127, 0xFFFFFF, 1}),
-        Make<RdMod>("modes, channel 1", [](RdMod& c) { c.SetChanel(1); },
-                    {{0x82, 41, 0, 0, 0}, {0x82, 43, 0, 0, 0}, {0x82, 45, 0, 0, 0}, {0x82, 47, 0, 0, 0}, {0x82, 49, 0, 0, 0}},
-                    {{0x92, 0x0A29}, {0x92, 0x142B}, {0x92, 0x1E2D}, {0x92, 0x282F}, {0x92, 0x6331}}, ModFields,
-                    {10, 20, 30, 40, 99, 1}),
-        Make<RdMod>("modes, channel 2 after 1: frames of channel 1, channel field 2",
-                    [](RdMod& c) {
-                        c.SetChanel(1);
-                        c.SetChanel(2);
-                    },
-                    {{0x82, 41, 0, 0, 0}, {0x82, 43, 0, 0, 0}, {0x82, 45, 0, 0, 0}, {0x82, 47, 0, 0, 0}, {0x82, 49, 0, 0, 0}},
-                    {}, ModFields, {0, 0, 0, 0, 0, 2}),
-        Make<RdAuto>("tuning state, channel 1 set by hand",
-                     [](RdAuto& c) {
-                         c.m_nChanel = 1;
-                         c.SetArgument(0, 97);
-                     },
-                     {{0x82, 97, 0, 0, 0}}, {{0x92, 0x1561}},
-                     [](RdAuto& c) { return Fields{c.GetState(), c.m_nChanel}; }, {21, 1}),
+        Make<RdPar>(
+            "parameters, channel 0", nullptr,
+            {{0x82, 4, 0, 0, 0},
+             {0x82, 24, 0, 0, 0},
+             {0x82, 56, 0, 0, 0},
+             {0x82, 60, 0, 0, 0},
+             {0x82, 0x81, 0, 0, 0},
+             {0x82, 0x80, 0, 0, 0}},
+            {{0x92, 0x4204}, {0x92, 0x1218}, {0x92, 0x0538}, {0x92, 0x643C}, {0x92, 0xF681}, {0x92, 0x00271080}},
+            ParFields, {0x42, 0x12, 5, 100, -10, 10000, 0}),
+        Make<RdPar>(
+            "parameters, channel 1: the temperature and hours frames stay", [](RdPar& c) { c.SetChanel(1); },
+            {{0x82, 5, 0, 0, 0},
+             {0x82, 25, 0, 0, 0},
+             {0x82, 57, 0, 0, 0},
+             {0x82, 61, 0, 0, 0},
+             {0x82, 0x81, 0, 0, 0},
+             {0x82, 0x80, 0, 0, 0}},
+            {{0x92, 0x0105}, {0x92, 0x0219}, {0x92, 0x0339}, {0x92, 0x043D}, {0x92, 0x7F81}, {0x92, 0xFFFFFF80}},
+            ParFields, {1, 2, 3, 4, 127, 0xFFFFFF, 1}),
+        Make<RdMod>(
+            "modes, channel 1", [](RdMod& c) { c.SetChanel(1); },
+            {{0x82, 41, 0, 0, 0}, {0x82, 43, 0, 0, 0}, {0x82, 45, 0, 0, 0}, {0x82, 47, 0, 0, 0}, {0x82, 49, 0, 0, 0}},
+            {{0x92, 0x0A29}, {0x92, 0x142B}, {0x92, 0x1E2D}, {0x92, 0x282F}, {0x92, 0x6331}}, ModFields,
+            {10, 20, 30, 40, 99, 1}),
+        Make<RdMod>(
+            "modes, channel 2 after 1: frames of channel 1, channel field 2",
+            [](RdMod& c) {
+                c.SetChanel(1);
+                c.SetChanel(2);
+            },
+            {{0x82, 41, 0, 0, 0}, {0x82, 43, 0, 0, 0}, {0x82, 45, 0, 0, 0}, {0x82, 47, 0, 0, 0}, {0x82, 49, 0, 0, 0}},
+            {}, ModFields, {0, 0, 0, 0, 0, 2}),
+        Make<RdAuto>(
+            "tuning state, channel 1 set by hand",
+            [](RdAuto& c) {
+                c.m_nChanel = 1;
+                c.SetArgument(0, 97);
+            },
+            {{0x82, 97, 0, 0, 0}}, {{0x92, 0x1561}},
+            [](RdAuto& c) {
+                return Fields{c.GetState(), c.m_nChanel};
+            },
+            {21, 1}),
     });
 }
 
@@ -117,12 +133,13 @@ TEST_F(QX31Commands, Writes)
         Make<WrState>("channel mode 6, channel 1", Set<WrState>(6, 1), {{0x83, 1, 6, 0, 0}}, {{0x93, 0x0601}}),
         Make<WrAuto>("tuning start, channel 1", Set<WrAuto>(WrAuto::kStart, 1), {{0x83, 97, 16, 0, 0}}, {}),
         Make<WrAuto>("tuning cancel, channel 0", Set<WrAuto>(WrAuto::kCancel, 0), {{0x83, 96, 0, 0, 0}}, {}),
-        Make<WrResetCut>("attention reset, channel 1 by hand",
-                         [](WrResetCut& c) {
-                             c.m_nChanel = 1;
-                             c.SetArgument(0, 0x135);
-                         },
-                         {{0x83, 53, 1, 0, 0}}, {{0x44, 0}}, [](WrResetCut& c) { return Fields{c.m_nChanel}; }, {1}),
+        Make<WrResetCut>(
+            "attention reset, channel 1 by hand",
+            [](WrResetCut& c) {
+                c.m_nChanel = 1;
+                c.SetArgument(0, 0x135);
+            },
+            {{0x83, 53, 1, 0, 0}}, {{0x44, 0}}, [](WrResetCut& c) { return Fields{c.m_nChanel}; }, {1}),
         Make<WrResetCut>("attention reset as built", nullptr, {{0x83, 52, 1, 0, 0}}, {}),
         Make<WrPorog>("a value set after the channel waits for the next SetChanel",
                       [](WrPorog& c) {
@@ -139,7 +156,8 @@ TEST_F(QX31Commands, Writes)
                           c.SetChanel(2);
                       },
                       {{0x83, 5, 7, 0, 0}}, {}, WriteFields<WrPorog>, {2, 9}),
-        Make<WrModeU>("a fresh write writes 0 to channel 0", nullptr, {{0x83, 48, 0, 0, 0}}, {}, WriteFields<WrModeU>, {0, 0}),
+        Make<WrModeU>("a fresh write writes 0 to channel 0", nullptr, {{0x83, 48, 0, 0, 0}}, {}, WriteFields<WrModeU>,
+                      {0, 0}),
     });
 }
 
@@ -153,12 +171,13 @@ TEST_F(QX31Commands, ReplyChecks)
                              f.pop_back();  // the channel
                              return f;
                          }),
-        MakeCheck<RdMod>("modes", [](RdMod& c) { c.SetChanel(1); }, std::vector<BYTE>(5, 0x92), std::vector<bool>(5, true),
-                         [](RdMod& c) {
-                             Fields f = ModFields(c);
-                             f.pop_back();
-                             return f;
-                         }),
+        MakeCheck<RdMod>(
+            "modes", [](RdMod& c) { c.SetChanel(1); }, std::vector<BYTE>(5, 0x92), std::vector<bool>(5, true),
+            [](RdMod& c) {
+                Fields f = ModFields(c);
+                f.pop_back();
+                return f;
+            }),
         MakeCheck<RdAuto>("tuning state", nullptr, {0x92}, {true}, [](RdAuto& c) { return Fields{c.GetState()}; }),
         MakeCheck<WrState>("channel mode", Set<WrState>(1, 0), {0x93}, {false}),
         MakeCheck<WrResetCut>("attention reset", nullptr, {0x93}, {false}),
@@ -195,7 +214,8 @@ TEST_F(QX31Commands, WritesAreReadBackPerChanel)
         Set<WrModeU>(b + 8, ch)(u);
         Set<WrState>(ch == 0 ? 5 : 2, ch)(state);
         Set<WrAuto>(WrAuto::kStart, ch)(tuning);
-        for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&porog, &cut, &time, &l, &lp, &h, &hp, &u, &state, &tuning})
+        for (LCPTPIPCommand* c :
+             std::initializer_list<LCPTPIPCommand*>{&porog, &cut, &time, &l, &lp, &h, &hp, &u, &state, &tuning})
             ASSERT_TRUE(Run(*c, *dev)) << c->GetName();
     }
     const auto regs = device->State().regs;
@@ -252,9 +272,9 @@ TEST(QX31Tuning, StateDecoding)
         BYTE step;
     };
     const Case cases[] = {
-        {0, RdAuto::Idle, 0},    {16, RdAuto::Noise, 0},  {21, RdAuto::Noise, 5},   {26, RdAuto::Noise, 10},
-        {27, RdAuto::Unknown, 0}, {15, RdAuto::Unknown, 0}, {32, RdAuto::Cut, 0},     {42, RdAuto::Cut, 10},
-        {43, RdAuto::Unknown, 0}, {48, RdAuto::Impact, 0}, {58, RdAuto::Impact, 10}, {59, RdAuto::Unknown, 0},
+        {0, RdAuto::Idle, 0},     {16, RdAuto::Noise, 0},    {21, RdAuto::Noise, 5},   {26, RdAuto::Noise, 10},
+        {27, RdAuto::Unknown, 0}, {15, RdAuto::Unknown, 0},  {32, RdAuto::Cut, 0},     {42, RdAuto::Cut, 10},
+        {43, RdAuto::Unknown, 0}, {48, RdAuto::Impact, 0},   {58, RdAuto::Impact, 10}, {59, RdAuto::Unknown, 0},
         {1, RdAuto::Unknown, 0},  {255, RdAuto::Unknown, 0},
     };
     for (const Case& c : cases) {

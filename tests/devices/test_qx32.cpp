@@ -42,8 +42,8 @@ protected:
 
 Fields ParFields(RdPar& c)
 {
-    return {c.GetPorog(), c.GetResistance(), c.GetPorogCut(), c.GetResetTime(), c.GetTemperature(),
-            static_cast<long>(c.GetHours())};
+    return {c.GetPorog(),     c.GetResistance(),  c.GetPorogCut(),
+            c.GetResetTime(), c.GetTemperature(), static_cast<long>(c.GetHours())};
 }
 
 Fields ModFields(RdMod& c)
@@ -74,7 +74,7 @@ std::function<void(C&)> SetRead(LONG chanel)
 std::vector<Bytes> ParRequests(BYTE c)
 {
     return {{0x82, BYTE(0x04 + c), 0, 0, 0}, {0x82, BYTE(0x18 + c), 0, 0, 0}, {0x82, BYTE(0x3C + c), 0, 0, 0},
-            {0x82, BYTE(0x40 + c), 0, 0, 0}, {0x82, 0x81, 0, 0, 0},            {0x82, 0x80, 0, 0, 0}};
+            {0x82, BYTE(0x40 + c), 0, 0, 0}, {0x82, 0x81, 0, 0, 0},           {0x82, 0x80, 0, 0, 0}};
 }
 
 }  // namespace
@@ -82,23 +82,26 @@ std::vector<Bytes> ParRequests(BYTE c)
 TEST_F(QX32Commands, Reads)
 {
     RunRows({
-        Make<RdPar>("parameters, channel 2", SetRead<RdPar>(2), ParRequests(2),
-                    {{0x92, 0x3306}, {0x92, 0x141A}, {0x92, 0x053E}, {0x92, 0x3242}, {0x92, 0xEC81}, {0x92, 0x00271080}},
-                    ParFields, {0x33, 20, 5, 50, -20, 10000}),
-        Make<RdPar>("parameters, channel 3 then 4: channel 3's frames",
-                    [](RdPar& c) {
-                        SetRead<RdPar>(3)(c);
-                        SetRead<RdPar>(4)(c);
-                    },
-                    ParRequests(3), {}, [](RdPar& c) { return Fields{c.m_nChanel}; }, {4}),
+        Make<RdPar>(
+            "parameters, channel 2", SetRead<RdPar>(2), ParRequests(2),
+            {{0x92, 0x3306}, {0x92, 0x141A}, {0x92, 0x053E}, {0x92, 0x3242}, {0x92, 0xEC81}, {0x92, 0x00271080}},
+            ParFields, {0x33, 20, 5, 50, -20, 10000}),
+        Make<RdPar>(
+            "parameters, channel 3 then 4: channel 3's frames",
+            [](RdPar& c) {
+                SetRead<RdPar>(3)(c);
+                SetRead<RdPar>(4)(c);
+            },
+            ParRequests(3), {}, [](RdPar& c) { return Fields{c.m_nChanel}; }, {4}),
         Make<RdMod>("modes, channel 3", SetRead<RdMod>(3),
                     {{0x82, 0x2B, 0, 0, 0}, {0x82, 0x2F, 0, 0, 0}, {0x82, 0x33, 0, 0, 0}, {0x82, 0x37, 0, 0, 0}},
                     {{0x92, 0x012B}, {0x92, 0x022F}, {0x92, 0x0333}, {0x92, 0x0437}}, ModFields, {1, 2, 3, 4}),
         Make<RdAuto>("tuning state, channel 1", SetRead<RdAuto>(1), {{0x82, 0x61, 0, 0, 0}}, {{0x92, 0x1161}},
                      [](RdAuto& c) { return Fields{c.GetState()}; }, {17}),
         // The setter leaves the channel field to its owner.
-        Make<RdAuto>("the setter does not store the channel", [](RdAuto& c) { c.SetChanel(2); }, {{0x82, 0x62, 0, 0, 0}},
-                     {}, [](RdAuto& c) { return Fields{c.m_nChanel}; }, {0}),
+        Make<RdAuto>(
+            "the setter does not store the channel", [](RdAuto& c) { c.SetChanel(2); }, {{0x82, 0x62, 0, 0, 0}}, {},
+            [](RdAuto& c) { return Fields{c.m_nChanel}; }, {0}),
     });
 }
 
@@ -109,20 +112,22 @@ TEST_F(QX32Commands, Writes)
         Make<WrAuto>("tuning cancel, channel 1", Set<WrAuto>(WrAuto::kCancel, 1), {{0x83, 0x61, 0x00, 0, 0}}, {}),
         Make<WrState>("mode 7 on channel 2; the reply's mode is taken", Set<WrState>(7, 2), {{0x83, 0x02, 0x07, 0, 0}},
                       {{0x93, 0x0502}}, [](WrState& c) { return Fields{c.m_btValue}; }, {5}),
-        Make<WrState>("channel field 4: the reply changes nothing",
-                      [](WrState& c) {
-                          c.m_btValue = 7;
-                          c.SetChanel(2);
-                          c.m_nChanel = 4;
-                      },
-                      {{0x83, 0x02, 0x07, 0, 0}}, {{0x93, 0x0502}}, [](WrState& c) { return Fields{c.m_btValue}; }, {7}),
-        Make<WrState>("channel field -1 counts as outside too",
-                      [](WrState& c) {
-                          c.m_btValue = 3;
-                          c.SetChanel(0);
-                          c.m_nChanel = -1;
-                      },
-                      {{0x83, 0x00, 0x03, 0, 0}}, {{0x93, 0x0100}}, [](WrState& c) { return Fields{c.m_btValue}; }, {3}),
+        Make<WrState>(
+            "channel field 4: the reply changes nothing",
+            [](WrState& c) {
+                c.m_btValue = 7;
+                c.SetChanel(2);
+                c.m_nChanel = 4;
+            },
+            {{0x83, 0x02, 0x07, 0, 0}}, {{0x93, 0x0502}}, [](WrState& c) { return Fields{c.m_btValue}; }, {7}),
+        Make<WrState>(
+            "channel field -1 counts as outside too",
+            [](WrState& c) {
+                c.m_btValue = 3;
+                c.SetChanel(0);
+                c.m_nChanel = -1;
+            },
+            {{0x83, 0x00, 0x03, 0, 0}}, {{0x93, 0x0100}}, [](WrState& c) { return Fields{c.m_btValue}; }, {3}),
         Make<WrPorog>("threshold, channel 3", Set<WrPorog>(0x55, 3), {{0x83, 0x07, 0x55, 0, 0}}, {}),
         Make<WrType>("type ДВИ, channel 3", Set<WrType>(1, 3), {{0x83, 0x0B, 1, 0, 0}}, {}),
         Make<WrModeL>("mode L, channel 1", Set<WrModeL>(21, 1), {{0x83, 0x29, 21, 0, 0}}, {}),
@@ -184,7 +189,8 @@ TEST_F(QX32Commands, ReplyChecks)
         MakeCheck<RdPar>("parameters", SetRead<RdPar>(1), std::vector<BYTE>(6, 0x92),
                          {true, false, false, false, true, false}, ParFields),
         MakeCheck<RdMod>("modes", SetRead<RdMod>(2), std::vector<BYTE>(4, 0x92), std::vector<bool>(4, true), ModFields),
-        MakeCheck<RdAuto>("tuning state", SetRead<RdAuto>(3), {0x92}, {true}, [](RdAuto& c) { return Fields{c.GetState()}; }),
+        MakeCheck<RdAuto>("tuning state", SetRead<RdAuto>(3), {0x92}, {true},
+                          [](RdAuto& c) { return Fields{c.GetState()}; }),
         MakeCheck<WrState>("channel mode: the reply's mode whatever its code", Set<WrState>(1, 3), {0x93}, {false},
                            [](WrState& c) { return Fields{c.m_btValue}; }),
         MakeCheck<WrType>("channel type", Set<WrType>(1, 0), {0x93}, {false}),
@@ -221,7 +227,8 @@ TEST_F(QX32Commands, WritesAreReadBackPerChanel)
         Set<WrModeHP>(b + 7, ch)(hp);
         Set<WrAuto>(WrAuto::kStart, ch)(tuning);
         Set<WrState>(static_cast<BYTE>(2 * ch + 1), ch)(state);  // 1, 3, 5, 7
-        for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&porog, &cut, &time, &l, &lp, &h, &hp, &tuning, &state})
+        for (LCPTPIPCommand* c :
+             std::initializer_list<LCPTPIPCommand*>{&porog, &cut, &time, &l, &lp, &h, &hp, &tuning, &state})
             ASSERT_TRUE(Run(*c, *dev)) << c->GetName();
         EXPECT_EQ(state.m_btValue, 2 * ch + 1);
     }
@@ -250,9 +257,9 @@ TEST_F(QX32Commands, WritesAreReadBackPerChanel)
     // Setters given channel 4 write nothing into the next register block: the channel types
     // (0x08..0x0B) and the attention times (0x40..0x43) keep their values.
     const auto before = device->State().regs;
-    Set<WrPorog>(0x66, 4)(porog);           // would be 0x08, the type of channel 0
-    Set<WrPorogCut>(0x66, 4)(cut);          // would be 0x40, the attention time of channel 0
-    Set<WrModeHP>(0x66, 4)(hp);             // would be 0x38, no register
+    Set<WrPorog>(0x66, 4)(porog);   // would be 0x08, the type of channel 0
+    Set<WrPorogCut>(0x66, 4)(cut);  // would be 0x40, the attention time of channel 0
+    Set<WrModeHP>(0x66, 4)(hp);     // would be 0x38, no register
     for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&porog, &cut, &hp})
         ASSERT_TRUE(Run(*c, *dev)) << c->GetName();
     const auto after = device->State().regs;

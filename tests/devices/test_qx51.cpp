@@ -38,7 +38,10 @@ std::function<void(C&)> OnChanel(LONG chanel)
     return [=](C& c) { c.m_nChanel = chanel; };
 }
 
-Fields BoundFields(RdBound& c) { return {c.GetLower(), c.GetUpper(), c.GetSignal()}; }
+Fields BoundFields(RdBound& c)
+{
+    return {c.GetLower(), c.GetUpper(), c.GetSignal()};
+}
 
 std::function<void(WrBound&)> Corridor(BYTE lower, BYTE upper, LONG chanel)
 {
@@ -86,15 +89,22 @@ TEST_F(QX51Commands, Writes)
         Make<WrLevel>("sensitivity 0x40, channel 1", level(0x40, 1), {{0x83, 0x19, 0x40, 0, 0}}, {{0x93, 0x4019}}),
         Make<WrLevel>("sensitivity 0xC8, channel 0", level(0xC8, 0), {{0x83, 0x18, 0xC8, 0, 0}}, {}),
         Make<WrLevel>("a fresh write: channel 0, value 0", nullptr, {{0x83, 0x18, 0, 0, 0}}, {}),
-        Make<WrLevel>("channel 2 after 1: stored, channel 1's frame",
-                      [=](WrLevel& c) {
-                          level(5, 1)(c);
-                          level(6, 2)(c);
-                      },
-                      {{0x83, 0x19, 5, 0, 0}}, {}, [](WrLevel& c) { return Fields{c.m_nChanel, c.m_btValue}; }, {2, 6}),
-        Make<WrBound>("corridor 40..72, channel 1", Corridor(40, 72, 1), {{0x83, 0x1D, 0x28, 0, 0}, {0x83, 0x1F, 0x48, 0, 0}},
-                      {{0x11, 0}, {0x55, 0}}, boundFields, {1, 40, 72}),
-        Make<WrBound>("corridor 0..32, channel 0", Corridor(0, 32, 0), {{0x83, 0x1C, 0, 0, 0}, {0x83, 0x1E, 32, 0, 0}}, {}),
+        Make<WrLevel>(
+            "channel 2 after 1: stored, channel 1's frame",
+            [=](WrLevel& c) {
+                level(5, 1)(c);
+                level(6, 2)(c);
+            },
+            {{0x83, 0x19, 5, 0, 0}}, {},
+            [](WrLevel& c) {
+                return Fields{c.m_nChanel, c.m_btValue};
+            },
+            {2, 6}),
+        Make<WrBound>("corridor 40..72, channel 1", Corridor(40, 72, 1),
+                      {{0x83, 0x1D, 0x28, 0, 0}, {0x83, 0x1F, 0x48, 0, 0}}, {{0x11, 0}, {0x55, 0}}, boundFields,
+                      {1, 40, 72}),
+        Make<WrBound>("corridor 0..32, channel 0", Corridor(0, 32, 0), {{0x83, 0x1C, 0, 0, 0}, {0x83, 0x1E, 32, 0, 0}},
+                      {}),
         Make<WrBound>("channel 3 on a fresh write: channel 0 frames, value 0", Corridor(9, 41, 3),
                       {{0x83, 0x1C, 0, 0, 0}, {0x83, 0x1E, 0, 0, 0}}, {}, boundFields, {3, 9, 41}),
     });
@@ -103,7 +113,8 @@ TEST_F(QX51Commands, Writes)
 TEST_F(QX51Commands, ReplyChecks)
 {
     RunChecks({
-        MakeCheck<RdPar>("sensitivity", OnChanel<RdPar>(1), {0x92}, {true}, [](RdPar& c) { return Fields{c.GetLevel()}; }),
+        MakeCheck<RdPar>("sensitivity", OnChanel<RdPar>(1), {0x92}, {true},
+                         [](RdPar& c) { return Fields{c.GetLevel()}; }),
         // 0x31 in place of 0x30 is not a control-signal reply.
         MakeCheck<RdBound>("corridor", OnChanel<RdBound>(0), {0x92, 0x30}, {true, true}, BoundFields),
         MakeCheck<WrLevel>("sensitivity write", nullptr, {0x93}, {false}),
@@ -166,7 +177,8 @@ TEST_F(QX51Commands, AnalogStreamsBesideThePoll)
             return 0;
         SCPTPIP_CmdRdAnalog::Cursor cur;
         while (analog.ReadNextRecord(cur))
-            records.push_back(cur.pointer ? Record{0, Bytes(cur.pointer, cur.pointer + cur.value)} : Record{cur.value, {}});
+            records.push_back(cur.pointer ? Record{0, Bytes(cur.pointer, cur.pointer + cur.value)}
+                                          : Record{cur.value, {}});
         analog.SetFill(0);
         return 0;
     };
@@ -217,7 +229,7 @@ TEST(QX51Corridor, SignalPosition)
         BYTE lower, upper, signal, position;
     };
     const Case cases[] = {
-        {40, 72, 40, 0}, {40, 72, 56, 3}, {40, 72, 72, 6}, {40, 72, 44, 0}, {40, 72, 45, 1}, {40, 72, 67, 5},
+        {40, 72, 40, 0}, {40, 72, 56, 3}, {40, 72, 72, 6}, {40, 72, 44, 0},  {40, 72, 45, 1}, {40, 72, 67, 5},
         {40, 72, 68, 6}, {50, 50, 50, 3}, {50, 50, 10, 3}, {0, 255, 255, 6}, {0, 255, 0, 0},  {0, 7, 6, 6},
     };
     for (const Case& c : cases) {

@@ -4,8 +4,8 @@ namespace sim {
 
 const ParameterBank& OmbrexParameters()
 {
-    static const ParameterBank bank{{0x00, 1, true}, {0x23, 1, true}, {0x33, 1, false}, {0x40, 1, true},
-                                    {0x46, 3, true}};
+    static const ParameterBank bank{
+        {0x00, 1, true}, {0x23, 1, true}, {0x33, 1, false}, {0x40, 1, true}, {0x46, 3, true}};
     return bank;
 }
 

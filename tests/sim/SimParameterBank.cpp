@@ -12,9 +12,15 @@ bool Within(const std::vector<ParameterRange>& ranges, uint8_t p, bool write)
 }
 }  // namespace
 
-bool ParameterBank::Readable(uint8_t parameter) const { return Within(m_ranges, parameter, false); }
+bool ParameterBank::Readable(uint8_t parameter) const
+{
+    return Within(m_ranges, parameter, false);
+}
 
-bool ParameterBank::Writable(uint8_t parameter) const { return Within(m_ranges, parameter, true); }
+bool ParameterBank::Writable(uint8_t parameter) const
+{
+    return Within(m_ranges, parameter, true);
+}
 
 Handler ParameterBank::Read() const
 {

@@ -26,8 +26,8 @@ uint8_t QX32Mode(DeviceState& s, uint8_t parameter, uint8_t value)
 
 const ParameterBank& QX31Parameters()
 {
-    static const ParameterBank bank{{0, 2, true},   {4, 2, true},  {24, 2, false}, {40, 10, true},  {52, 2, true},
-                                    {56, 2, true},  {60, 2, true}, {96, 2, true},  {0x80, 2, false}};
+    static const ParameterBank bank{{0, 2, true},  {4, 2, true},  {24, 2, false}, {40, 10, true},  {52, 2, true},
+                                    {56, 2, true}, {60, 2, true}, {96, 2, true},  {0x80, 2, false}};
     return bank;
 }
 

@@ -28,7 +28,8 @@ std::optional<Bytes> Read(DeviceState& s, const Bytes& rq, size_t n)
 
 std::optional<Bytes> Signals(DeviceState& s, const Bytes& rq, size_t n)
 {
-    return MakeReply(n, s.address, rq[1], 0x30, (Reg(s, kRegQX51Signal) & 0xFF) | (Reg(s, kRegQX51Signal + 1) & 0xFF) << 8);
+    return MakeReply(n, s.address, rq[1], 0x30,
+                     (Reg(s, kRegQX51Signal) & 0xFF) | (Reg(s, kRegQX51Signal + 1) & 0xFF) << 8);
 }
 
 std::optional<Bytes> Analog(DeviceState& s, const Bytes& rq, size_t n)
