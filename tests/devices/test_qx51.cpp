@@ -313,6 +313,14 @@ TEST(QX51Analog, ChanelSetterAndBinding)
     a.SetChanel(0);
     EXPECT_EQ(famtest::RequestOf(a, 0), (Bytes{0, 0, 0x25, 0, 0, 0, 0, 0}));
     d.RemoveCommand(&a);
+
+    // The QX23 uses the same classes, with byte sums too.
+    LCPTPIPDevice qx23(nullptr, devtest::kPort, 0x15, 0x00230015, 38400, "Тесморин-М QX23");
+    WrBound w;
+    qx23.AddCommand(&w);
+    for (DWORD i = 0; i < w.GetFrameCount(); ++i)
+        EXPECT_EQ(w.GetFrame(i)->GetProtocol(), LCPTPIPFrame::ProtocolByteSum);
+    qx23.RemoveCommand(&w);
 }
 
 TEST(QX51Names, DisplayNames)
