@@ -1,6 +1,8 @@
 // The output-relay update through the simulated converter (the byte-sum output control, the
 // converter's own relays through the control byte, the CRC extended output control), a relay
 // command still in its port or failing, and the automatic switch-off.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/bus/test_ptpip_kit.h"
@@ -150,9 +152,12 @@ void PtpipRelaysTest::SendsBranchBytes(const Branches& c)
         EXPECT_EQ(simCrc->State().regs.at(sim::kRegOutputs), c.extMask);
 
         // Converter relays: the control byte rode in byte 24 until the converter took it.
+        // A poll already on its way when the update ran may go first without it.
         const auto reqs = conv->Requests();
         ASSERT_FALSE(reqs.empty());
-        EXPECT_EQ(reqs.front().control, c.control);
+        const auto carrying = std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.control != 0; });
+        ASSERT_NE(carrying, reqs.end());
+        EXPECT_EQ(carrying->control, c.control);
         EXPECT_EQ(conv->AppliedControl(), c.control);
         EXPECT_EQ(bus.FindPort(1)->GetControlByte(), c.control & 0x0F);
         EXPECT_EQ(reqs.back().control, 0);
