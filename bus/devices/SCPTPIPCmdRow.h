@@ -13,20 +13,20 @@ enum : BYTE {
     FramePerChanel = 0x2,  // argument = parameter of channel 0 + channel
 };
 
-struct SCPTPIPFrameSpec {
+struct SCPTPIPFrameRow {
     BYTE code;
     DWORD argument;
     BYTE flags = 0;
     signed char field = -1;  // result field of a read; -1 none
 };
 
-struct SCPTPIPCmdSpec {
+struct SCPTPIPCmdRow {
     static constexpr DWORD kMaxFrames = 8;
 
-    constexpr SCPTPIPCmdSpec(const char* n, LONG ch, std::initializer_list<SCPTPIPFrameSpec> f, DWORD reply = 8)
+    constexpr SCPTPIPCmdRow(const char* n, LONG ch, std::initializer_list<SCPTPIPFrameRow> f, DWORD reply = 8)
         : name(n), chanels(ch), replyLength(reply)
     {
-        for (const SCPTPIPFrameSpec& row : f) {
+        for (const SCPTPIPFrameRow& row : f) {
             if (frameCount < kMaxFrames)
                 frames[frameCount] = row;
             ++frameCount;
@@ -47,5 +47,5 @@ struct SCPTPIPCmdSpec {
     LONG chanels;      // channels 0..chanels-1 served by SetChanel; 0: the class has no setter
     DWORD replyLength;
     DWORD frameCount = 0;
-    SCPTPIPFrameSpec frames[kMaxFrames] = {};
+    SCPTPIPFrameRow frames[kMaxFrames] = {};
 };
