@@ -18,6 +18,7 @@ struct SCPTPIPFrameRow {
     DWORD argument;
     BYTE flags = 0;
     signed char field = -1;  // result field of a read; -1 none
+    BYTE width = 1;          // value bytes from reply byte 4 on, into fields field, field + 1, ...
 };
 
 struct SCPTPIPCmdRow {
@@ -38,8 +39,8 @@ struct SCPTPIPCmdRow {
     {
         DWORD n = 0;
         for (DWORD i = 0; i < frameCount && i < kMaxFrames; ++i)
-            if (frames[i].field >= 0 && static_cast<DWORD>(frames[i].field) + 1 > n)
-                n = static_cast<DWORD>(frames[i].field) + 1;
+            if (frames[i].field >= 0 && static_cast<DWORD>(frames[i].field) + frames[i].width > n)
+                n = static_cast<DWORD>(frames[i].field) + frames[i].width;
         return n;
     }
 

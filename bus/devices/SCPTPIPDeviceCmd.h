@@ -110,7 +110,8 @@ protected:
 };
 
 // A parameter read: the value byte (reply byte 4) of each frame with a field goes into that
-// field once every checked reply carries its code.
+// field once every checked reply carries its code; a wider value (bytes 4..3 + width, at most
+// byte 6) goes into consecutive fields.
 template <const SCPTPIPCmdRow& S>
 class SCPTPIPCmdRd : public SCPTPIPCmdFrames<S> {
 public:
@@ -134,8 +135,8 @@ public:
         if (!this->RepliesMatch())
             return this->RejectReply();
         for (DWORD i = 0; i < this->kFrames; ++i)
-            if (S.frames[i].field >= 0)
-                m_abValue[static_cast<DWORD>(S.frames[i].field)] = this->ReplyByte(i, 4);
+            for (DWORD b = 0; S.frames[i].field >= 0 && b < S.frames[i].width && b < 3; ++b)
+                m_abValue[static_cast<DWORD>(S.frames[i].field) + b] = this->ReplyByte(i, 4 + b);
         return this->AcceptReply();
     }
 
