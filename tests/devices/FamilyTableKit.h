@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "tests/devices/DevicesTestKit.h"
@@ -75,8 +76,7 @@ protected:
         for (auto& t : targets)
             if (t->type == type)
                 return *t;
-        ADD_FAILURE() << "no device " << type;
-        return *targets.front();
+        throw std::invalid_argument("no device " + type);  // a row names a type the test did not add
     }
     // Scripted replies for the parameter and analog codes of every target.
     void ScriptTargets()

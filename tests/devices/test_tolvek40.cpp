@@ -129,6 +129,18 @@ TEST(Tolvek40Analog, Replies)
     }
 }
 
+TEST_F(Tolvek40, WireBytesOfAWrite)
+{
+    WrBound bound;
+    bound.m_btValue = static_cast<BYTE>(-2);
+    bound.SetArgument(0, static_cast<DWORD>(bound.m_btValue) << 8 | 0x13);
+    SavePar save;
+    ASSERT_TRUE(Run(bound, *Find(kType).dev));
+    ASSERT_TRUE(Run(save, *Find(kType).dev));
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0x14, 0xFF, 0x83, 0x13, 0xFE, 0x00, 0x00, 0x15},
+                                            {0x14, 0xFF, 0x83, 0x50, 0x00, 0x00, 0x00, 0x04}}));
+}
+
 TEST_F(Tolvek40, WritesAreReadBackAndSaved)
 {
     WrMode mode;

@@ -155,6 +155,22 @@ TEST(ZebinMIAnalog, RepliesInForwardOrder)
     EXPECT_EQ(Bytes(rq.GetBytes() + 2, rq.GetBytes() + 7), (Bytes{0x25, 1, 0, 0, 0}));
 }
 
+TEST_F(ZebinMI, WireBytesOfTheWrites)
+{
+    WrLevel level;
+    level.m_abLevel[0] = 20;
+    level.m_abLevel[1] = 35;
+    level.m_abLevel[2] = 50;
+    level.SetArgument(0, level.LevelArgument());
+    WrOwner owner;
+    owner.m_btValue = 1;
+    owner.SetArgument(0, 1 << 8 | 0x81);
+    ASSERT_TRUE(Run(level, *Find(kType).dev));
+    ASSERT_TRUE(Run(owner, *Find(kType).dev));
+    EXPECT_EQ(Frames(), (std::vector<Bytes>{{0x13, 0xFF, 0x83, 0x10, 0x14, 0x23, 0x32, 0x15},
+                                            {0x13, 0xFF, 0x83, 0x81, 0x01, 0x00, 0x00, 0x92}}));
+}
+
 TEST_F(ZebinMI, WritesAreReadBack)
 {
     model->Edit([](sim::DeviceState& s) {
