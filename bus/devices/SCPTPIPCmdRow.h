@@ -1,7 +1,7 @@
 // The rows that describe a device command class: its display name, the channels its channel
 // setter serves and its frames (function code, request argument after construction, whether the
-// reply code is checked, whether the argument follows the channel, which result field takes the
-// reply's value byte). The command templates (SCPTPIPDeviceCmd.h) build a class from one row.
+// reply code is checked, whether the argument follows the channel, which result fields take the
+// reply's value bytes). The command templates (SCPTPIPDeviceCmd.h) build a class from one row.
 #pragma once
 
 #include <initializer_list>
@@ -17,8 +17,8 @@ struct SCPTPIPFrameRow {
     BYTE code;
     DWORD argument;
     BYTE flags = 0;
-    signed char field = -1;  // result field of a read; -1 none
-    BYTE width = 1;          // value bytes from reply byte 4 on, into fields field, field + 1, ...
+    signed char field = -1;  // first result field of a read; -1 none
+    BYTE width = 1;          // value bytes (reply bytes 4..) going into consecutive fields, 1..3
 };
 
 struct SCPTPIPCmdRow {
@@ -34,7 +34,7 @@ struct SCPTPIPCmdRow {
         }
     }
 
-    // Number of result fields: one past the highest field a frame names.
+    // Number of result fields: one past the highest field a frame fills.
     constexpr DWORD FieldCount() const
     {
         DWORD n = 0;
@@ -42,6 +42,13 @@ struct SCPTPIPCmdRow {
             if (frames[i].field >= 0 && static_cast<DWORD>(frames[i].field) + frames[i].width > n)
                 n = static_cast<DWORD>(frames[i].field) + frames[i].width;
         return n;
+    }
+    constexpr bool WidthsValid() const
+    {
+        for (DWORD i = 0; i < frameCount && i < kMaxFrames; ++i)
+            if (frames[i].width < 1 || frames[i].width > 3)
+                return false;
+        return true;
     }
 
     const char* name;  // display name (GetName)

@@ -109,11 +109,12 @@ protected:
     std::array<LCPTPIPFrameRepeat, kFrames> m_Frames;
 };
 
-// A parameter read: the value byte (reply byte 4) of each frame with a field goes into that
-// field once every checked reply carries its code; a wider value (bytes 4..3 + width, at most
-// byte 6) goes into consecutive fields.
+// A parameter read: the value bytes (reply bytes 4..) of each frame with a field go into its
+// fields once every checked reply carries its code.
 template <const SCPTPIPCmdRow& S>
 class SCPTPIPCmdRd : public SCPTPIPCmdFrames<S> {
+    static_assert(S.WidthsValid(), "one to three value bytes per frame");
+
 public:
     static constexpr DWORD kFields = S.FieldCount();
 
@@ -135,8 +136,9 @@ public:
         if (!this->RepliesMatch())
             return this->RejectReply();
         for (DWORD i = 0; i < this->kFrames; ++i)
-            for (DWORD b = 0; S.frames[i].field >= 0 && b < S.frames[i].width && b < 3; ++b)
-                m_abValue[static_cast<DWORD>(S.frames[i].field) + b] = this->ReplyByte(i, 4 + b);
+            if (S.frames[i].field >= 0)
+                for (DWORD k = 0; k < S.frames[i].width; ++k)
+                    m_abValue[static_cast<DWORD>(S.frames[i].field) + k] = this->ReplyByte(i, 4 + k);
         return this->AcceptReply();
     }
 
