@@ -11,7 +11,7 @@
 
 #include "tests/devices/DevicesTestKit.h"
 
-namespace famtest {
+namespace famtable {
 
 using devtest::Bytes;
 using devtest::Reply;
@@ -46,7 +46,7 @@ Case Row(std::string what, std::string type, std::function<void(C&)> setup, std:
     return c;
 }
 
-class FamilyTest : public devtest::DevicesTest {
+class FamilyTableTest : public devtest::DevicesTest {
 protected:
     using Model = sim::Handler (*)(uint8_t);
 
@@ -120,4 +120,4 @@ struct Name {
     const char* want;
 };
 
-}  // namespace famtest
+}  // namespace famtable

@@ -7,8 +7,8 @@
 #include "tests/devices/FamilyTableKit.h"
 #include "tests/sim/SimSirvel.h"
 
-using famtest::Bytes;
-using famtest::Row;
+using famtable::Bytes;
+using famtable::Row;
 
 namespace {
 
@@ -25,11 +25,11 @@ using WrJustify = SCPTPIP_Sirvel_200_CmdWrJustify;
 using RdAnalog = SCPTPIP_Sirvel_200_CmdRdAnalog;
 using SavePar = SCPTPIP_Tolvek_40_CmdWrSavePar;
 
-class Sirvel : public famtest::FamilyTest {
+class Sirvel : public famtable::FamilyTableTest {
 protected:
     void SetUp() override
     {
-        FamilyTest::SetUp();
+        FamilyTableTest::SetUp();
         s200 = AddTarget(k200, 0x11, 0x00B20011, sim::InstallSirvel, sim::SirvelHandler).sim;
         s600 = AddTarget(k600, 0x12, 0x00B60012, sim::InstallSirvel, sim::SirvelHandler).sim;
     }
@@ -63,7 +63,7 @@ std::vector<Bytes> Twice(const std::vector<Bytes>& v)
 
 TEST(SirvelCommands, DisplayNamesAndFrames)
 {
-    const famtest::Name names[] = {
+    const famtable::Name names[] = {
         {RdPar200().GetName(), "Чтение параметров"},
         {RdPar600().GetName(), "Чтение параметров"},
         {WrLitera().GetName(), "Изменение частотной литеры"},

@@ -6,8 +6,8 @@
 #include "tests/devices/FamilyTableKit.h"
 #include "tests/sim/SimTolvek40.h"
 
-using famtest::Bytes;
-using famtest::Row;
+using famtable::Bytes;
+using famtable::Row;
 
 namespace {
 
@@ -20,11 +20,11 @@ using WrLength = SCPTPIP_Tolvek_40_CmdWrLength;
 using SavePar = SCPTPIP_Tolvek_40_CmdWrSavePar;
 using RdAnalog = SCPTPIP_Tolvek_40_CmdRdAnalog;
 
-class Tolvek40 : public famtest::FamilyTest {
+class Tolvek40 : public famtable::FamilyTableTest {
 protected:
     void SetUp() override
     {
-        FamilyTest::SetUp();
+        FamilyTableTest::SetUp();
         model = AddTarget(kType, 0x14, 0x00740014, sim::InstallTolvek40, sim::Tolvek40Handler).sim;
     }
     sim::Device* model = nullptr;
@@ -42,7 +42,7 @@ const std::vector<Bytes> kRead = {{0x82, 0x00, 0, 0, 0}, {0x82, 0x13, 0, 0, 0}, 
 
 TEST(Tolvek40Commands, DisplayNames)
 {
-    const famtest::Name names[] = {
+    const famtable::Name names[] = {
         {RdPar().GetName(), "Чтение параметров"},       {WrMode().GetName(), "Изменение режима применения"},
         {WrBound().GetName(), "Регулировка порога"},     {WrLength().GetName(), "Регулировка дальности"},
         {SavePar().GetName(), "Сохранение параметров"}, {RdAnalog().GetName(), "Чтение аналогового сигнала"},

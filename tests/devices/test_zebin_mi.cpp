@@ -9,8 +9,8 @@
 #include "tests/devices/FamilyTableKit.h"
 #include "tests/sim/SimZebinMI.h"
 
-using famtest::Bytes;
-using famtest::Row;
+using famtable::Bytes;
+using famtable::Row;
 
 namespace {
 
@@ -21,11 +21,11 @@ using WrLevel = SCPTPIP_Zebin_MI_CmdWrLevel;
 using WrOwner = SCPTPIP_Zebin_MI_CmdWrLevelOwner;
 using RdAnalog = SCPTPIP_Zebin_MI_CmdRdAnalog;
 
-class ZebinMI : public famtest::FamilyTest {
+class ZebinMI : public famtable::FamilyTableTest {
 protected:
     void SetUp() override
     {
-        FamilyTest::SetUp();
+        FamilyTableTest::SetUp();
         model = AddTarget(kType, 0x13, 0x00E10013, sim::InstallZebinMI, sim::ZebinMIHandler).sim;
     }
     sim::Device* model = nullptr;
@@ -54,7 +54,7 @@ std::vector<Bytes> Twice()
 
 TEST(ZebinMICommands, DisplayNamesAndFields)
 {
-    const famtest::Name names[] = {
+    const famtable::Name names[] = {
         {RdPar().GetName(), "Чтение параметров"},
         {WrLevel().GetName(), "Регулировка порогов"},
         {WrOwner().GetName(), "Изменение владельца порогами"},
