@@ -1,0 +1,617 @@
+#include "bus/core/LCPTPIP.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPPort.h"
+#include "foundation/LCASTR.h"
+#include "foundation/LCFileIO.h"
+#include "foundation/LCFileStr.h"
+#include "foundation/LCPackerFile.h"
+#include "platform/Format.h"
+#include "platform/LastError.h"
+#include "platform/MessageBox.h"
+#include "platform/Object.h"
+#include "platform/SysErrorText.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr UINT kWarnBox = MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING;
+constexpr const char* kErrorCaption = "Сообщение об ошибке";
+constexpr DWORD kDefaultLineByte = 0xFF;
+constexpr LONG kDefaultReplyTimeout = 100;
+// Message number of the relay commands' notices to the bus's own window.
+constexpr UINT kRelayMessage = 0x2403;
+
+const std::string kTypeQX72 = "Тесморин-М QX72";
+
+// A whole decimal number (leading blanks allowed, nothing after the digits).
+bool ParseDecimal(const char* text, DWORD& out)
+{
+    unsigned int v = 0;
+    int used = 0;
+    if (!text || std::sscanf(text, "%u%n", &v, &used) != 1 || text[used] != '\0')
+        return false;
+    out = v;
+    return true;
+}
+
+// The folder of a path, up to and with its last backslash; empty without one.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The string array of a table cell as names; empty for a cell that does not hold a valid one.
+std::vector<std::string> ListNames(const LCDBCell& cell)
+{
+    std::vector<std::string> names;
+    const BYTE* data = cell.GetValue();
+    const DWORD size = cell.GetSize();
+    DWORD count = 0;
+    if (!data || !LCASTR::CheckBlock(data, size, &count))
+        return names;
+    DWORD pos = 4;
+    for (DWORD i = 0; i < count; ++i) {
+        const char* s = reinterpret_cast<const char*>(data + pos);
+        const size_t len = std::strlen(s);
+        names.emplace_back(s, len);
+        pos += static_cast<DWORD>(len) + 1;
+    }
+    return names;
+}
+
+// The five fields, in this order and of these types: anything else is not an output-channel table.
+bool HasOutChannelFields(LCDBTable& table)
+{
+    static const struct {
+        const char* name;
+        DWORD type;
+    } kFields[] = {{"SegmentName", LCDB_SZ},
+                   {"NormalClosedLogic", LCDB_BOOL},
+                   {"ManualControl", LCDB_BOOL},
+                   {"AutoOffTime", LCDB_U32},
+                   {"InputChannelsList", LCDB_ASZ}};
+    if (table.m_nFields != 5)
+        return false;
+    for (DWORD i = 0; i < 5; ++i) {
+        const char* name = table.GetFieldName(i);
+        if (!name || std::strcmp(name, kFields[i].name) != 0 || table.GetFieldType(i) != kFields[i].type)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Hears the relay commands' notices: a failure marks the command's outputs changed again.
+class LCPTPIP::RelayWatch : public CWnd {
+public:
+    explicit RelayWatch(LCPTPIP& bus) : m_bus(bus) { CreateHandle(); }
+    ~RelayWatch() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kRelayMessage)
+            return CWnd::WindowProc(message, wParam, lParam);
+        if (wParam == LCPTPIPCommand::CodeAborted || wParam == LCPTPIPCommand::CodeSendError ||
+            wParam == LCPTPIPCommand::CodeReceiveError)
+            m_bus.OnRelayFailed(reinterpret_cast<LCPTPIPCommand*>(lParam));
+        return 0;  // a failed relay frame is not repeated: the next update sends it again
+    }
+    LCHWNDMessage m_Record{nullptr, kRelayMessage, 0};
+
+private:
+    LCPTPIP& m_bus;
+};
+
+LCPTPIP::LCPTPIP() : LCPPtr(2), m_pWatch(std::make_unique<RelayWatch>(*this))
+{
+    m_pWatch->m_Record.m_hWnd = m_pWatch->GetSafeHwnd();
+    m_Devices.SetPorts(this);
+    m_Devices.SetSegments(&m_Segments);
+    m_Devices.SetOutChannels(&m_OutChannels);
+}
+
+LCPTPIP::~LCPTPIP()
+{
+    DelAll();
+    m_OutChannels.DelAllRecords();
+    m_Segments.DelAll();
+    m_Devices.DelAll();
+    m_Carried.clear();
+    m_Devices.SetPorts(nullptr);
+}
+
+void LCPTPIP::SetNotifyWindow(HWND window, UINT message)
+{
+    m_hNotify = window;
+    m_uNotifyMessage = message;
+    for (DWORD i = 0; i < GetCount(); ++i)
+        if (LCPTPIPPort* port = GetPort(i))
+            port->SetNotify(window, message);
+}
+
+void LCPTPIP::OnAddElem(void* p, DWORD)
+{
+    auto* port = static_cast<LCPTPIPPort*>(p);
+    if (!port || port->StartThreads() == 0)
+        return;
+    DWORD code = GetLastError();
+    if (code == 0)
+        code = ERROR_NOT_ENOUGH_MEMORY;  // the threads could not be created
+    const std::string text = StrFormat("Невозможно открыть порт \"%s\"\n\nОшибка: %u - %s", port->GetPortText().c_str(),
+                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
+    MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
+}
+
+void LCPTPIP::OnDelElem(void* p, DWORD)
+{
+    auto* port = static_cast<LCPTPIPPort*>(p);
+    if (!port)
+        return;
+    port->StopThreads();
+    delete port;
+}
+
+// ---------------------------------------------------------------- port settings
+
+bool LCPTPIP::LoadPorts(const std::string& portListPath)
+{
+    DelAll();
+    m_strPortListPath.clear();
+
+    LCFileStrCtrl list(LCFileStr::MODE_CRLF);
+    try {
+        list.LoadOrCreate(portListPath, std::string());
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    m_strPortListPath = portListPath;
+    const std::string folder = FolderOf(portListPath);
+
+    bool rewrite = false;
+    DWORD line = 0;
+    while (line < list.GetCount()) {
+        const std::string name = list.GetStr(line);
+        if (name.empty()) {
+            ++line;
+            continue;
+        }
+        LCFileStr file(LCFileStr::MODE_CRLF);
+        bool readable = true;
+        try {
+            file.Load(folder + name);
+        } catch (CException* e) {
+            e->Delete();
+            readable = false;
+        }
+        DWORD number = 0, speed = 0;
+        if (!readable || file.GetCount() < 2 || !ParseDecimal(file.GetStr(0), number) ||
+            !ParseDecimal(file.GetStr(1), speed)) {
+            // A port file that cannot be read loses its line at once; the next name takes its place.
+            list.DelStr(line);
+            list.Save();
+            continue;
+        }
+        auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
+        port->SetSpeed(speed);
+
+        unsigned int lineByte = kDefaultLineByte;
+        if (file.GetCount() > 2 && file.GetStr(2)[0] != '\0' && std::sscanf(file.GetStr(2), "%x", &lineByte) == 1 &&
+            lineByte <= 0xFF)
+            port->SetLineByte(static_cast<BYTE>(lineByte));
+        else
+            rewrite = true;
+
+        if (file.GetCount() <= 3 || std::strcmp(file.GetStr(3), "false") != 0)
+            rewrite = true;
+
+        // A negative time-out would make the reader wait for ever: the default is taken instead.
+        int timeout = 0;
+        int used = 0;
+        if (file.GetCount() > 4 && file.GetStr(4)[0] != '\0' && std::sscanf(file.GetStr(4), "%d%n", &timeout, &used) == 1 &&
+            timeout >= 0)
+            port->SetReplyTimeout(timeout);
+        else
+            rewrite = true;
+
+        AddElem(port);
+        ++line;
+    }
+    if (rewrite)
+        SavePorts();
+    return true;
+}
+
+void LCPTPIP::WritePortSettings(const LCPTPIPPort& port, LCFileStr& text)
+{
+    text.DelAll();
+    text.AddStr(StrFormat("%u", static_cast<unsigned>(port.GetNumber())));
+    text.AddStr(StrFormat("%u", static_cast<unsigned>(port.GetSpeed())));
+    text.AddStr(StrFormat("%02Xh", static_cast<unsigned>(port.GetLineByte())));
+    text.AddStr(StrFormat("%s", "false"));
+    text.AddStr(StrFormat("%i", static_cast<int>(port.GetReplyTimeout())));
+}
+
+bool LCPTPIP::SavePorts()
+{
+    if (m_strPortListPath.empty())
+        return false;
+    const std::string folder = FolderOf(m_strPortListPath);
+    bool ok = true;
+    LCFileStrCtrl list(LCFileStr::MODE_CRLF);
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        const LCPTPIPPort* port = GetPort(i);
+        if (!port)
+            continue;
+        const std::string name = StrFormat("Port%04u.ini", static_cast<unsigned>(port->GetNumber()));
+        list.AddStr(name);
+        LCFileStr text(LCFileStr::MODE_CRLF);
+        WritePortSettings(*port, text);
+        try {
+            ok = text.Save(folder + name) && ok;
+        } catch (CException* e) {
+            e->Delete();
+            ok = false;
+        }
+    }
+    try {
+        ok = list.Save(m_strPortListPath) && ok;
+    } catch (CException* e) {
+        e->Delete();
+        ok = false;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------- commands and events
+
+LCPTPIPPort* LCPTPIP::FindPort(DWORD number) const
+{
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        LCPTPIPPort* port = GetPort(i);
+        if (port && port->GetNumber() == number)
+            return port;
+    }
+    return nullptr;
+}
+
+bool LCPTPIP::QueueCommand(DWORD portNumber, LCPTPIPCommand* command, LONG priority)
+{
+    if (m_btClosing || !command)
+        return false;
+    LCPTPIPPort* port = FindPort(portNumber);
+    if (!port)
+        return false;
+    return command->Start(port, priority);
+}
+
+BYTE LCPTPIP::GetLineByte(DWORD portNumber) const
+{
+    const LCPTPIPPort* port = FindPort(portNumber);
+    return port ? port->GetLineByte() : static_cast<BYTE>(kDefaultLineByte);
+}
+
+bool LCPTPIP::AllPortsIdle() const
+{
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        const LCPTPIPPort* port = GetPort(i);
+        if (port && (port->GetFlags() & LCPTPIPPort::FlagCycle))
+            return false;
+    }
+    return true;
+}
+
+int LCPTPIP::OnPortEvent(WPARAM wParam)
+{
+    LCPTPIPPort* port = FindPort(static_cast<DWORD>(wParam >> 8));
+    if (!port)
+        return 0;
+    const int result = port->ProcessCompletion(static_cast<DWORD>(wParam & 0xFF));
+    // Every pass that can leave its port idle counts, a failed write (3) included, so that a
+    // shutdown always sees its end.
+    switch (result) {
+    case -5:
+    case -4:
+    case -1:
+    case 2:
+    case 3:
+        return AllPortsIdle() ? kAllIdle : result;
+    default:
+        return result;
+    }
+}
+
+bool LCPTPIP::BeginShutdown()
+{
+    m_btClosing = 1;
+    bool running = false;
+    for (DWORD i = 0; i < GetCount(); ++i)
+        if (LCPTPIPPort* port = GetPort(i))
+            running = port->RequestStop() || running;
+    return !running;
+}
+
+// ---------------------------------------------------------------- output channels
+
+void LCPTPIP::LoadOutChannels(const std::string& path)
+{
+    // The file's records, taken out whole before anything of the bus's table changes.
+    struct Row {
+        std::string name;
+        bool nc = true;
+        bool manual = true;
+        DWORD autoOff = 0;
+        std::vector<std::string> inputs;
+    };
+    std::vector<Row> rows;
+    std::string error;
+    try {
+        SCOutChannelsParamDBT read;
+        {
+            LCFileIOWin file(path, LCFILEIO_READ);
+            LCPackerFile packer(&file);
+            read.PackLoad(packer);
+            packer.Complete();
+        }
+        if (!HasOutChannelFields(read)) {
+            error = StrFormat("Файл \"%s\" не содержит таблицы настроек выходных каналов.", path.c_str());
+        } else {
+            for (DWORD r = 0; r < read.m_nRecords; ++r) {
+                LCDBRecord rec = read[r];
+                Row row;
+                const char* name = rec[0u].GetValueAsSZ();
+                row.name = name ? name : "";
+                row.nc = rec[1u].GetValueAsBOOL() != 0;
+                row.manual = rec[2u].GetValueAsBOOL() != 0;
+                row.autoOff = rec[3u].GetValueAsU32();
+                row.inputs = ListNames(rec[4u]);
+                if (name)
+                    rows.push_back(std::move(row));
+            }
+        }
+    } catch (LCPackerException* e) {
+        if (e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND)
+            error = e->GetErrorText();
+        e->Delete();
+        rows.clear();
+    } catch (CException* e) {
+        error = e->GetErrorText();
+        e->Delete();
+        rows.clear();
+    }
+    if (!error.empty()) {
+        // Relays are never driven from half-read settings: a file that did not read whole is dropped.
+        rows.clear();
+        const std::string text = StrFormat("%s\n\nОшибка загрузки файла настроек выходных каналов.", error.c_str());
+        MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
+    }
+
+    m_OutChannels.DelAllRecords();
+    std::vector<std::string> taken;
+    for (DWORD s = 0; s < m_Segments.GetCount(); ++s) {
+        const LCPTPIPSegment* segment = m_Segments.GetSegment(s);
+        if (!segment || segment->GetKind() != LCPTPIPDevice::KindOutput || segment->GetSerial() == 0)
+            continue;
+        const std::string& name = segment->GetName();
+        if (std::find(taken.begin(), taken.end(), name) != taken.end())
+            continue;
+        taken.push_back(name);
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name == name; });
+        if (row == rows.end()) {
+            m_OutChannels.AddSegmentRecord(name.c_str());
+            continue;
+        }
+        LCASTR list;
+        for (const std::string& input : row->inputs)
+            if (m_Segments.FindSegment(input.c_str()) >= 0)
+                list.InsStr(list.GetCount(), input.c_str(), 1);
+        const DWORD index = m_OutChannels.AddRecord();
+        m_OutChannels.SetRecord(name.c_str(), index, row->nc, row->manual, row->autoOff, list.GetData());
+    }
+}
+
+LONG LCPTPIP::FindOutRecord(LCPTPIPDevice* device, DWORD output)
+{
+    const std::string* name = m_Segments.FindSegmentName(device, LCPTPIPDevice::KindOutput, static_cast<LONG>(output));
+    if (!name || m_OutChannels.m_nRecords == 0)
+        return -1;
+    const DWORD found = m_OutChannels.GetField(0).FindValueAsSZ(name->c_str());
+    return found == LCDB_NOT_FOUND ? -1 : static_cast<LONG>(found);
+}
+
+bool LCPTPIP::RecordNC(LONG record)
+{
+    if (record < 0)
+        return false;
+    return m_OutChannels[record][1u].GetValueAsBOOL() != 0;
+}
+
+void LCPTPIP::Watch(LCPTPIPCommand& command)
+{
+    LCHWNDMessages& subs = command.GetSubscribers();
+    for (DWORD i = 0; i < subs.GetCount(); ++i)
+        if (subs.GetRecord(i) == &m_pWatch->m_Record)
+            return;
+    subs.AddElem(&m_pWatch->m_Record);
+}
+
+void LCPTPIP::TakeChanged(LCPTPIPDevice* device, LCPTPIPCommand* command)
+{
+    Carried carried;
+    carried.device = device;
+    for (DWORD k = 0; k < device->GetChanelCount(LCPTPIPDevice::KindOutput); ++k) {
+        LCPTPIPDeviceChanel* out = device->GetChanel(LCPTPIPDevice::KindOutput, k);
+        if (out->m_btChanged)
+            carried.outputs.push_back(k);
+        out->m_btChanged = 0;
+    }
+    if (command)
+        m_Carried[command] = std::move(carried);
+}
+
+void LCPTPIP::OnRelayFailed(LCPTPIPCommand* command)
+{
+    auto it = m_Carried.find(command);
+    if (it == m_Carried.end())
+        return;
+    LCPTPIPDevice* device = it->second.device;
+    if (device && m_Devices.FindPtr(device) != 0xFFFFFFFF)
+        for (DWORD k : it->second.outputs)
+            if (k < device->GetChanelCount(LCPTPIPDevice::KindOutput))
+                device->GetChanel(LCPTPIPDevice::KindOutput, k)->m_btChanged = 1;
+    m_Carried.erase(it);
+}
+
+bool LCPTPIP::StartRelay(LCPTPIPDevice* device, LCPTPIPCommand* command)
+{
+    device->AddCommand(command);
+    if (m_btClosing)
+        return true;  // not sent, and not to be sent again
+    LCPTPIPPort* port = FindPort(device->GetPort());
+    if (!port)
+        return true;  // the command stays bound; nothing goes out
+    if (command->Start(port, kRelayPriority))
+        return true;
+    OnRelayFailed(command);
+    return false;
+}
+
+void LCPTPIP::SendByteSum(LCPTPIPDevice* device)
+{
+    SCPTPIP_Tesmorin_M_QX42_CmdControl& cmd = device->GetOutputControl();
+    const DWORD outputs = device->GetChanelCount(LCPTPIPDevice::KindOutput);
+    for (DWORD k = 0; k < outputs && k < SCPTPIP_Tesmorin_M_QX42_CmdControl::kOutputs; ++k)
+        if (m_Segments.FindSegmentName(device, LCPTPIPDevice::KindOutput, static_cast<LONG>(k)))
+            cmd.SetControlled(k);
+    for (DWORD k = 0; k < outputs; ++k) {
+        const LONG record = FindOutRecord(device, k);
+        if (record < 0) {
+            if (k < SCPTPIP_Tesmorin_M_QX42_CmdControl::kOutputs)
+                cmd.SetOutput(k, -1);
+            continue;
+        }
+        const bool nc = RecordNC(record);
+        const DWORD state = device->GetChanel(LCPTPIPDevice::KindOutput, k)->m_dwState;
+        if (state == 1)
+            cmd.SetOutput(k, nc ? 0 : 1);
+        else if (state == 2)
+            cmd.SetOutput(k, nc ? 1 : 0);
+    }
+    TakeChanged(device, &cmd);
+    cmd.ClearFlags(LCPTPIPCommand::FlagCyclic);
+    StartRelay(device, &cmd);
+}
+
+void LCPTPIP::SendConverter(LCPTPIPDevice* device)
+{
+    BYTE control = 0xF0;
+    const DWORD outputs = device->GetChanelCount(LCPTPIPDevice::KindOutput);
+    for (DWORD k = 0; k < outputs && k < 4; ++k) {
+        const bool nc = RecordNC(FindOutRecord(device, k));
+        const DWORD state = device->GetChanel(LCPTPIPDevice::KindOutput, k)->m_dwState;
+        const BYTE bit = static_cast<BYTE>(1u << k);
+        if (state == 1)
+            control = nc ? static_cast<BYTE>(control & ~bit) : static_cast<BYTE>(control | bit);
+        else if (state == 2)
+            control = nc ? static_cast<BYTE>(control | bit) : static_cast<BYTE>(control & ~bit);
+    }
+    TakeChanged(device, nullptr);
+    if (LCPTPIPPort* port = FindPort(device->GetPort()))
+        port->SetControlByte(static_cast<BYTE>(control | 0xF0));
+}
+
+void LCPTPIP::SendExt(LCPTPIPDevice* device)
+{
+    SCPTPIP_Tesmorin_M_QX21_CmdExtControl& cmd = device->GetExtOutputControl();
+    const DWORD outputs = device->GetChanelCount(LCPTPIPDevice::KindOutput);
+    for (DWORD k = 0; k < outputs; ++k) {
+        const LONG record = FindOutRecord(device, k);
+        if (record < 0) {
+            cmd.SetOutput(k, -1);
+            continue;
+        }
+        const bool nc = RecordNC(record);
+        const DWORD state = device->GetChanel(LCPTPIPDevice::KindOutput, k)->m_dwState;
+        if (state == 1)
+            cmd.SetOutput(k, nc ? 0 : 1);
+        else if (state == 2)
+            cmd.SetOutput(k, nc ? 1 : 0);
+    }
+    TakeChanged(device, &cmd);
+    StartRelay(device, &cmd);
+}
+
+void LCPTPIP::SendOutChannels()
+{
+    for (DWORD i = 0; i < m_Devices.GetCount(); ++i) {
+        LCPTPIPDevice* device = m_Devices.GetDevice(i);
+        if (!device)
+            continue;
+        const DWORD outputs = device->GetChanelCount(LCPTPIPDevice::KindOutput);
+        bool changed = false;
+        for (DWORD k = 0; k < outputs && !changed; ++k)
+            changed = device->GetChanel(LCPTPIPDevice::KindOutput, k)->m_btChanged != 0;
+        if (!changed)
+            continue;
+        if (device->IsType(kTypeQX72.c_str())) {
+            SendConverter(device);
+            continue;
+        }
+        const bool crc = device->UsesCRC();
+        LCPTPIPCommand& cmd = crc ? static_cast<LCPTPIPCommand&>(device->GetExtOutputControl())
+                                  : static_cast<LCPTPIPCommand&>(device->GetOutputControl());
+        // A relay command still in its port belongs to the port's threads: its frames stay as
+        // they are and the outputs stay changed until the next update.
+        if (cmd.GetChain() || cmd.IsLinked())
+            continue;
+        Watch(cmd);
+        if (crc)
+            SendExt(device);
+        else
+            SendByteSum(device);
+    }
+}
+
+void LCPTPIP::ProcessAutoOff()
+{
+    for (DWORD r = 0; r < m_OutChannels.m_nRecords; ++r) {
+        LCDBRecord rec = m_OutChannels[r];
+        if (rec[3u].GetValueAsU32() == 0)
+            continue;
+        const int s = m_Segments.FindSegment(rec[0u].GetValueAsSZ());
+        if (s < 0)
+            continue;
+        LCPTPIPSegment* segment = m_Segments.GetSegment(static_cast<DWORD>(s));
+        LCPTPIPDeviceChanel* out = segment->GetKind() == LCPTPIPDevice::KindOutput ? segment->GetChanel() : nullptr;
+        if (!out || out->m_dwAutoOffCountdown == 0)
+            continue;
+        if (--out->m_dwAutoOffCountdown > 0)
+            continue;
+        bool alarm = false;
+        for (const std::string& input : ListNames(rec[4u])) {
+            const int c = m_Segments.FindSegment(input.c_str());
+            if (c < 0)
+                continue;
+            const LCPTPIPSegment* control = m_Segments.GetSegment(static_cast<DWORD>(c));
+            const LCPTPIPDeviceChanel* chanel = control->GetChanel();
+            if (chanel && LCPTPIPDevice::IsAlarmState(static_cast<DWORD>(control->GetKind()), chanel->m_dwState)) {
+                alarm = true;
+                break;
+            }
+        }
+        if (alarm) {
+            out->m_dwAutoOffCountdown = 1;  // stays on; looked at again next second
+            continue;
+        }
+        out->m_btManual = 0;
+        out->m_btTimeout = 1;
+        segment->GetDevice()->SetChanelState(LCPTPIPDevice::KindOutput, static_cast<DWORD>(segment->GetIndex()), 1);
+    }
+}

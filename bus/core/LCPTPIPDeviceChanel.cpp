@@ -1,0 +1,56 @@
+#include "bus/core/LCPTPIPDeviceChanel.h"
+
+#include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
+#include "foundation/LCFileStr.h"
+
+LCPTPIPDeviceChanel::LCPTPIPDeviceChanel()
+{
+    m_Subscribers.SetQuiet(true);
+}
+
+LCPTPIPDeviceChanel::LCPTPIPDeviceChanel(const LCFileStr& chanelFile) : LCPTPIPDeviceChanel()
+{
+    if (chanelFile.GetCount() < 2)
+        LCThrowBoundException();
+    m_strName = chanelFile.GetStr(0);
+    const std::string& path = chanelFile.GetPath();
+    const size_t cut = LCFileName::GetFileName(path);
+    m_strStatePath = path.substr(0, cut);
+    LCFileName::AppendPath(m_strStatePath, chanelFile.GetStr(1));
+    LCFileName::Normalize(m_strStatePath);
+}
+
+LCPTPIPDeviceChanel::~LCPTPIPDeviceChanel() = default;
+
+void LCPTPIPDeviceChanel::Subscribe(LCHWNDMessage* record)
+{
+    if (!record || m_Subscribers.FindElem(record) != 0xFFFFFFFF)
+        return;
+    record->m_lParam = reinterpret_cast<LPARAM>(this);
+    m_Subscribers.AddElem(record);
+}
+
+void LCPTPIPDeviceChanel::ApplyState(DWORD state)
+{
+    m_dwPrevState = m_dwState;
+    m_dwState = state;
+    m_btChanged = 1;
+    m_Subscribers.Notify();
+}
+
+LCPTPIPDeviceChanels::~LCPTPIPDeviceChanels()
+{
+    DelAll();
+}
+
+void LCPTPIPDeviceChanels::OnAddElem(void* p, DWORD)
+{
+    if (auto* chanel = static_cast<LCPTPIPDeviceChanel*>(p))
+        chanel->LoadStates();
+}
+
+void LCPTPIPDeviceChanels::OnDelElem(void* p, DWORD)
+{
+    delete static_cast<LCPTPIPDeviceChanel*>(p);
+}

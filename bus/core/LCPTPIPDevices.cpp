@@ -1,0 +1,454 @@
+#include "bus/core/LCPTPIPDevices.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPPort.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "foundation/LCFileBuf.h"
+#include "foundation/LCFileName.h"
+#include "foundation/LCFileStr.h"
+#include "platform/Format.h"
+#include "platform/LastError.h"
+#include "platform/MessageBox.h"
+#include "platform/Object.h"
+#include "platform/PlatformFile.h"
+#include "platform/SysErrorText.h"
+
+namespace {
+
+constexpr UINT kWarnBox = MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING;
+constexpr const char* kErrorCaption = "Сообщение об ошибке";
+
+LCPTPIPDevices::ExitFn g_exit = nullptr;
+
+// The system code of a file exception (the thread's last error when it carries none).
+DWORD ErrorCode(CException* e)
+{
+    if (auto* fe = dynamic_cast<CFileException*>(e))
+        if (fe->m_lOsError != 0)
+            return static_cast<DWORD>(fe->m_lOsError);
+    return GetLastError();
+}
+
+void ShowFileError(const char* what, const std::string& path, DWORD code)
+{
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, path.c_str(),
+                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
+    MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
+}
+
+// A value of a device file read with a scanf format; false when it does not read.
+bool ScanValue(const char* text, const char* format, unsigned int& out)
+{
+    unsigned int v = 0;
+    if (!text || std::sscanf(text, format, &v) != 1)
+        return false;
+    out = v;
+    return true;
+}
+
+DWORD ScanCount(const LCFileStr& file, DWORD line)
+{
+    unsigned long v = 0;
+    if (line >= file.GetCount() || std::sscanf(file.GetStr(line), "%lu", &v) != 1)
+        return 0;
+    return v > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<DWORD>(v);
+}
+
+}  // namespace
+
+LCPTPIPDevices::LCPTPIPDevices() : LCPPtr(10), m_TypeFiles(LCFileStr::MODE_CRLF) {}
+
+LCPTPIPDevices::~LCPTPIPDevices()
+{
+    DelAll();
+}
+
+LCPTPIPDevices::ExitFn LCPTPIPDevices::SetExitFunction(ExitFn fn)
+{
+    ExitFn old = g_exit;
+    g_exit = fn;
+    return old;
+}
+
+void LCPTPIPDevices::EndProgram(int code)
+{
+    if (m_pPorts)
+        for (DWORD i = 0; i < m_pPorts->GetCount(); ++i)
+            if (LCPTPIPPort* port = GetPort(i))
+                port->StopThreads();
+    Exit(code);
+}
+
+void LCPTPIPDevices::Exit(int code)
+{
+    if (g_exit)
+        g_exit(code);
+    else
+        std::exit(code);
+}
+
+std::string LCPTPIPDevices::Folder(const std::string& path)
+{
+    return path.substr(0, LCFileName::GetFileName(path));
+}
+
+// Folder, title and extension (with its dot) of a template path.
+static void SplitTemplate(const std::string& t, std::string& folder, std::string& title, std::string& ext)
+{
+    const size_t name = LCFileName::GetFileName(t);
+    size_t dot = t.find_last_of('.');
+    if (dot == std::string::npos || dot < name)
+        dot = t.size();
+    folder = t.substr(0, name);
+    title = t.substr(name, dot - name);
+    ext = t.substr(dot);
+}
+
+std::string LCPTPIPDevices::IndexPath(const std::string& deviceTemplate)
+{
+    std::string folder, title, ext;
+    SplitTemplate(deviceTemplate, folder, title, ext);
+    return folder + title + "Itm" + ext;
+}
+
+std::string LCPTPIPDevices::DeviceFileName(const std::string& deviceTemplate, DWORD counter)
+{
+    std::string folder, title, ext;
+    SplitTemplate(deviceTemplate, folder, title, ext);
+    return StrFormat("%s%03u%s", title.c_str(), static_cast<unsigned>(counter), ext.c_str());
+}
+
+bool LCPTPIPDevices::Load(const std::string& typeListPath, LCPTPIP* bus, const std::string& deviceTemplate)
+{
+    m_pBus = bus;
+    m_TypeFiles.DelAll();
+    m_TypeFiles.SetFolder(typeListPath);
+    try {
+        m_TypeFiles.GetList().Load(typeListPath);
+        m_TypeFiles.GetList().DelEmptyStrs();
+    } catch (CException* e) {
+        const DWORD code = ErrorCode(e);
+        e->Delete();
+        m_TypeFiles.DelAll();
+        ShowFileError("Невозможно загрузить файл", typeListPath, code);
+    }
+    m_strTemplate = deviceTemplate;
+    return LoadFromFiles();
+}
+
+bool LCPTPIPDevices::LoadFromFiles()
+{
+    const std::string indexPath = IndexPath(m_strTemplate);
+    const std::string folder = Folder(m_strTemplate);
+    LCFileStr index(LCFileStr::MODE_CRLF);
+    try {
+        index.Load(indexPath);
+    } catch (CException* e) {
+        const DWORD code = ErrorCode(e);
+        e->Delete();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+            ShowFileError("Невозможно загрузить файл", indexPath, code);
+        return false;
+    }
+    index.DelEmptyStrs();
+
+    bool renumber = false;
+    bool complete = true;
+    for (DWORD i = 0; i < index.GetCount(); ++i) {
+        const std::string name = index.GetStr(i);
+        const std::string path = folder + name;
+        if (!LCFileName::IsPlainName(name)) {
+            ShowFileError("Недопустимое имя файла устройства", name, ERROR_INVALID_NAME);
+            complete = false;
+            continue;
+        }
+        LCFileStr file(LCFileStr::MODE_NUL);
+        try {
+            file.Load(path);
+        } catch (CException* e) {
+            const DWORD code = ErrorCode(e);
+            e->Delete();
+            ShowFileError("Невозможно загрузить файл", path, code);
+            complete = false;
+            continue;
+        }
+        if (file.GetCount() < 6) {
+            ShowFileError("Файл устройства повреждён", path, ERROR_INVALID_DATA);
+            complete = false;
+            break;
+        }
+        unsigned int port = 0, address = 0, serial = 0, speed = 38400;
+        ScanValue(file.GetStr(2), "%u", port);
+        ScanValue(file.GetStr(4), "%x", address);
+        ScanValue(file.GetStr(3), "%x", serial);
+        if (!ScanValue(file.GetStr(5), "%u", speed))
+            speed = 38400;
+        if (serial <= 4) {
+            renumber = true;
+            continue;
+        }
+        AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, file.GetStr(0)));
+    }
+    // Saving after an incomplete load would drop the files that were not read.
+    if (renumber && complete) {
+        Renumber();
+        SaveToFiles(m_strTemplate);
+    }
+    return complete;
+}
+
+bool LCPTPIPDevices::SaveToFiles(const std::string& deviceTemplate)
+{
+    const std::string indexPath = IndexPath(deviceTemplate);
+    const std::string folder = Folder(deviceTemplate);
+
+    LCFileStr oldIndex(LCFileStr::MODE_CRLF);
+    bool haveOld = false;
+    try {
+        oldIndex.Load(indexPath);
+        oldIndex.DelEmptyStrs();
+        haveOld = true;
+    } catch (CException* e) {
+        e->Delete();
+    }
+
+    bool ok = true;
+    LCFileStr newIndex(LCFileStr::MODE_CRLF);
+    std::vector<std::string> written;
+    DWORD counter = 0;
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        const LCPTPIPDevice* device = GetDevice(i);
+        if (!device)
+            continue;
+        const std::string name = DeviceFileName(deviceTemplate, counter++);
+        const std::string path = folder + name;
+        LCFileStr text(LCFileStr::MODE_NUL);
+        text.AddStr(device->GetTypeName());
+        text.AddStr(StrFormat("%u", static_cast<unsigned>(i + 1)));
+        text.AddStr(StrFormat("%u", static_cast<unsigned>(device->GetPort())));
+        text.AddStr(StrFormat("%08X", static_cast<unsigned>(device->GetSerial())));
+        text.AddStr(StrFormat("%02Xh", static_cast<unsigned>(device->GetAddress())));
+        text.AddStr(StrFormat("%u", static_cast<unsigned>(device->GetSpeed())));
+        try {
+            text.Save(path);
+        } catch (CException* e) {
+            const DWORD code = ErrorCode(e);
+            e->Delete();
+            ShowFileError("Невозможно сохранить файл", path, code);
+            ok = false;
+            continue;
+        }
+        newIndex.AddStr(name);
+        written.push_back(name);
+    }
+    try {
+        newIndex.Save(indexPath);
+    } catch (CException* e) {
+        const DWORD code = ErrorCode(e);
+        e->Delete();
+        ShowFileError("Невозможно сохранить файл", indexPath, code);
+        return false;
+    }
+    // Files of the old index go only once everything new is on disk.
+    if (!ok || !haveOld)
+        return ok;
+    for (DWORD i = 0; i < oldIndex.GetCount(); ++i) {
+        const std::string name = oldIndex.GetStr(i);
+        if (!LCFileName::IsPlainName(name))
+            continue;
+        bool kept = false;
+        for (const std::string& w : written)
+            kept = kept || w == name;
+        if (kept)
+            continue;
+        const std::string path = folder + name;
+        if (!LCFileBuf::Exists(path))
+            continue;
+        if (!PlatformRemoveFile(path)) {
+            ShowFileError("Невозможно удалить файл", path, GetLastError());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+LCPTPIPPort* LCPTPIPDevices::GetPort(DWORD index) const
+{
+    return m_pPorts && index < m_pPorts->GetCount() ? static_cast<LCPTPIPPort*>(m_pPorts->GetElem(index)) : nullptr;
+}
+
+bool LCPTPIPDevices::IsLineByte(DWORD address) const
+{
+    if (m_pPorts)
+        for (DWORD i = 0; i < m_pPorts->GetCount(); ++i)
+            if (const LCPTPIPPort* port = GetPort(i))
+                if (port->GetLineByte() == address)
+                    return true;
+    return false;
+}
+
+void LCPTPIPDevices::Renumber()
+{
+    if (GetCount() <= kSharedAddressLimit) {
+        DWORD address = 0;
+        for (DWORD i = 0; i < GetCount(); ++i) {
+            LCPTPIPDevice* device = GetDevice(i);
+            if (!device)
+                continue;
+            do
+                ++address;
+            while (address <= 255 && IsLineByte(address));
+            if (address > 255)
+                return;  // no address left: the rest keep theirs
+            device->SetAddress(static_cast<BYTE>(address));
+        }
+        return;
+    }
+    DWORD next[4] = {0, 0, 0, 0};
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        LCPTPIPDevice* device = GetDevice(i);
+        if (!device)
+            continue;
+        for (DWORD p = 0; p < 4; ++p) {
+            const LCPTPIPPort* port = GetPort(p);
+            if (!port || port->GetNumber() != device->GetPort())
+                continue;
+            DWORD address = next[p];
+            do
+                ++address;
+            while (address <= 255 && address == port->GetLineByte());
+            if (address <= 255) {
+                next[p] = address;
+                device->SetAddress(static_cast<BYTE>(address));
+            }
+            break;
+        }
+    }
+}
+
+int LCPTPIPDevices::FindTypeIndex(const std::string& typeName)
+{
+    for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
+        try {
+            const LCFileStr& file = m_TypeFiles.GetFile(i);
+            if (file.GetCount() > 0 && typeName == file.GetStr(0))
+                return static_cast<int>(i);
+        } catch (CException* e) {
+            e->Delete();  // an unreadable type file names no type
+        }
+    }
+    return -1;
+}
+
+int LCPTPIPDevices::FindDevice(const char* typeName, DWORD serial) const
+{
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        const LCPTPIPDevice* device = GetDevice(i);
+        if (device && device->GetSerial() == serial && (!typeName || device->GetTypeName() == typeName))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+LCPTPIPDevice* LCPTPIPDevices::FindByStdCommand(const void* command) const
+{
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        LCPTPIPDevice* device = GetDevice(i);
+        if (device && static_cast<const void*>(&device->GetStdCommand()) == command)
+            return device;
+    }
+    return nullptr;
+}
+
+bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list)
+{
+    list.DelAll();
+    if (row >= LCPTPIPDevice::RowCount)
+        return false;
+    const int type = FindTypeIndex(typeName);
+    if (type < 0)
+        return false;
+    const LCFileStr* file = nullptr;
+    try {
+        file = &m_TypeFiles.GetFile(static_cast<DWORD>(type));
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    list.SetFolder(m_TypeFiles.GetCurrentPath());
+    // Lines 1..3 count the rows; the channel file names follow, row after row.
+    ULONGLONG first = 4;
+    for (DWORD r = 0; r < row; ++r)
+        first += ScanCount(*file, 1 + r);
+    const ULONGLONG end = first + ScanCount(*file, 1 + row);
+    for (ULONGLONG line = first; line < end && line < file->GetCount(); ++line) {
+        const char* name = file->GetStr(static_cast<DWORD>(line));
+        if (*name)
+            list.GetList().AddStr(name);
+    }
+    return true;
+}
+
+void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
+{
+    for (DWORD row = 0; row < LCPTPIPDevice::RowCount; ++row) {
+        LCFileStrFiles list(LCFileStr::MODE_CRLF);
+        if (!LoadTypeChanels(row, device->GetTypeName(), list))
+            return;  // a type that is not in the list has no channels
+        for (DWORD i = 0; i < list.GetCount(); ++i) {
+            LCPTPIPDeviceChanel* chanel = nullptr;
+            try {
+                chanel = new LCPTPIPDeviceChanel(list.GetFile(i));
+            } catch (CException* e) {
+                const DWORD code = ErrorCode(e);
+                e->Delete();
+                std::string path;
+                try {
+                    path = list.GetFilePath(i);
+                } catch (CException* e2) {
+                    e2->Delete();
+                    path = list.GetList().GetStr(i);
+                }
+                ShowFileError("Невозможно загрузить файл", path, code);
+                chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
+            }
+            device->GetChanels(row).AddElem(chanel);
+        }
+    }
+}
+
+void LCPTPIPDevices::OnAddElem(void* p, DWORD)
+{
+    auto* device = static_cast<LCPTPIPDevice*>(p);
+    if (!device)
+        return;
+    device->SetDevices(this);
+    LoadChanels(device);
+    if (!m_pSegments)
+        return;
+    // Segments waiting for this device take it; the operator was asked about them at load time,
+    // so a segment of another type with the same serial is left alone instead of asking again.
+    for (DWORD i = 0; i < m_pSegments->GetCount(); ++i) {
+        LCPTPIPSegment* segment = m_pSegments->GetSegment(i);
+        if (segment && !segment->GetDevice() && segment->GetSerial() != 0 &&
+            segment->GetSerial() == device->GetSerial() && segment->GetDeviceType() == device->GetTypeName())
+            segment->m_pDevice = device;
+    }
+}
+
+void LCPTPIPDevices::OnDelElem(void* p, DWORD)
+{
+    auto* device = static_cast<LCPTPIPDevice*>(p);
+    if (!device)
+        return;
+    if (m_pSegments)
+        for (DWORD i = 0; i < m_pSegments->GetCount(); ++i)
+            if (LCPTPIPSegment* segment = m_pSegments->GetSegment(i); segment && segment->GetDevice() == device)
+                segment->Unbind();
+    delete device;
+}

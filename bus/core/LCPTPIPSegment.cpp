@@ -1,0 +1,222 @@
+#include "bus/core/LCPTPIPSegment.h"
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPDevices.h"
+#include "foundation/LCFileStrFiles.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "platform/Object.h"
+
+LCPTPIPSegment::LCPTPIPSegment(LCPTPIPDevices* devices, const std::string& name, const std::string& deviceType,
+                               const std::string& kindKeyword, const std::string& chanelName, DWORD serial,
+                               const std::string& remoteStation)
+    : m_strName(name), m_pDevices(devices)
+{
+    SetDeviceType(deviceType);
+    SetChanelType(kindKeyword);
+    FindChanelIndex(chanelName);
+    FindDevice(devices, serial);
+    m_strRemoteStation = remoteStation;
+}
+
+LCPTPIPSegment::~LCPTPIPSegment() = default;
+
+LONG LCPTPIPSegment::KindFromKeyword(const std::string& keyword)
+{
+    if (keyword == "CHANEL_TYPE_DEV" || keyword == "Устройство")
+        return 0;
+    if (keyword == "CHANEL_TYPE_IN" || keyword == "Вход")
+        return 1;
+    if (keyword == "CHANEL_TYPE_OUT" || keyword == "Выход")
+        return 2;
+    return -1;
+}
+
+void LCPTPIPSegment::SetDeviceType(const std::string& typeName)
+{
+    const bool differs = typeName != m_strDeviceType;
+    m_strDeviceType = typeName;
+    if (differs) {
+        m_nKind = -1;
+        m_nIndex = -1;
+        m_dwSerial = 0;
+        m_pDevice = nullptr;
+    }
+}
+
+void LCPTPIPSegment::SetChanelType(const std::string& keyword)
+{
+    const LONG kind = KindFromKeyword(keyword);
+    if (kind != m_nKind)
+        m_nIndex = -1;
+    m_nKind = kind;
+}
+
+void LCPTPIPSegment::FindChanelIndex(const std::string& chanelName)
+{
+    m_nIndex = -1;
+    if (chanelName.empty() || m_nKind < 0 || !m_pDevices)
+        return;
+    LCFileStrFiles list(LCFileStr::MODE_CRLF);
+    if (!m_pDevices->LoadTypeChanels(static_cast<DWORD>(m_nKind), m_strDeviceType, list))
+        return;
+    for (DWORD i = 0; i < list.GetCount(); ++i) {
+        try {
+            const LCFileStr& file = list.GetFile(i);
+            if (file.GetCount() > 0 && chanelName == file.GetStr(0)) {
+                m_nIndex = static_cast<LONG>(i);
+                return;
+            }
+        } catch (CException* e) {
+            e->Delete();  // an unreadable channel file names no channel
+        }
+    }
+}
+
+bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
+{
+    m_dwSerial = 0;
+    m_pDevice = nullptr;
+    if (serial == 0)
+        return false;
+    m_dwSerial = serial;
+    const int found = devices ? devices->FindDevice(m_strDeviceType.c_str(), serial) : -1;
+    if (found >= 0) {
+        m_pDevice = devices->GetDevice(static_cast<DWORD>(found));
+        return true;
+    }
+    const std::string text = StrFormat(
+        "Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.\n\nПродолжить ?",
+        m_strDeviceType.c_str(), static_cast<unsigned>(serial));
+    if (MessageBoxA(nullptr, text.c_str(), "Предупреждение об ошибке в конфигурации системы",
+                    MB_YESNO | MB_ICONWARNING) == IDNO) {
+        m_bAbandoned = true;
+        if (devices)
+            devices->EndProgram(0);
+        else
+            LCPTPIPDevices::Exit(0);
+    }
+    return false;
+}
+
+LCPTPIPDeviceChanel* LCPTPIPSegment::GetChanel() const
+{
+    if (!m_pDevice || m_nKind < 0 || m_nKind > 2 || m_nIndex < 0)
+        return nullptr;
+    const DWORD row = static_cast<DWORD>(m_nKind);
+    const DWORD index = static_cast<DWORD>(m_nIndex);
+    return index < m_pDevice->GetChanelCount(row) ? m_pDevice->GetChanel(row, index) : nullptr;
+}
+
+LCPTPIPSegments::~LCPTPIPSegments()
+{
+    if (m_pDevices && m_pDevices->GetSegments() == this)
+        m_pDevices->SetSegments(nullptr);
+    DelAll();
+}
+
+void LCPTPIPSegments::OnDelElem(void* p, DWORD)
+{
+    delete static_cast<LCPTPIPSegment*>(p);
+}
+
+bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices)
+{
+    DelAll();
+    if (m_pDevices && m_pDevices != devices && m_pDevices->GetSegments() == this)
+        m_pDevices->SetSegments(nullptr);
+    m_pDevices = devices;
+    if (devices)
+        devices->SetSegments(this);
+    bool ok = false;
+    try {
+        ok = m_Table.Load(tablePath);
+    } catch (CException* e) {
+        e->Delete();
+    }
+    if (!ok)
+        return false;
+    const DWORD records = m_Table.GetRecordCount();
+    if (records > 0 && m_Table.GetFieldCount() < 5) {
+        const std::string text = StrFormat(
+            "Таблица участков повреждена:\n\"%s\"\n\nЗаписи содержат %u полей вместо пяти.", tablePath.c_str(),
+            static_cast<unsigned>(m_Table.GetFieldCount()));
+        MessageBoxA(nullptr, text.c_str(), "Сообщение об ошибке", MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING);
+        return false;
+    }
+    for (DWORD r = 0; r < records; ++r) {
+        LCFileTableCells cells;
+        m_Table.GetRecordCells(cells, r);
+        if (cells.GetCount() < 5) {
+            DelAll();
+            return false;
+        }
+        const std::optional<std::string> remote = GetRemoteStation(r);
+        auto* segment = new LCPTPIPSegment(devices, cells.GetCell(0)->GetText(), cells.GetCell(1)->GetText(),
+                                           cells.GetCell(2)->GetText(), cells.GetCell(3)->GetText(),
+                                           static_cast<DWORD>(cells.GetCell(4)->GetValue()), remote.value_or(""));
+        const bool abandoned = segment->IsAbandoned();
+        AddElem(segment);
+        if (abandoned) {
+            DelAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+int LCPTPIPSegments::FindSegment(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (DWORD i = 0; i < GetCount(); ++i)
+        if (const LCPTPIPSegment* s = GetSegment(i); s && s->GetName() == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const std::string* LCPTPIPSegments::FindSegmentName(const LCPTPIPDevice* device, LONG kind, LONG index) const
+{
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        const LCPTPIPSegment* s = GetSegment(i);
+        if (s && s->GetDevice() == device && device && s->GetKind() == kind && s->GetIndex() == index)
+            return &s->GetName();
+    }
+    return nullptr;
+}
+
+std::optional<std::string> LCPTPIPSegments::GetRemoteStation(DWORD record)
+{
+    if (m_Table.GetFieldCount() <= 5)
+        return std::nullopt;
+    LCFileTableCells cells;
+    m_Table.GetRecordCells(cells, record);
+    const LCFileTableCell* field = cells.GetCount() > 5 ? cells.GetCell(5) : nullptr;
+    const std::string text = field ? field->GetText() : std::string();
+    const bool present = field && field->IsFound();
+
+    const DWORD lines = m_Table.GetHeaderLineCount();
+    DWORD start = 0;
+    for (DWORD line = 4; line <= lines && start == 0; ++line)
+        if (const LCFileTableCell* c = m_Table.FindHeaderCell(line, 1); c && c->GetText() == kAliasHeader)
+            start = line;
+    if (start == 0)
+        return text;
+    for (DWORD line = start + 1; line <= lines; ++line) {
+        const LCFileTableCell* alias = m_Table.FindHeaderCell(line, 1);
+        if (!alias)
+            return text;
+        const LCFileTableCell* host = m_Table.FindHeaderCell(line, 2);
+        if (alias->GetText().empty()) {
+            if (!present)
+                return std::nullopt;
+            if (!text.empty())
+                return text;
+            return host ? host->GetText() : text;
+        }
+        if (alias->GetText() == text && host)
+            return host->GetText();
+    }
+    return text;
+}

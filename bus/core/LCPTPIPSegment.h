@@ -1,0 +1,99 @@
+// A scheme segment bound to one channel of one device by device type, serial number, channel kind
+// and channel name; LCPTPIPSegments is every segment of the segment table
+// "..\Object\Data\Segments\Segments.table" in table order (a segment's position is the index of
+// its scheme object).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/LCFileTable.h"
+#include "foundation/LCPPtr.h"
+#include "platform/WinTypes.h"
+
+class LCPTPIPDevice;
+class LCPTPIPDeviceChanel;
+class LCPTPIPDevices;
+
+class LCPTPIPSegment {
+public:
+    LCPTPIPSegment(LCPTPIPDevices* devices, const std::string& name, const std::string& deviceType,
+                   const std::string& kindKeyword, const std::string& chanelName, DWORD serial,
+                   const std::string& remoteStation);
+    virtual ~LCPTPIPSegment();
+    LCPTPIPSegment(const LCPTPIPSegment&) = delete;
+    LCPTPIPSegment& operator=(const LCPTPIPSegment&) = delete;
+
+    // Its device is being removed.
+    virtual void Unbind() { m_pDevice = nullptr; }
+
+    // A different type resets the kind, index, serial and device.
+    void SetDeviceType(const std::string& typeName);
+    // The kind of the keyword; a different kind resets the index.
+    void SetChanelType(const std::string& keyword);
+    // The position of the first channel file of the kind whose line 0 is the name, or -1.
+    void FindChanelIndex(const std::string& chanelName);
+    // Binds the device of the type with the serial. Serial 0: no binding, false. A device that is
+    // not in the list asks the operator whether to go on; No ends the program.
+    bool FindDevice(LCPTPIPDevices* devices, DWORD serial);
+    // The bound channel, or null.
+    LCPTPIPDeviceChanel* GetChanel() const;
+
+    // "CHANEL_TYPE_DEV"/"Устройство" 0, "CHANEL_TYPE_IN"/"Вход" 1, "CHANEL_TYPE_OUT"/"Выход" 2,
+    // anything else -1 (exact bytes).
+    static LONG KindFromKeyword(const std::string& keyword);
+
+    const std::string& GetName() const { return m_strName; }
+    const std::string& GetDeviceType() const { return m_strDeviceType; }
+    LONG GetKind() const { return m_nKind; }
+    LONG GetIndex() const { return m_nIndex; }
+    DWORD GetSerial() const { return m_dwSerial; }
+    void SetSerial(DWORD serial) { m_dwSerial = serial; }
+    LCPTPIPDevice* GetDevice() const { return m_pDevice; }
+    const std::string& GetRemoteStation() const { return m_strRemoteStation; }
+    // Set when the operator answered No: the program is ending.
+    bool IsAbandoned() const { return m_bAbandoned; }
+
+    std::string m_strName;
+    std::string m_strDeviceType;
+    LONG m_nKind = -1;
+    LONG m_nIndex = -1;
+    DWORD m_dwSerial = 0;
+    LCPTPIPDevice* m_pDevice = nullptr;  // not owned
+    std::string m_strRemoteStation;
+
+private:
+    LCPTPIPDevices* m_pDevices;
+    bool m_bAbandoned = false;
+};
+
+class LCPTPIPSegments : public LCPPtr {
+public:
+    LCPTPIPSegments() : LCPPtr(10) {}
+    ~LCPTPIPSegments() override;
+
+    // Empties the list, loads the table and appends one segment per record, binding each to its
+    // device; the device list then knows these segments (until this list goes). False with an empty list for a missing or invalid table, for a table whose records
+    // lack the five fields (shown to the operator) and when the operator chose to end the program.
+    bool Load(const std::string& tablePath, LCPTPIPDevices* devices);
+
+    // Index of the first segment with exactly the name; -1 for none or a null name.
+    int FindSegment(const char* name) const;
+    // The name of the first segment bound to the device, kind and index; null for none.
+    const std::string* FindSegmentName(const LCPTPIPDevice* device, LONG kind, LONG index) const;
+    // The remote station of a record: none for a table of five fields or fewer; otherwise the
+    // record's field 5, mapped through the alias list of the header lines.
+    std::optional<std::string> GetRemoteStation(DWORD record);
+
+    LCPTPIPSegment* GetSegment(DWORD index) const { return static_cast<LCPTPIPSegment*>(GetElem(index)); }
+    LCFileTable& GetTable() { return m_Table; }
+
+    static constexpr const char* kAliasHeader = "Название удалённого компьютера";
+
+protected:
+    void OnDelElem(void* p, DWORD index) override;
+
+private:
+    LCFileTable m_Table;
+    LCPTPIPDevices* m_pDevices = nullptr;  // the list the segments were bound against; not owned
+};

@@ -1,0 +1,581 @@
+// The equipment model: device types and channels from the sample installation, the state rules of
+// each row, the output rules, and the numbered device files.
+#include <cstring>
+
+#include "foundation/SCOutChannelsParamDBT.h"
+#include "platform/PlatformFile.h"
+#include "tests/bus/BusTestKit.h"
+#include "tests/bus/test_devices_kit.h"
+#include "tests/common/MsgBoxRecorder.h"
+
+using namespace devtest;
+
+namespace {
+
+class DevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override { bustest::App(); }
+
+    // A device list over the sample's types, without device files.
+    void LoadTypes()
+    {
+        devices.Load(sample.TypeList(), nullptr, sample.Win("Object/Data/Devices/None.ini"));
+    }
+    LCPTPIPDevice* Add(const char* type, DWORD serial, DWORD port = 1, BYTE address = 1)
+    {
+        devices.AddElem(new LCPTPIPDevice(nullptr, port, address, serial, 38400, type));
+        return devices.GetDevice(devices.GetCount() - 1);
+    }
+
+    SampleCopy sample;
+    MsgBoxRecorder boxes;
+    LCPTPIPDevices devices;
+};
+
+// Every channel's state, row after row.
+std::vector<DWORD> States(LCPTPIPDevice& d, DWORD row)
+{
+    std::vector<DWORD> out;
+    for (DWORD i = 0; i < d.GetChanelCount(row); ++i)
+        out.push_back(d.GetChanel(row, i)->GetStateIndex());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DevicesTest, SampleInstallationLoads)
+{
+    ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_EQ(devices.GetCount(), 5u);
+
+    struct Row {
+        const char* type;  // compared with the bytes read from the CP1251 files
+        DWORD serial, port, address, speed, dev, in, out;
+        bool crc;
+    };
+    const std::vector<Row> rows = {
+        {"Тесморин-М QX21", 0x0001A001, 1, 1, 38400, 1, 2, 0, true},
+        {"Тесморин-М QX42", 0x00004201, 1, 2, 19200, 1, 4, 4, false},
+        {"Тесморин-М QX72", 0x00007201, 1, 3, 38400, 1, 0, 4, true},
+        {"Сирвел-200", 0x00020001, 2, 4, 38400, 1, 1, 0, true},
+        {"Тесморин-М QX21", 0x0001A002, 2, 5, 38400, 1, 2, 0, true},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        LCPTPIPDevice* d = devices.GetDevice(static_cast<DWORD>(i));
+        EXPECT_EQ(d->GetTypeName(), rows[i].type);
+        EXPECT_TRUE(d->IsType(rows[i].type));
+        EXPECT_EQ(d->GetSerial(), rows[i].serial);
+        EXPECT_EQ(d->GetPort(), rows[i].port);
+        EXPECT_EQ(d->GetAddress(), rows[i].address);
+        EXPECT_EQ(d->GetSpeed(), rows[i].speed);
+        EXPECT_EQ(d->GetChanelCount(0), rows[i].dev);
+        EXPECT_EQ(d->GetChanelCount(1), rows[i].in);
+        EXPECT_EQ(d->GetChanelCount(2), rows[i].out);
+        EXPECT_EQ(d->UsesCRC(), rows[i].crc);
+        EXPECT_EQ(d->GetDevices(), &devices);
+        EXPECT_EQ(devices.FindByStdCommand(&d->GetStdCommand()), d);
+    }
+    LCPTPIPDevice& qx42 = *devices.GetDevice(1);
+    EXPECT_EQ(qx42.GetChanel(0, 0)->GetName(), "Устройство");
+    EXPECT_EQ(qx42.GetChanel(1, 3)->GetName(), "Вход 4");
+    EXPECT_EQ(qx42.GetChanel(2, 0)->GetName(), "Выход 1");
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetStates().GetCount(), 9u);
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Не определено");
+    qx42.GetChanel(1, 0)->m_dwState = 3;
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Тревога");
+    // A number the state files do not name (a device may report anything) reads as a placeholder.
+    qx42.GetChanel(1, 0)->m_dwState = 42;
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Состояние 42");
+
+    EXPECT_TRUE(ThrowsBound([&] { qx42.GetChanel(3, 0); }));
+    EXPECT_TRUE(ThrowsBound([&] { qx42.GetChanel(1, 4); }));
+    EXPECT_EQ(qx42.GetChanelCount(3), 0u);
+    EXPECT_FALSE(qx42.IsType(nullptr));
+
+    // The relay commands the output-relay update fills: byte sum for this QX42.
+    EXPECT_EQ(qx42.GetOutputControl().GetFrameCount(), 2u);
+    EXPECT_EQ(qx42.GetExtOutputControl().GetFrameCount(), 1u);
+    qx42.AddCommand(&qx42.GetOutputControl());
+    EXPECT_EQ(qx42.GetOutputControl().GetFrame(1)->GetProtocol(), LCPTPIPFrame::ProtocolByteSum);
+    qx42.RemoveCommand(&qx42.GetOutputControl());
+
+    EXPECT_EQ(devices.FindTypeIndex("Сирвел-200"), 4);
+    EXPECT_EQ(devices.FindTypeIndex("Сирвел-600"), -1);
+    EXPECT_EQ(devices.FindDevice(nullptr, 0x0001A002), 4);
+    EXPECT_EQ(devices.FindDevice("Тесморин-М QX42", 0x0001A002), -1);
+    EXPECT_EQ(devices.FindDevice("Тесморин-М QX42", 0x00004201), 1);
+}
+
+TEST_F(DevicesTest, DeviceTypeNotListedHasNoChanels)
+{
+    LoadTypes();
+    LCPTPIPDevice* d = Add("Тесморин-М QX99", 0x1234);
+    EXPECT_EQ(d->GetChanelCount(0) + d->GetChanelCount(1) + d->GetChanelCount(2), 0u);
+    EXPECT_TRUE(d->IsLinkDown());
+}
+
+TEST(LCPTPIPDevice, NetTypesAndAlarmStates)
+{
+    struct Net {
+        const char* name;
+        bool net;
+    };
+    for (const Net& c : std::vector<Net>{{" NET", true},
+                                         {"Тесморин-М QX21 NET", true},
+                                         {"Тесморин-М QX21NET", false},
+                                         {"NET", false},
+                                         {"NE", false},
+                                         {"", false},
+                                         {"X NET ", false},
+                                         {"A NET", true}})
+        EXPECT_EQ(LCPTPIPDevice::IsNetType(c.name), c.net) << c.name;
+
+    // Alarm states per kind, states 0..9.
+    const char* expected[] = {"1011111000", "1001111110", "1010000000", "0000000000"};
+    for (DWORD kind = 0; kind < 4; ++kind) {
+        std::string got;
+        for (DWORD s = 0; s < 10; ++s)
+            got += LCPTPIPDevice::IsAlarmState(kind, s) ? '1' : '0';
+        EXPECT_EQ(got, expected[kind]) << "kind " << kind;
+    }
+}
+
+TEST_F(DevicesTest, DeviceChanelLossResetsInputsAndOutputs)
+{
+    LoadTypes();
+    LCPTPIPDevice& d = *Add("Тесморин-М QX42", 0x00004201);
+    ChanelWnd wnd;
+    ChanelSubscriptions subs;
+    ASSERT_TRUE(d.SetChanelState(0, 0, 1));
+    for (DWORD i = 0; i < 3; ++i)
+        d.SetChanelState(1, i, std::vector<DWORD>{1, 2, 4}[i]);
+    d.SetChanelState(2, 0, 2);
+    d.SetChanelState(2, 1, 2);
+    subs.SubscribeAll(d, wnd.GetSafeHwnd());
+    for (DWORD i = 0; i < 3; ++i)
+        d.GetChanel(1, i)->m_btChanged = 0;
+
+    ASSERT_TRUE(d.SetChanelState(0, 0, 3));
+    EXPECT_EQ(States(d, 1), (std::vector<DWORD>{1, 0, 0, 0}));
+    EXPECT_EQ(States(d, 2), (std::vector<DWORD>{0, 0, 0, 0}));
+    EXPECT_TRUE(d.IsLinkDown());
+    // One notice per changed channel, the device channel first; quiet list: wParam 0, lParam the channel.
+    const std::vector<LCPTPIPDeviceChanel*> order = {d.GetChanel(0, 0), d.GetChanel(1, 1), d.GetChanel(1, 2),
+                                                     d.GetChanel(2, 0), d.GetChanel(2, 1)};
+    EXPECT_EQ(wnd.chanels, order);
+    EXPECT_EQ(wnd.codes, std::vector<WPARAM>(order.size(), 0));
+    EXPECT_EQ(d.GetChanel(1, 0)->m_btChanged, 0);
+    EXPECT_EQ(d.GetChanel(1, 1)->m_btChanged, 1);
+    EXPECT_EQ(d.GetChanel(1, 1)->GetPrevState(), 2u);
+
+    // While the device is lost: an alarm reads as undefined, a disarm is kept, outputs stay at 0.
+    struct Step {
+        DWORD row, index, requested, result;
+        bool changed;
+    };
+    const std::vector<Step> steps = {
+        {1, 1, 4, 0, false}, {1, 1, 1, 1, true}, {1, 1, 0, 0, true}, {2, 0, 2, 0, false},
+        {0, 0, 3, 3, false},  // unchanged device channel: nothing
+        {0, 0, 2, 2, true},  {1, 1, 4, 4, true}, {2, 2, 2, 2, true},
+    };
+    wnd.chanels.clear();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.row << "/" << s.index << " <- " << s.requested);
+        EXPECT_EQ(d.SetChanelState(s.row, s.index, s.requested), s.changed);
+        EXPECT_EQ(d.GetChanel(s.row, s.index)->GetStateIndex(), s.result);
+    }
+    EXPECT_EQ(wnd.chanels.size(), 5u);
+    EXPECT_TRUE(ThrowsBound([&] { d.SetChanelState(1, 9, 1); }));
+}
+
+TEST_F(DevicesTest, SerialZeroKeepsItsStates)
+{
+    LoadTypes();
+    LCPTPIPDevice& d = *Add("Тесморин-М QX42", 0);
+    d.SetChanelState(1, 0, 4);
+    d.SetChanelState(2, 0, 2);
+    EXPECT_TRUE(d.SetChanelState(0, 0, 3));
+    EXPECT_EQ(d.GetChanel(1, 0)->GetStateIndex(), 4u);
+    EXPECT_EQ(d.GetChanel(2, 0)->GetStateIndex(), 2u);
+    EXPECT_TRUE(d.SetChanelState(1, 1, 3));
+    EXPECT_TRUE(d.SetChanelState(2, 1, 2));
+}
+
+// Outputs driven by their controlling segments: a small site with a QX42 whose input 1 ("Калитка")
+// controls output 1 ("Сирена", 30 s) and output 2 ("Свет", manual), and output 1 controls output 3.
+class OutputRulesTest : public DevicesTest {
+protected:
+    void SetUp() override
+    {
+        DevicesTest::SetUp();
+        LoadTypes();
+        qx42 = Add("Тесморин-М QX42", 0x00004201);
+        const std::string table =
+            "|1|3|5|5|Участки\r\n|0|0|0|0|A01\r\n|\r\n"
+            "|Калитка|Тесморин-М QX42|Вход|Вход 1|4201\r\n"
+            "|Сирена|Тесморин-М QX42|Выход|Выход 1|4201\r\n"
+            "|Свет|Тесморин-М QX42|Выход|Выход 2|4201\r\n"
+            "|Маяк|Тесморин-М QX42|Выход|Выход 3|4201\r\n"
+            "|Питание|Тесморин-М QX42|Устройство|Устройство|4201\r\n";
+        sample.Write("site.table", table);
+        ASSERT_TRUE(segments.Load(sample.Win("site.table"), &devices));
+        ASSERT_EQ(devices.GetSegments(), &segments);
+        AddRecord("Сирена", 30, {"Калитка"});
+        AddRecord("Свет", 0, {"Калитка"});
+        AddRecord("Маяк", 5, {"Сирена"});
+        AddRecord("Калитка", 0, {});  // an input named in the table switches nothing
+        devices.SetOutChannels(&table_);
+        qx42->SetChanelState(0, 0, 1);
+    }
+    void AddRecord(const char* name, DWORD autoOff, const std::vector<std::string>& list)
+    {
+        const DWORD r = table_.AddSegmentRecord(name);
+        const std::string bytes = NameList(list);
+        table_.SetRecord(name, r, true, true, autoOff, bytes.data());
+    }
+    LCPTPIPDeviceChanel* Out(DWORD i) { return qx42->GetChanel(2, i); }
+
+    LCPTPIPDevice* qx42 = nullptr;
+    LCPTPIPSegments segments;
+    SCOutChannelsParamDBT table_;
+};
+
+TEST_F(OutputRulesTest, AlarmSwitchesControlledOutputsOn)
+{
+    // The device came back: outputs with a segment are driven off; output 4 has none and stays 0.
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{1, 1, 1, 0}));
+    Out(1)->m_btManual = 1;
+    qx42->SetChanelState(2, 1, 2);  // switched on by hand
+    qx42->SetChanelState(2, 1, 1);  // ...and off: the manual byte goes
+    EXPECT_EQ(Out(1)->m_btManual, 0);
+    Out(1)->m_btManual = 1;
+    qx42->SetChanelState(2, 1, 2);
+    EXPECT_EQ(Out(1)->m_btManual, 1);
+
+    qx42->SetChanelState(1, 0, 2);  // normal: no alarm
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{1, 2, 1, 0}));
+
+    ASSERT_TRUE(qx42->SetChanelState(1, 0, 3));
+    // The siren goes on with its countdown and, through its own list, the beacon; the manual light
+    // is left alone and keeps its manual byte.
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{2, 2, 2, 0}));
+    EXPECT_EQ(Out(0)->m_dwAutoOffCountdown, 30u);
+    EXPECT_EQ(Out(2)->m_dwAutoOffCountdown, 5u);
+    EXPECT_EQ(Out(1)->m_btManual, 1);
+
+    // The alarm ending switches nothing off: the countdown does.
+    qx42->SetChanelState(1, 0, 2);
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{2, 2, 2, 0}));
+
+    // Lost and back: outputs fall to 0 and come back on while their countdown runs; the siren
+    // coming back on switches the beacon through its list again.
+    qx42->SetChanelState(0, 0, 3);
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{0, 0, 0, 0}));
+    Out(2)->m_dwAutoOffCountdown = 0;
+    qx42->SetChanelState(0, 0, 1);
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{2, 1, 2, 0}));
+    EXPECT_EQ(Out(2)->m_dwAutoOffCountdown, 5u);
+    // A change between answering states leaves defined outputs as they are.
+    qx42->SetChanelState(2, 2, 1);
+    qx42->SetChanelState(0, 0, 5);
+    EXPECT_EQ(States(*qx42, 2), (std::vector<DWORD>{2, 1, 1, 0}));
+}
+
+TEST_F(OutputRulesTest, DeviceAlarmControlsToo)
+{
+    // The device channel's own alarm states count for a segment listed as controlling.
+    AddRecord("Сирена", 7, {"Питание"});
+    qx42->SetChanelState(2, 0, 1);
+    Out(0)->m_dwAutoOffCountdown = 0;
+    ASSERT_TRUE(qx42->SetChanelState(0, 0, 2));  // fault: an alarm state, still answering
+    EXPECT_EQ(Out(0)->GetStateIndex(), 2u);
+    EXPECT_EQ(Out(0)->m_dwAutoOffCountdown, 7u);
+}
+
+TEST_F(DevicesTest, ConverterRelaysAreRestored)
+{
+    LoadTypes();
+    LCPTPIPDevice& qx72 = *Add("Тесморин-М QX72", 0x00007201);
+    qx72.SetChanelState(0, 0, 2);
+    // Undefined outputs are driven to off when the converter first answers.
+    EXPECT_EQ(States(qx72, 2), (std::vector<DWORD>{1, 1, 1, 1}));
+    qx72.SetChanelState(2, 0, 2);
+    qx72.SetChanelState(2, 2, 2);
+    qx72.GetChanel(2, 3)->m_dwAutoOffCountdown = 4;
+
+    ChanelWnd wnd;
+    ChanelSubscriptions subs;
+    subs.SubscribeAll(qx72, wnd.GetSafeHwnd());
+    qx72.SetChanelState(0, 0, 3);
+    EXPECT_EQ(States(qx72, 2), (std::vector<DWORD>{0, 0, 0, 0}));
+    EXPECT_EQ(wnd.chanels.size(), 5u);
+    qx72.SetChanelState(0, 0, 2);
+    // Back: each output takes its state from before the loss.
+    EXPECT_EQ(States(qx72, 2), (std::vector<DWORD>{2, 1, 2, 1}));
+
+    // An output that was never defined comes back on while its countdown runs.
+    LCPTPIPDevice& other = *Add("Тесморин-М QX72", 0x00007202);
+    other.GetChanel(2, 1)->m_dwAutoOffCountdown = 3;
+    other.SetChanelState(0, 0, 1);
+    EXPECT_EQ(States(other, 2), (std::vector<DWORD>{1, 2, 1, 1}));
+}
+
+// ---- device files ----
+
+TEST_F(DevicesTest, DeviceFilesExactBytesAndReadBack)
+{
+    LoadTypes();
+    Add("Тесморин-М QX21", 0x0001A00F, 7, 0x0B);
+    devices.AddElem(new LCPTPIPDevice(nullptr, 12, 0xFE, 0xA1B40001, 9600, "Сирвел-200"));
+    ASSERT_TRUE(devices.SaveToFiles(sample.DeviceTemplate()));
+
+    EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"), "Device000.ini\r\nDevice001.ini\r\n");
+    EXPECT_EQ(sample.Read("Object/Data/Devices/Device000.ini"),
+              DeviceFile("Тесморин-М QX21", 1, 7, "0001A00F", "0Bh", 38400));
+    EXPECT_EQ(sample.Read("Object/Data/Devices/Device001.ini"),
+              DeviceFile("Сирвел-200", 2, 12, "A1B40001", "FEh", 9600));
+    EXPECT_EQ(DeviceFile("A", 1, 2, "0000000B", "0Ch", 3), std::string("A\0" "1\0" "2\0" "0000000B\0" "0Ch\0" "3\0", 21));
+    // The sample's three other device files went once the new index was written.
+    EXPECT_FALSE(sample.Exists("Object/Data/Devices/Device002.ini"));
+    EXPECT_FALSE(sample.Exists("Object/Data/Devices/Device004.ini"));
+
+    LCPTPIPDevices again;
+    ASSERT_TRUE(again.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    ASSERT_EQ(again.GetCount(), 2u);
+    EXPECT_EQ(again.GetDevice(1)->GetTypeName(), "Сирвел-200");
+    EXPECT_EQ(again.GetDevice(1)->GetPort(), 12u);
+    EXPECT_EQ(again.GetDevice(1)->GetAddress(), 0xFE);
+    EXPECT_EQ(again.GetDevice(1)->GetSerial(), 0xA1B40001u);
+    EXPECT_EQ(again.GetDevice(1)->GetSpeed(), 9600u);
+    EXPECT_EQ(again.GetDevice(0)->GetChanelCount(1), 2u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(DevicesTest, UnreadableSpeedDefaults)
+{
+    std::string file = DeviceFile("Тесморин-М QX42", 2, 1, "00004201", "02h", 0);
+    file.replace(file.size() - 2, 1, "fast");
+    sample.Write("Object/Data/Devices/Device001.ini", file);
+    ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    EXPECT_EQ(devices.GetDevice(1)->GetSpeed(), 38400u);
+}
+
+// Ports with line bytes for the renumbering.
+class PortsFixture {
+public:
+    void Add(DWORD number, BYTE lineByte)
+    {
+        m_ports.push_back(std::make_unique<LCPTPIPPort>(number, nullptr, 0));
+        m_ports.back()->SetLineByte(lineByte);
+        list.AddElem(m_ports.back().get());
+    }
+    LCPPtr list{2};
+
+private:
+    std::vector<std::unique_ptr<LCPTPIPPort>> m_ports;
+};
+
+TEST_F(DevicesTest, DroppedFileRenumbersAndSaves)
+{
+    // Device 001 gets serial 3: it is dropped and the other four are renumbered around the line
+    // bytes 01 and 02 of the two ports, then saved under new numbers.
+    sample.Write("Object/Data/Devices/Device001.ini", DeviceFile("Тесморин-М QX42", 2, 1, "00000003", "02h", 19200));
+    PortsFixture ports;
+    ports.Add(1, 0x01);
+    ports.Add(2, 0x02);
+    devices.SetPorts(&ports.list);
+    ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    ASSERT_EQ(devices.GetCount(), 4u);
+    std::vector<unsigned> addresses;
+    for (DWORD i = 0; i < 4; ++i)
+        addresses.push_back(devices.GetDevice(i)->GetAddress());
+    EXPECT_EQ(addresses, (std::vector<unsigned>{3, 4, 5, 6}));
+
+    EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"),
+              "Device000.ini\r\nDevice001.ini\r\nDevice002.ini\r\nDevice003.ini\r\n");
+    EXPECT_EQ(sample.Read("Object/Data/Devices/Device001.ini"),
+              DeviceFile("Тесморин-М QX72", 2, 1, "00007201", "04h", 38400));
+    EXPECT_FALSE(sample.Exists("Object/Data/Devices/Device004.ini"));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(DevicesTest, RenumberingStaysWithinOneToTwoFiftyFive)
+{
+    LoadTypes();
+    PortsFixture ports;
+    for (DWORD p = 1; p <= 12; ++p)
+        ports.Add(p, static_cast<BYTE>(p));  // line bytes 1..12 are not addresses
+    devices.SetPorts(&ports.list);
+    for (DWORD i = 0; i < LCPTPIPDevices::kSharedAddressLimit; ++i)
+        Add("-", 100 + i, 1, 0x77);
+    devices.Renumber();
+    EXPECT_EQ(devices.GetDevice(0)->GetAddress(), 13);
+    EXPECT_EQ(devices.GetDevice(242)->GetAddress(), 255);
+    // No address is left for the last three: they keep theirs.
+    EXPECT_EQ(devices.GetDevice(243)->GetAddress(), 0x77);
+    EXPECT_EQ(devices.GetDevice(245)->GetAddress(), 0x77);
+
+    // Over the limit each of the first four ports counts alone; other ports keep their addresses.
+    for (DWORD i = 0; i < 300; ++i)
+        Add("-", 1000 + i, 1 + i % 5, 0x77);
+    devices.Renumber();
+    std::vector<int> seen(6, 0);
+    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+        const LCPTPIPDevice* d = devices.GetDevice(i);
+        ASSERT_NE(d->GetAddress(), 0);
+        if (d->GetPort() == 5) {
+            EXPECT_EQ(d->GetAddress(), 0x77);
+            continue;
+        }
+        const int expected = ++seen[d->GetPort()] + (seen[d->GetPort()] >= static_cast<int>(d->GetPort()) ? 1 : 0);
+        if (expected <= 255)
+            EXPECT_EQ(d->GetAddress(), expected) << "device " << i;
+        else
+            EXPECT_EQ(d->GetAddress(), 0x77) << "device " << i;
+    }
+}
+
+// ---- damaged device file sets: nothing on disk is lost ----
+
+TEST_F(DevicesTest, DamagedDeviceFilesLoseNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SampleCopy&)> damage;
+        DWORD loaded;   // devices in memory afterwards
+        size_t boxes;   // warnings shown
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {"missing listed file",
+         [](SampleCopy& s) { std::filesystem::remove(s.Native("Object/Data/Devices/Device002.ini")); }, 3, 1, false},
+        {"short file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device002.ini", std::string("Тесморин-М QX72\0" "3\0" "1\0", 21)); }, 1, 1, false},
+        {"empty file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device003.ini", ""); }, 2, 1, false},
+        {"name outside the folder",
+         [](SampleCopy& s) {
+             s.Write("Object/Data/Devices/DeviceItm.ini",
+                     "Device000.ini\r\n..\\PTPIP\\Port0001.ini\r\nDevice001.ini\r\n/etc/passwd\r\n");
+         },
+         1, 2, false},
+        {"index with empty lines and no final line end",
+         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", "\r\nDevice000.ini\r\n\r\nDevice004.ini"); }, 1, 0, true},
+        {"garbage index", [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", std::string("\0\xFF\r\n\x01", 5)); }, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleCopy copy;
+        // A dropped device asks for the renumber-and-save that must not follow a damaged load.
+        copy.Write("Object/Data/Devices/Device000.ini", DeviceFile("Тесморин-М QX21", 1, 1, "00000002", "01h", 38400));
+        c.damage(copy);
+        const auto before = copy.DeviceFolder();
+        MsgBoxRecorder rec;
+        LCPTPIPDevices list;
+        const bool ok = list.Load(copy.TypeList(), nullptr, copy.DeviceTemplate());
+        EXPECT_EQ(ok, c.result);
+        EXPECT_EQ(list.GetCount(), c.loaded);
+        EXPECT_EQ(rec.Count(), c.boxes);
+        for (const MessageBoxCall& call : rec.Calls()) {
+            EXPECT_EQ(call.caption, "Сообщение об ошибке");
+            EXPECT_EQ(call.type, static_cast<UINT>(MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING));
+        }
+        if (!c.result) {
+            EXPECT_EQ(copy.DeviceFolder(), before);
+        }
+    }
+}
+
+TEST_F(DevicesTest, MissingIndexGivesNoDevices)
+{
+    std::filesystem::remove(sample.Native("Object/Data/Devices/DeviceItm.ini"));
+    EXPECT_FALSE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    EXPECT_EQ(devices.GetCount(), 0u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+namespace {
+int g_failWritesAfter = -1;
+int FailWrites(PlatformFileOp op, size_t*)
+{
+    if (op != PlatformFileOp::Rename || g_failWritesAfter < 0)
+        return 0;
+    return g_failWritesAfter-- == 0 ? ENOSPC : 0;
+}
+}  // namespace
+
+TEST_F(DevicesTest, FailedSaveRemovesNothing)
+{
+    ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    devices.DelElem(1);  // QX42 goes: its file would become obsolete
+    const auto before = sample.DeviceFolder();
+
+    // The second device file cannot be written: the index lists only what was written and no
+    // old file is removed.
+    g_failWritesAfter = 1;
+    PlatformSetFileFaultHook(FailWrites);
+    EXPECT_FALSE(devices.SaveToFiles(sample.DeviceTemplate()));
+    PlatformSetFileFaultHook(nullptr);
+    g_failWritesAfter = -1;
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("Невозможно сохранить файл:\n\""), std::string::npos);
+    EXPECT_NE(boxes.Last().text.find("Device001.ini\"\n\nОшибка: 112 - "), std::string::npos);
+    EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"), "Device000.ini\r\nDevice002.ini\r\nDevice003.ini\r\n");
+    for (const char* name : {"Device001.ini", "Device004.ini"})
+        EXPECT_TRUE(sample.Exists(std::string("Object/Data/Devices/") + name)) << name;
+    EXPECT_EQ(sample.Read("Object/Data/Devices/Device001.ini"), before[1].second);
+
+    // The index itself cannot be written: it stays as it was, and so does every file it names.
+    boxes.Clear();
+    const std::string index = sample.Read("Object/Data/Devices/DeviceItm.ini");
+    g_failWritesAfter = 4;
+    PlatformSetFileFaultHook(FailWrites);
+    EXPECT_FALSE(devices.SaveToFiles(sample.DeviceTemplate()));
+    PlatformSetFileFaultHook(nullptr);
+    g_failWritesAfter = -1;
+    EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"), index);
+    EXPECT_TRUE(sample.Exists("Object/Data/Devices/Device004.ini"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("DeviceItm.ini"), std::string::npos);
+}
+
+TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
+{
+    // Counts beyond the lines, a count that would wrap, empty names, a missing channel file, a
+    // one-line channel file and a state list naming a missing state file.
+    sample.Write("Data/Devices/Devices.ini", "A.ini\r\nB.ini\r\nMissing.ini\r\nC.ini\r\n");
+    sample.Write("Data/Devices/A.ini", "Тип А\r\n1\r\n9\r\n1\r\nDev.ini\r\nIn1.ini\r\n\r\nIn2.ini\r\n");
+    sample.Write("Data/Devices/B.ini", "Тип Б\r\n4294967295\r\n4294967295\r\n3\r\nDev.ini\r\n");
+    sample.Write("Data/Devices/C.ini",
+                 "Тип В\r\n1\r\n3\r\n0\r\nDev.ini\r\nGone.ini\r\nOneLine.ini\r\nIn3.ini\r\n");
+    sample.Write("Data/Devices/OneLine.ini", "Вход без списка");
+    sample.Write("Data/Devices/States/InStates.ini", "In0.ini\r\nNoSuchState.ini\r\nIn2.ini\r\n");
+    LoadTypes();
+    EXPECT_EQ(devices.FindTypeIndex("Тип В"), 3);
+
+    LCPTPIPDevice& a = *Add("Тип А", 0x100);
+    EXPECT_EQ(a.GetChanelCount(0), 1u);
+    EXPECT_EQ(a.GetChanelCount(1), 2u);  // the empty name is skipped, the list ends with the file
+    EXPECT_EQ(a.GetChanelCount(2), 0u);
+    EXPECT_EQ(a.GetChanel(1, 1)->GetName(), "Вход 2");
+    // The unreadable state file keeps its number.
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetCount(), 3u);
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(1), "Состояние 1");
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(2), "Норма");
+
+    LCPTPIPDevice& b = *Add("Тип Б", 0x101);
+    EXPECT_EQ(b.GetChanelCount(0), 1u);
+    EXPECT_EQ(b.GetChanelCount(1) + b.GetChanelCount(2), 0u);
+
+    boxes.Clear();
+    LCPTPIPDevice& c = *Add("Тип В", 0x102);
+    // The channels that could not be read keep their places, so "Вход 3" stays input 2.
+    ASSERT_EQ(c.GetChanelCount(1), 3u);
+    EXPECT_EQ(c.GetChanel(1, 0)->GetName(), "");
+    EXPECT_EQ(c.GetChanel(1, 1)->GetName(), "");
+    EXPECT_EQ(c.GetChanel(1, 2)->GetName(), "Вход 3");
+    EXPECT_EQ(c.GetChanel(1, 0)->GetState(), "Состояние 0");
+    EXPECT_EQ(boxes.Count(), 2u);
+    c.SetChanelState(0, 0, 1);
+    EXPECT_TRUE(c.SetChanelState(1, 0, 2));
+}

@@ -1,0 +1,178 @@
+// The bus object's ports: the port list and the port files (read, defaults, written back), the
+// open-port box, routing commands and events by port number.
+#include <gtest/gtest.h>
+
+#include "tests/bus/test_ptpip_kit.h"
+#include "tests/common/MsgBoxRecorder.h"
+
+using bustest::PumpUntil;
+using bustest::SubWnd;
+using ptpiptest::BusWnd;
+
+namespace {
+
+class PtpipPortsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bustest::App();
+        sim::Hub::Get().Reset();
+        copy.Write("Object/Data/PTPIP/PTPIP.ini", "");
+    }
+    void TearDown() override
+    {
+        bus.reset();
+        bustest::Drain();
+    }
+    std::string List() const { return copy.Win("Object/Data/PTPIP/PTPIP.ini"); }
+    std::string Read(const std::string& name) const { return copy.Read("Object/Data/PTPIP/" + name); }
+    void Write(const std::string& name, const std::string& bytes) const { copy.Write("Object/Data/PTPIP/" + name, bytes); }
+    LCPTPIP& Bus()
+    {
+        if (!bus) {
+            bus = std::make_unique<LCPTPIP>();
+            bus->SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
+            wnd.bus = bus.get();
+        }
+        return *bus;
+    }
+
+    devtest::SampleCopy copy;
+    BusWnd wnd;
+    std::unique_ptr<LCPTPIP> bus;
+};
+
+}  // namespace
+
+TEST_F(PtpipPortsTest, PortFilesAreReadWithDefaultsAndWrittenBackExactly)
+{
+    struct Case {
+        const char* file;
+        DWORD lineByte;
+        LONG timeout;
+        const char* written;  // nullptr: the file is left as it was
+    };
+    const std::vector<Case> cases = {
+        {"7\r\n38400\r\n", 0xFF, 100, "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+        {"7\r\n38400\r\n1Ah\r\ntrue\r\n250\r\n", 0x1A, 250, "7\r\n38400\r\n1Ah\r\nfalse\r\n250\r\n"},
+        {"7\r\n38400\r\n05h\r\nfalse\r\n40\r\n", 0x05, 40, nullptr},
+        {"7\r\n38400\r\n\r\nfalse\r\n40", 0xFF, 40, "7\r\n38400\r\nFFh\r\nfalse\r\n40\r\n"},
+        {"7\r\n38400\r\n3h\r\nfalse\r\n\r\n", 0x03, 100, "7\r\n38400\r\n03h\r\nfalse\r\n100\r\n"},
+        // A negative time-out would block the reader: the default is taken and written.
+        {"7\r\n38400\r\nFFh\r\nfalse\r\n-1\r\n", 0xFF, 100, "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+        {"7\r\n38400\r\nzz\r\nfalse\r\n100\r\n", 0xFF, 100, "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Write("PTPIP.ini", "Port0007.ini\r\n");
+        Write("Port0007.ini", c.file);
+        ASSERT_TRUE(Bus().LoadPorts(List()));
+        ASSERT_EQ(Bus().GetPortCount(), 1u);
+        const LCPTPIPPort* port = Bus().GetPort(0);
+        EXPECT_EQ(port->GetNumber(), 7u);
+        EXPECT_EQ(port->GetSpeed(), 38400u);
+        EXPECT_EQ(port->GetLineByte(), c.lineByte);
+        EXPECT_EQ(port->GetReplyTimeout(), c.timeout);
+        EXPECT_EQ(Read("Port0007.ini"), c.written ? c.written : c.file);
+        EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\n");
+        EXPECT_EQ(Bus().GetLineByte(7), c.lineByte);
+        EXPECT_EQ(Bus().GetLineByte(8), 0xFF);
+        bus.reset();
+    }
+}
+
+TEST_F(PtpipPortsTest, BrokenPortFileLosesOnlyItsLine)
+{
+    Write("PTPIP.ini", "Port0001.ini\r\n\r\nMissing.ini\r\nShort.ini\r\nNotANumber.ini\r\nMyPort.ini\r\n");
+    Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    Write("Short.ini", "5\r\n");
+    Write("NotANumber.ini", "port\r\n38400\r\n");
+    Write("MyPort.ini", "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    ASSERT_EQ(Bus().GetPortCount(), 2u);
+    EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 1u);
+    EXPECT_EQ(Bus().GetPort(1)->GetNumber(), 2u);
+    EXPECT_EQ(Bus().GetPort(1)->GetSpeed(), 19200u);
+    // Nothing was missing in the files that were read: the list only lost the broken names.
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\n\r\nMyPort.ini\r\n");
+
+    // Saved again, every port gets its "Port%04u.ini" name.
+    ASSERT_TRUE(Bus().SavePorts());
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\n");
+    EXPECT_EQ(Read("Port0002.ini"), "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+    EXPECT_EQ(Bus().GetPortListPath(), List());
+}
+
+TEST_F(PtpipPortsTest, MissingPortListIsCreatedEmptyAndAnUnreachableOneGivesNoPorts)
+{
+    std::filesystem::remove(copy.Native("Object/Data/PTPIP/PTPIP.ini"));
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    EXPECT_EQ(Bus().GetPortCount(), 0u);
+    EXPECT_TRUE(copy.Exists("Object/Data/PTPIP/PTPIP.ini"));
+    EXPECT_EQ(Read("PTPIP.ini"), "");
+
+    EXPECT_FALSE(Bus().LoadPorts(copy.Win("Object/NoSuchFolder/PTPIP.ini")));
+    EXPECT_EQ(Bus().GetPortCount(), 0u);
+    EXPECT_TRUE(Bus().GetPortListPath().empty());
+    EXPECT_FALSE(Bus().SavePorts());
+}
+
+TEST_F(PtpipPortsTest, CommandsAndEventsFindTheirPortByNumber)
+{
+    sim::Converter& conv = sim::Hub::Get().AddConverter(7);
+    conv.Plug();
+    sim::Device& simDev = conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc);
+    simDev.SetHandler(0x82, bustest::RegisterRead());
+    Write("PTPIP.ini", "Port0007.ini\r\nPort0008.ini\r\n");
+    Write("Port0007.ini", "7\r\n38400\r\n11h\r\nfalse\r\n100\r\n");
+    Write("Port0008.ini", "8\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    ASSERT_EQ(Bus().GetPortCount(), 2u);
+    EXPECT_EQ(Bus().GetPort(0)->GetConverterSerial(), L"0007");
+
+    SubWnd sub;
+    bustest::Subscriptions subs;
+    LCPTPIPDevice device(&Bus(), 7, 0x01, 0x1234, 38400, "Сирвел-200");
+    EXPECT_EQ(device.GetLineByte(), 0x11);
+    bustest::TestCommand cmd(1);
+    subs.Add(cmd.GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
+    device.AddCommand(&cmd);
+    EXPECT_FALSE(Bus().QueueCommand(12, &cmd, 2));
+    EXPECT_TRUE(sub.notes.empty());
+    EXPECT_EQ(Bus().OnPortEvent(12u << 8 | 2u), 0);
+
+    ASSERT_TRUE(Bus().QueueCommand(7, &cmd, 2));
+    ASSERT_TRUE(PumpUntil([&] { return sub.Count(6, &cmd) == 1; }));
+    EXPECT_EQ(sub.Codes(&cmd), (std::vector<WPARAM>{5, 0, 6}));
+    EXPECT_EQ(conv.Requests().back().frame[1], 0x11);  // the port's line byte
+    EXPECT_EQ(wnd.Count(LCPTPIP::kAllIdle), 1u);       // the pass that left the bus idle
+
+    // Closing refuses every command without a word to its subscribers.
+    sub.notes.clear();
+    device.AddCommand(&cmd);
+    Bus().SetClosing(true);
+    EXPECT_FALSE(Bus().QueueCommand(7, &cmd, 2));
+    EXPECT_TRUE(sub.notes.empty());
+    device.RemoveCommand(&cmd);
+}
+
+TEST_F(PtpipPortsTest, NotifyWindowReachesEveryPort)
+{
+    Write("PTPIP.ini", "Port0001.ini\r\n");
+    Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    LCPTPIP plain;
+    ASSERT_TRUE(plain.LoadPorts(List()));
+    sim::Converter& conv = sim::Hub::Get().AddConverter(1);
+    conv.Plug();
+    conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
+    plain.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
+    wnd.bus = &plain;
+    plain.GetPort(0)->GrantOpen();
+    LCPTPIPDevice device(&plain, 1, 0x01, 0x1234, 38400, "Сирвел-200");
+    bustest::TestCommand cmd(1);
+    device.AddCommand(&cmd);
+    ASSERT_TRUE(plain.QueueCommand(1, &cmd, 2));
+    ASSERT_TRUE(PumpUntil([&] { return !cmd.IsLinked(); }));
+    EXPECT_FALSE(wnd.results.empty());
+    wnd.bus = nullptr;
+}

@@ -1,0 +1,296 @@
+// Segments: the sample's segment table, channel-kind keywords, binding to devices with the
+// missing-device question, remote stations and their aliases, damaged tables.
+#include "bus/core/LCPTPIPPort.h"
+#include "platform/Format.h"
+#include "tests/bus/BusTestKit.h"
+#include "tests/bus/test_devices_kit.h"
+#include "tests/common/MsgBoxRecorder.h"
+#include "tests/sim/SimConverter.h"
+
+using namespace devtest;
+
+namespace {
+
+class SegmentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bustest::App();
+        ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    }
+    // Loads a table written into the copy (CP1251 source bytes).
+    bool LoadTable(const std::string& text)
+    {
+        sample.Write("test.table", text);
+        return segments.Load(sample.Win("test.table"), &devices);
+    }
+
+    SampleCopy sample;
+    MsgBoxRecorder boxes;
+    LCPTPIPDevices devices;
+    LCPTPIPSegments segments;
+};
+
+const char* kHead5 = "|1|3|%u|5|Участки\r\n|0|0|0|0|A01\r\n|\r\n";
+
+std::string Head5(unsigned records)
+{
+    return StrFormat(kHead5, records);
+}
+
+}  // namespace
+
+TEST_F(SegmentsTest, SampleTableBindsEverySegment)
+{
+    ASSERT_TRUE(segments.Load(sample.SegmentTable(), &devices));
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_EQ(segments.GetCount(), 9u);
+
+    struct Row {
+        const char* name;
+        LONG kind, index;
+        int device;  // index in the device list, -1 none
+        const char* remote;
+    };
+    const std::vector<Row> rows = {
+        {"Север: устройство", 0, 0, 0, ""}, {"Север: зона 1", 1, 0, 0, ""},  {"Север: зона 2", 1, 1, 0, ""},
+        {"Ворота: калитка", 1, 0, 1, ""},   {"Ворота: сирена", 2, 0, 1, ""}, {"Прожектор", 2, 0, 2, ""},
+        {"Юг: зона 1", 1, 0, 3, ""},        {"Восток: зона 1", 1, 0, 4, ""}, {"Пост 2: зона 1", 1, 0, -1, "post2.local"},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const LCPTPIPSegment* s = segments.GetSegment(static_cast<DWORD>(i));
+        EXPECT_EQ(s->GetName(), rows[i].name);
+        EXPECT_EQ(s->GetKind(), rows[i].kind);
+        EXPECT_EQ(s->GetIndex(), rows[i].index);
+        EXPECT_EQ(s->GetDevice(), rows[i].device < 0 ? nullptr : devices.GetDevice(rows[i].device));
+        EXPECT_EQ(s->GetRemoteStation(), rows[i].remote);
+        if (rows[i].device >= 0) {
+            EXPECT_EQ(s->GetChanel(), devices.GetDevice(rows[i].device)->GetChanel(rows[i].kind, rows[i].index));
+            EXPECT_EQ(*segments.FindSegmentName(s->GetDevice(), s->GetKind(), s->GetIndex()), s->GetName());
+        }
+    }
+    EXPECT_EQ(segments.GetSegment(0)->GetSerial(), 0x0001A001u);
+    EXPECT_EQ(segments.GetSegment(8)->GetSerial(), 0u);
+    EXPECT_EQ(segments.FindSegment("Прожектор"), 5);
+    EXPECT_EQ(segments.FindSegment("прожектор"), -1);
+    EXPECT_EQ(segments.FindSegment(nullptr), -1);
+    EXPECT_EQ(segments.FindSegmentName(devices.GetDevice(1), 2, 3), nullptr);
+    // The station's identity lines stay readable for the workstation.
+    const LCFileTableCell* id = segments.GetTable().FindHeaderCell(6, 1);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->GetText(), "ПОСТ-1");
+}
+
+TEST(LCPTPIPSegment, KindKeywords)
+{
+    struct Case {
+        const char* keyword;
+        LONG kind;
+    };
+    for (const Case& c : std::vector<Case>{{"CHANEL_TYPE_DEV", 0}, {"Устройство", 0}, {"CHANEL_TYPE_IN", 1},
+                                           {"Вход", 1}, {"CHANEL_TYPE_OUT", 2}, {"Выход", 2},
+                                           {"вход", -1}, {"ВХОД", -1}, {"chanel_type_in", -1}, {"Вход ", -1},
+                                           {"", -1}, {"CHANNEL_TYPE_IN", -1}})
+        EXPECT_EQ(LCPTPIPSegment::KindFromKeyword(c.keyword), c.kind) << c.keyword;
+}
+
+TEST_F(SegmentsTest, ChanelNamesAndKinds)
+{
+    ASSERT_TRUE(LoadTable(Head5(5) +
+                          "|Канал нет|Тесморин-М QX42|Вход|Вход 9|4201\r\n"
+                          "|Вид нет|Тесморин-М QX42|вход|Вход 1|4201\r\n"
+                          "|Тип нет|Сирвел-600|Вход|Вход 1|0\r\n"
+                          "|Выход|Тесморин-М QX42|CHANEL_TYPE_OUT|Выход 4|4201\r\n"
+                          "|Выход|Тесморин-М QX42|Выход|Выход 3|4201\r\n"));
+    ASSERT_EQ(segments.GetCount(), 5u);
+    // An unknown channel name: bound to the device but to no channel.
+    EXPECT_EQ(segments.GetSegment(0)->GetDevice(), devices.GetDevice(1));
+    EXPECT_EQ(segments.GetSegment(0)->GetIndex(), -1);
+    EXPECT_EQ(segments.GetSegment(0)->GetChanel(), nullptr);
+    EXPECT_EQ(segments.GetSegment(1)->GetKind(), -1);
+    EXPECT_EQ(segments.GetSegment(1)->GetChanel(), nullptr);
+    EXPECT_EQ(segments.GetSegment(2)->GetIndex(), -1);
+    EXPECT_EQ(segments.GetSegment(3)->GetIndex(), 3);
+    EXPECT_EQ(segments.FindSegment("Выход"), 3);  // the first of two
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // A new device type resets the binding; a new kind resets the index.
+    LCPTPIPSegment& s = *segments.GetSegment(3);
+    s.SetChanelType("Вход");
+    EXPECT_EQ(s.GetIndex(), -1);
+    s.FindChanelIndex("Вход 2");
+    EXPECT_EQ(s.GetIndex(), 1);
+    s.SetDeviceType("Тесморин-М QX42");
+    EXPECT_EQ(s.GetDevice(), devices.GetDevice(1));
+    s.SetDeviceType("Тесморин-М QX21");
+    EXPECT_EQ(s.GetKind(), -1);
+    EXPECT_EQ(s.GetIndex(), -1);
+    EXPECT_EQ(s.GetSerial(), 0u);
+    EXPECT_EQ(s.GetDevice(), nullptr);
+}
+
+TEST_F(SegmentsTest, MissingDeviceQuestion)
+{
+    const std::string table = Head5(3) +
+                              "|Без номера|Тесморин-М QX42|Вход|Вход 1|0\r\n"
+                              "|Потерянный|Тесморин-М QX42|Вход|Вход 1|ABCDEF\r\n"
+                              "|Чужой тип|Сирвел-200|Вход|Вход 1|4201\r\n";
+    boxes.SetAnswer(IDYES);
+    ASSERT_TRUE(LoadTable(table));
+    ASSERT_EQ(boxes.Count(), 2u);  // serial 0 asks nothing
+    const MessageBoxCall call = boxes.Calls()[0];
+    EXPECT_EQ(call.text,
+              "Устройство типа \"Тесморин-М QX42\" с номером 00ABCDEF не найдено в списке оборудования.\n\nПродолжить ?");
+    EXPECT_EQ(call.caption, "Предупреждение об ошибке в конфигурации системы");
+    EXPECT_EQ(call.type, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(call.owner, nullptr);
+    EXPECT_NE(boxes.Calls()[1].text.find("\"Сирвел-200\" с номером 00004201"), std::string::npos);
+    ASSERT_EQ(segments.GetCount(), 3u);
+    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), nullptr);
+    EXPECT_EQ(segments.GetSegment(1)->GetSerial(), 0xABCDEFu);
+
+    // A device with that serial added later binds the waiting segment; removing it unbinds.
+    devices.AddElem(new LCPTPIPDevice(nullptr, 1, 9, 0xABCDEF, 38400, "Тесморин-М QX42"));
+    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), devices.GetDevice(5));
+    EXPECT_EQ(segments.GetSegment(1)->GetChanel(), devices.GetDevice(5)->GetChanel(1, 0));
+    devices.DelElem(5);
+    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), nullptr);
+    EXPECT_EQ(segments.GetSegment(1)->GetChanel(), nullptr);
+    // A device of another type with a segment's serial binds nothing and asks nothing again.
+    devices.AddElem(new LCPTPIPDevice(nullptr, 1, 9, 0xABCDEF, 38400, "Сирвел-200"));
+    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), nullptr);
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+TEST_F(SegmentsTest, SegmentsGoBeforeTheirDevices)
+{
+    // The bus frees its segments before its devices: the devices must not reach the gone list.
+    auto list = std::make_unique<LCPTPIPSegments>();
+    ASSERT_TRUE(list->Load(sample.SegmentTable(), &devices));
+    EXPECT_EQ(devices.GetSegments(), list.get());
+    list.reset();
+    EXPECT_EQ(devices.GetSegments(), nullptr);
+    devices.GetDevice(0)->SetChanelState(0, 0, 1);
+    devices.DelAll();
+}
+
+namespace {
+std::vector<int> g_exitCodes;
+void RecordExit(int code)
+{
+    g_exitCodes.push_back(code);
+}
+}  // namespace
+
+TEST_F(SegmentsTest, AnswerNoStopsThePortsBeforeExit)
+{
+    // A running port of the bus: its threads must be stopped and joined before the program ends.
+    sim::Hub::Get().Reset();
+    sim::Hub::Get().AddConverter(1).Plug();
+    bustest::PortWnd wnd;
+    LCPTPIPPort port(1, wnd.GetSafeHwnd(), bustest::kPortMessage);
+    wnd.port = &port;
+    ASSERT_EQ(port.StartThreads(), 0);
+    ASSERT_TRUE(port.HasThreads());
+    LCPPtr ports(2);
+    ports.AddElem(&port);
+    devices.SetPorts(&ports);
+
+    g_exitCodes.clear();
+    const auto previous = LCPTPIPDevices::SetExitFunction(RecordExit);
+    boxes.SetAnswer(IDNO);
+    EXPECT_FALSE(LoadTable(Head5(2) +
+                           "|Потерянный|Тесморин-М QX42|Вход|Вход 1|ABCDEF\r\n"
+                           "|Следующий|Тесморин-М QX42|Вход|Вход 1|123456\r\n"));
+    LCPTPIPDevices::SetExitFunction(previous);
+    EXPECT_EQ(g_exitCodes, std::vector<int>{0});
+    EXPECT_FALSE(port.HasThreads());
+    EXPECT_EQ(boxes.Count(), 1u);  // nothing after the No
+    EXPECT_EQ(segments.GetCount(), 0u);
+    bustest::Drain();
+    wnd.port = nullptr;
+    sim::Hub::Get().Reset();
+}
+
+TEST_F(SegmentsTest, RemoteStationsAndAliases)
+{
+    // Records name stations in field 5; the header lines after "Название удалённого компьютера"
+    // map aliases to hosts; an alias line with an empty column 1 handles empty and absent fields.
+    const std::string table =
+        "|1|9|6|6|Участки\r\n|0|0|0|0|A01|0\r\n|\r\n"
+        "|Сетевой идентификатор\r\n|ПОСТ-1|1|0|30|CE\r\n"
+        "|Название удалённого компьютера\r\n"
+        "|Пост 2|host2\r\n"
+        "|Пост 3\r\n"
+        "||default-host\r\n"
+        "|А|Тесморин-М QX21 NET|Вход|Вход 1|0|Пост 2\r\n"
+        "|Б|Тесморин-М QX21 NET|Вход|Вход 1|0|Пост 9\r\n"
+        "|В|Тесморин-М QX21 NET|Вход|Вход 1|0|Пост 3\r\n"
+        "|Г|Тесморин-М QX21 NET|Вход|Вход 1|0|\r\n"
+        "|Д|Тесморин-М QX21 NET|Вход|Вход 1|0\r\n"
+        "|Е|Тесморин-М QX21|Вход|Вход 1|0001A001|\r\n";
+    ASSERT_TRUE(LoadTable(table));
+    struct Case {
+        DWORD record;
+        std::optional<std::string> remote;
+    };
+    const std::vector<Case> cases = {
+        {0, "host2"},          // alias
+        {1, "Пост 9"},         // not in the list: its own text
+        {2, "Пост 3"},         // alias without a host: on to the empty line, which keeps the text
+        {3, "default-host"},   // empty field: the empty line's host
+        {4, std::nullopt},     // no field at all
+        {5, "default-host"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(segments.GetRemoteStation(c.record), c.remote) << c.record;
+    EXPECT_EQ(segments.GetSegment(0)->GetRemoteStation(), "host2");
+    EXPECT_EQ(segments.GetSegment(4)->GetRemoteStation(), "");
+    EXPECT_EQ(segments.GetSegment(0)->GetIndex(), 0);  // the NET type is in the type list
+
+    // Five fields: every segment is local; no alias list: the text itself.
+    ASSERT_TRUE(LoadTable(Head5(1) + "|А|Тесморин-М QX21|Вход|Вход 1|0001A001|Пост 2\r\n"));
+    EXPECT_EQ(segments.GetRemoteStation(0), std::nullopt);
+    EXPECT_EQ(segments.GetSegment(0)->GetRemoteStation(), "");
+    ASSERT_TRUE(LoadTable("|1|3|1|6|Участки\r\n|0|0|0|0|A01|0\r\n|\r\n|А|Тесморин-М QX21|Вход|Вход 1|0001A001|Пост 2\r\n"));
+    EXPECT_EQ(segments.GetRemoteStation(0), "Пост 2");
+}
+
+TEST_F(SegmentsTest, DamagedTables)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t boxes;
+    };
+    const std::vector<Case> cases = {
+        {"four fields", "|1|3|2|4|Участки\r\n|0|0|0|0\r\n|\r\n|А|Тесморин-М QX21|Вход|Вход 1\r\n|Б|Тесморин-М QX21|Вход|Вход 2\r\n", 1},
+        {"no mark", "|0|3|1|5|\r\n|0|0|0|0|A01\r\n|\r\n|А|Тесморин-М QX21|Вход|Вход 1|1\r\n", 0},
+        {"missing type word", "|1|3|1|5|\r\n|0|0|0\r\n|\r\n|А|Тесморин-М QX21|Вход|Вход 1|1\r\n", 0},
+        {"binary bytes", std::string("\x00\xFF\r\n\x7C\x7C\x7C\r\n", 8), 0},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        EXPECT_FALSE(LoadTable(c.text));
+        EXPECT_EQ(segments.GetCount(), 0u);
+        ASSERT_EQ(boxes.Count(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxes.Last().caption, "Сообщение об ошибке");
+            EXPECT_NE(boxes.Last().text.find("Таблица участков повреждена"), std::string::npos);
+        }
+    }
+    // A missing table: false and empty.
+    EXPECT_FALSE(segments.Load(sample.Win("nothing.table"), &devices));
+    EXPECT_EQ(segments.GetCount(), 0u);
+
+    // Records announced beyond the lines read as empty records: kept, unbound, no question.
+    boxes.Clear();
+    ASSERT_TRUE(LoadTable(Head5(3) + "|А|Тесморин-М QX21|Вход|Вход 1|0001A001\r\n"));
+    ASSERT_EQ(segments.GetCount(), 3u);
+    EXPECT_EQ(segments.GetSegment(2)->GetName(), "");
+    EXPECT_EQ(segments.GetSegment(2)->GetDevice(), nullptr);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
