@@ -4,11 +4,13 @@
 
 #include "bus/devices/SCPTPIP_Sirvel_200.h"
 #include "bus/devices/SCPTPIP_Tolvek_40.h"
-#include "tests/devices/FamilyTableKit.h"
+#include "tests/devices/FamilyTestKit.h"
 #include "tests/sim/SimSirvel.h"
 
-using famtable::Bytes;
-using famtable::Row;
+using famtest::Bytes;
+using famtest::Fields;
+using famtest::Make;
+using famtest::MakeCheck;
 
 namespace {
 
@@ -25,22 +27,28 @@ using WrJustify = SCPTPIP_Sirvel_200_CmdWrJustify;
 using RdAnalog = SCPTPIP_Sirvel_200_CmdRdAnalog;
 using SavePar = SCPTPIP_Tolvek_40_CmdWrSavePar;
 
-class Sirvel : public famtable::FamilyTableTest {
+class Sirvel200 : public famtest::FamilyTest {
 protected:
     void SetUp() override
     {
-        FamilyTableTest::SetUp();
-        s200 = AddTarget(k200, 0x11, 0x00B20011, sim::InstallSirvel, sim::SirvelHandler).sim;
-        s600 = AddTarget(k600, 0x12, 0x00B60012, sim::InstallSirvel, sim::SirvelHandler).sim;
+        FamilyTest::SetUp();
+        Attach({k200, 0x11, 0x00B20011, sim::Sum::Crc, sim::SirvelHandler, {0x82, 0x83, 0x25}});
     }
-    sim::Device* s200 = nullptr;
-    sim::Device* s600 = nullptr;
+};
+
+class Sirvel600 : public famtest::FamilyTest {
+protected:
+    void SetUp() override
+    {
+        FamilyTest::SetUp();
+        Attach({k600, 0x12, 0x00B60012, sim::Sum::Crc, sim::SirvelHandler, {0x82, 0x83, 0x25}});
+    }
 };
 
 // Raw fields in declaration order, then the signed readings.
-std::vector<int> ParFields(RdPar200& c)
+Fields ParFields(RdPar200& c)
 {
-    std::vector<int> v;
+    Fields v;
     for (DWORD i = 0; i < 6; ++i)
         v.push_back(c.GetValue(i));
     for (int x : {int(c.GetSignal()), int(c.GetLevel()), int(c.GetLitera()), int(c.GetMode()), int(c.GetBound()),
@@ -63,7 +71,7 @@ std::vector<Bytes> Twice(const std::vector<Bytes>& v)
 
 TEST(SirvelCommands, DisplayNamesAndFrames)
 {
-    const famtable::Name names[] = {
+    const famtest::Name names[] = {
         {RdPar200().GetName(), "Чтение параметров"},
         {RdPar600().GetName(), "Чтение параметров"},
         {WrLitera().GetName(), "Изменение частотной литеры"},
@@ -94,9 +102,9 @@ TEST(SirvelCommands, DisplayNamesAndFrames)
     EXPECT_EQ(Bytes(rq.GetBytes(), rq.GetBytes() + 8), (Bytes{0x12, 0xFF, 0x83, 0x23, 0x01, 0x00, 0x00, 0x01}));
 }
 
-TEST_F(Sirvel, CommandTable)
+TEST_F(Sirvel200, CommandTable)
 {
-    s200->Edit([](sim::DeviceState& s) {
+    device->Edit([](sim::DeviceState& s) {
         s.regs[0x00] = 3;
         s.regs[0x13] = 0;
         s.regs[0x40] = 0xFA;
@@ -104,48 +112,72 @@ TEST_F(Sirvel, CommandTable)
         s.regs[0x33] = 0x05;
         s.regs[0x45] = 0x40;
     });
-    s600->Edit([](sim::DeviceState& s) {
+    RunRows({
+        Make<RdPar200>("read: fields in declaration order, signed readings", nullptr, kRead200,
+                       {{0x92, 0x0200}, {0x92, 0x0113}, {0x92, 0xFD40}, {0x92, 0x0146}, {0x92, 0xF833}, {0x92, 0x2D45}},
+                       ParFields, {0xF8, 0x2D, 2, 1, 0xFD, 1, -8, 45, 2, 1, -3, 1}),
+        Make<RdPar200>("read: a wrong first code runs it again", nullptr, Twice(kRead200),
+                       {{0x93, 0x0900}, {0x92, 0x0913}, {0x92, 0x0940}, {0x92, 0x0946}, {0x92, 0x0933}, {0x92, 0x0945}},
+                       ParFields, {5, 0x40, 3, 0, 0xFA, 0, 5, 64, 3, 0, -6, 0}),
+        Make<RdPar200>("read: wrong codes on the other replies are taken", nullptr, kRead200,
+                       {{0x92, 0x0100}, {0x93, 0x0113}, {0x36, 0x0540}, {0x11, 0x0046}, {0x93, 0x0733}, {0x55, 0xFF45}},
+                       ParFields, {7, 0xFF, 1, 1, 5, 0, 7, -1, 1, 1, 5, 0}),
+        Make<WrLitera>("litera 3 on channel 1",
+                       [](WrLitera& c) {
+                           c.m_btValue = 3;
+                           c.m_nChanel = 1;
+                           c.SetArgument(0, 0x00 | 3 << 8);
+                       },
+                       {{0x83, 0x00, 0x03, 0, 0}}, {}, [](WrLitera& c) { return Fields{c.m_btValue, c.m_nChanel}; },
+                       {3, 1}),
+        Make<WrMode200>("application mode visor", [](WrMode200& c) { c.SetArgument(0, 0x13 | 1 << 8); },
+                        {{0x83, 0x13, 0x01, 0, 0}}, {}),
+        Make<WrBound>("threshold -5 dB", [](WrBound& c) { c.SetArgument(0, 0x40 | 0xFBu << 8); },
+                      {{0x83, 0x40, 0xFB, 0, 0}}, {}),
+        Make<WrBound>("a write without a value writes 0", nullptr, {{0x83, 0x40, 0x00, 0, 0}}, {}),
+        Make<WrJustify>("alignment on; any reply code completes a write",
+                        [](WrJustify& c) { c.SetArgument(0, 0x46 | 1 << 8); }, {{0x83, 0x46, 0x01, 0, 0}}, {{0x55, 0}}),
+        Make<SavePar>("save the parameters", nullptr, {{0x83, 0x50, 0x00, 0, 0}}, {}),
+    });
+}
+
+TEST_F(Sirvel600, CommandTable)
+{
+    device->Edit([](sim::DeviceState& s) {
         s.regs[0x13] = 7;  // the 600 read must not take this
         s.regs[0x23] = 1;
     });
-    RunTable({
-        Row<RdPar200>("200 read: fields in declaration order, signed readings", k200, nullptr, kRead200,
-                      {{0x92, 0x0200}, {0x92, 0x0113}, {0x92, 0xFD40}, {0x92, 0x0146}, {0x92, 0xF833}, {0x92, 0x2D45}},
-                      ParFields, {0xF8, 0x2D, 2, 1, 0xFD, 1, -8, 45, 2, 1, -3, 1}),
-        Row<RdPar200>("200 read: a wrong first code runs it again", k200, nullptr, Twice(kRead200),
-                      {{0x93, 0x0900}, {0x92, 0x0913}, {0x92, 0x0940}, {0x92, 0x0946}, {0x92, 0x0933}, {0x92, 0x0945}},
-                      ParFields, {5, 0x40, 3, 0, 0xFA, 0, 5, 64, 3, 0, -6, 0}),
-        Row<RdPar200>("200 read: wrong codes on the other replies are taken", k200, nullptr, kRead200,
-                      {{0x92, 0x0100}, {0x93, 0x0113}, {0x36, 0x0540}, {0x11, 0x0046}, {0x93, 0x0733}, {0x55, 0xFF45}},
-                      ParFields, {7, 0xFF, 1, 1, 5, 0, 7, -1, 1, 1, 5, 0}),
-        Row<RdPar600>("600 read: the setting mode in place of the application mode", k600, nullptr,
-                      {{0x82, 0x00, 0, 0, 0}, {0x82, 0x23, 0, 0, 0}, {0x82, 0x40, 0, 0, 0}, {0x82, 0x46, 0, 0, 0},
-                       {0x82, 0x33, 0, 0, 0}, {0x82, 0x45, 0, 0, 0}},
-                      {}, [](RdPar600& c) { return std::vector<int>{c.GetMode(), c.m_nChanel}; }, {1, 0}),
-        Row<WrLitera>("litera 3 on channel 1", k200,
-                      [](WrLitera& c) {
-                          c.m_btValue = 3;
-                          c.m_nChanel = 1;
-                          c.SetArgument(0, 0x00 | 3 << 8);
-                      },
-                      {{0x83, 0x00, 0x03, 0, 0}}, {},
-                      [](WrLitera& c) { return std::vector<int>{c.m_btValue, c.m_nChanel}; }, {3, 1}),
-        Row<WrMode200>("application mode visor", k200, [](WrMode200& c) { c.SetArgument(0, 0x13 | 1 << 8); },
-                       {{0x83, 0x13, 0x01, 0, 0}}, {}),
-        Row<WrBound>("threshold -5 dB", k200, [](WrBound& c) { c.SetArgument(0, 0x40 | 0xFBu << 8); },
-                     {{0x83, 0x40, 0xFB, 0, 0}}, {}),
-        Row<WrBound>("a write without a value writes 0", k200, nullptr, {{0x83, 0x40, 0x00, 0, 0}}, {}),
-        Row<WrJustify>("alignment on; any reply code completes a write", k200,
-                       [](WrJustify& c) { c.SetArgument(0, 0x46 | 1 << 8); }, {{0x83, 0x46, 0x01, 0, 0}},
-                       {{0x55, 0}}),
-        Row<WrMode600>("600 setting mode automatic, any channel", k600,
-                       [](WrMode600& c) {
-                           c.m_btValue = 1;
-                           c.SetChanel(7);
-                       },
-                       {{0x83, 0x23, 0x01, 0, 0}}, {}, [](WrMode600& c) { return std::vector<int>{c.m_nChanel}; }, {7}),
-        Row<WrMode600>("600 setting mode as constructed", k600, nullptr, {{0x83, 0x23, 0x00, 0, 0}}, {}),
-        Row<SavePar>("save the parameters", k200, nullptr, {{0x83, 0x50, 0x00, 0, 0}}, {}),
+    RunRows({
+        Make<RdPar600>("read: the setting mode in place of the application mode", nullptr,
+                       {{0x82, 0x00, 0, 0, 0}, {0x82, 0x23, 0, 0, 0}, {0x82, 0x40, 0, 0, 0}, {0x82, 0x46, 0, 0, 0},
+                        {0x82, 0x33, 0, 0, 0}, {0x82, 0x45, 0, 0, 0}},
+                       {}, [](RdPar600& c) { return Fields{c.GetMode(), c.m_nChanel}; }, {1, 0}),
+        Make<WrMode600>("setting mode automatic, any channel",
+                        [](WrMode600& c) {
+                            c.m_btValue = 1;
+                            c.SetChanel(7);
+                        },
+                        {{0x83, 0x23, 0x01, 0, 0}}, {}, [](WrMode600& c) { return Fields{c.m_nChanel}; }, {7}),
+        Make<WrMode600>("setting mode as constructed", nullptr, {{0x83, 0x23, 0x00, 0, 0}}, {}),
+    });
+}
+
+TEST_F(Sirvel600, ReplyChecks)
+{
+    // Only the first reply's code is checked, in both models.
+    auto raw = [](RdPar200& c) {
+        Fields f;
+        for (DWORD i = 0; i < 6; ++i)
+            f.push_back(c.GetValue(i));
+        return f;
+    };
+    const std::vector<BYTE> six(6, 0x92);
+    const std::vector<bool> first{true, false, false, false, false, false};
+    RunChecks({
+        MakeCheck<RdPar200>("200 read", nullptr, six, first, raw),
+        MakeCheck<RdPar600>("600 read", nullptr, six, first, [raw](RdPar600& c) { return raw(c); }),
+        MakeCheck<WrMode600>("setting mode", nullptr, {0x93}, {false}),
+        MakeCheck<SavePar>("save", nullptr, {0x93}, {false}),
     });
 }
 
@@ -208,7 +240,7 @@ TEST(SirvelAnalog, RepliesAndSampleKind)
     EXPECT_EQ(Bytes(rq.GetBytes() + 2, rq.GetBytes() + 7), (Bytes{0x25, 1, 0, 0, 0}));
 }
 
-TEST_F(Sirvel, WritesAreReadBackAndSaved)
+TEST_F(Sirvel200, WritesAreReadBackAndSaved)
 {
     WrLitera litera;
     WrMode200 mode;
@@ -218,39 +250,41 @@ TEST_F(Sirvel, WritesAreReadBackAndSaved)
     mode.SetArgument(0, 0x13 | 1 << 8);
     bound.SetArgument(0, 0x40 | 0xF9u << 8);
     justify.SetArgument(0, 0x46 | 1 << 8);
-    s200->Edit([](sim::DeviceState& s) {
+    device->Edit([](sim::DeviceState& s) {
         s.regs[0x33] = 0xFE;
         s.regs[0x45] = 0x3C;
     });
     for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&litera, &mode, &bound, &justify})
-        ASSERT_TRUE(Run(*c, *Find(k200).dev));
+        ASSERT_TRUE(Run(*c, *dev));
     RdPar200 rd;
-    ASSERT_TRUE(Run(rd, *Find(k200).dev));
-    EXPECT_EQ(ParFields(rd), (std::vector<int>{0xFE, 0x3C, 2, 1, 0xF9, 1, -2, 60, 2, 1, -7, 1}));
+    ASSERT_TRUE(Run(rd, *dev));
+    EXPECT_EQ(ParFields(rd), (Fields{0xFE, 0x3C, 2, 1, 0xF9, 1, -2, 60, 2, 1, -7, 1}));
 
     // The save command of the Tolvek-40 set keeps the parameters in the device.
     SavePar save;
-    ASSERT_TRUE(Run(save, *Find(k200).dev));
-    const auto regs = s200->State().regs;
+    ASSERT_TRUE(Run(save, *dev));
+    const auto regs = device->State().regs;
     EXPECT_EQ(regs.at(sim::kRegSaves), 1u);
     EXPECT_EQ(regs.at(sim::kRegSavedBase + 0x40), 0xF9u);
-
-    // The 600 model: its mode setter writes the setting mode, its read takes it back.
-    WrMode600 mode600;
-    mode600.m_btValue = 1;
-    mode600.SetChanel(1);
-    ASSERT_TRUE(Run(mode600, *Find(k600).dev));
-    RdPar600 rd600;
-    ASSERT_TRUE(Run(rd600, *Find(k600).dev));
-    EXPECT_EQ(rd600.GetMode(), 1);
-    EXPECT_EQ(s600->State().regs.count(0x13), 0u);
 }
 
-TEST_F(Sirvel, AnalogKindChangeThroughThePort)
+TEST_F(Sirvel600, SettingModeIsReadBack)
+{
+    WrMode600 mode;
+    mode.m_btValue = 1;
+    mode.SetChanel(1);
+    ASSERT_TRUE(Run(mode, *dev));
+    RdPar600 rd;
+    ASSERT_TRUE(Run(rd, *dev));
+    EXPECT_EQ(rd.GetMode(), 1);
+    EXPECT_EQ(device->State().regs.count(0x13), 0u);
+}
+
+TEST_F(Sirvel200, AnalogKindChangeThroughThePort)
 {
     // Five replies of signal samples counting from 0, then level samples counting from 0x80.
     int replies = 0;
-    s200->SetHandler(0x25, [&replies](sim::DeviceState& s, const Bytes& rq, size_t n) {
+    device->SetHandler(0x25, [&replies](sim::DeviceState& s, const Bytes& rq, size_t n) {
         if (replies == 0) {
             s.regs[sim::kRegAnalogBatch] = 2;
             s.regs[sim::kRegAnalogStatus] = 4;
@@ -292,7 +326,7 @@ TEST_F(Sirvel, AnalogKindChangeThroughThePort)
         return 0;
     };
     a.SetFlags(LCPTPIPCommand::FlagCyclic);
-    ASSERT_TRUE(Queue(a, *Find(k200).dev, 0));
+    ASSERT_TRUE(Queue(a, *dev, 0));
     EXPECT_EQ(markerAtQueued, 0x80);
     ASSERT_TRUE(bustest::PumpUntil([&] {
         size_t level = 0;

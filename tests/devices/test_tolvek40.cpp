@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "bus/devices/SCPTPIP_Tolvek_40.h"
-#include "tests/devices/FamilyTableKit.h"
+#include "tests/devices/FamilyTestKit.h"
 #include "tests/sim/SimTolvek40.h"
 
-using famtable::Bytes;
-using famtable::Row;
+using famtest::Bytes;
+using famtest::Fields;
+using famtest::Make;
+using famtest::MakeCheck;
 
 namespace {
 
@@ -20,17 +22,16 @@ using WrLength = SCPTPIP_Tolvek_40_CmdWrLength;
 using SavePar = SCPTPIP_Tolvek_40_CmdWrSavePar;
 using RdAnalog = SCPTPIP_Tolvek_40_CmdRdAnalog;
 
-class Tolvek40 : public famtable::FamilyTableTest {
+class Tolvek40 : public famtest::FamilyTest {
 protected:
     void SetUp() override
     {
-        FamilyTableTest::SetUp();
-        model = AddTarget(kType, 0x14, 0x00740014, sim::InstallTolvek40, sim::Tolvek40Handler).sim;
+        FamilyTest::SetUp();
+        Attach({kType, 0x14, 0x00740014, sim::Sum::Crc, sim::Tolvek40Handler, {0x82, 0x83, 0x25}});
     }
-    sim::Device* model = nullptr;
 };
 
-std::vector<int> ParFields(RdPar& c)
+Fields ParFields(RdPar& c)
 {
     return {c.GetValue(0), c.GetValue(1), c.GetValue(2), c.GetValue(3),
             c.GetMode(),   c.GetBound(),  c.GetLength(), c.GetSignal()};
@@ -42,7 +43,7 @@ const std::vector<Bytes> kRead = {{0x82, 0x00, 0, 0, 0}, {0x82, 0x13, 0, 0, 0}, 
 
 TEST(Tolvek40Commands, DisplayNames)
 {
-    const famtable::Name names[] = {
+    const famtest::Name names[] = {
         {RdPar().GetName(), "Чтение параметров"},       {WrMode().GetName(), "Изменение режима применения"},
         {WrBound().GetName(), "Регулировка порога"},     {WrLength().GetName(), "Регулировка дальности"},
         {SavePar().GetName(), "Сохранение параметров"}, {RdAnalog().GetName(), "Чтение аналогового сигнала"},
@@ -53,7 +54,7 @@ TEST(Tolvek40Commands, DisplayNames)
 
 TEST_F(Tolvek40, CommandTable)
 {
-    model->Edit([](sim::DeviceState& s) {
+    device->Edit([](sim::DeviceState& s) {
         s.regs[0x00] = 0;
         s.regs[0x13] = 6;
         s.regs[0x23] = 40;
@@ -61,35 +62,46 @@ TEST_F(Tolvek40, CommandTable)
     });
     std::vector<Bytes> twice = kRead;
     twice.insert(twice.end(), kRead.begin(), kRead.end());
-    RunTable({
-        Row<RdPar>("read: area, -3, 24 m, -7 dB", kType, nullptr, kRead,
+    RunRows({
+        Make<RdPar>("read: area, -3, 24 m, -7 dB", nullptr, kRead,
                    {{0x92, 0x0100}, {0x92, 0xFD13}, {0x92, 0x1823}, {0x92, 0xF933}}, ParFields,
                    {1, 0xFD, 24, 0xF9, 1, -3, 24, -7}),
-        Row<RdPar>("read: other codes on replies 2 to 4 are taken", kType, nullptr, kRead,
+        Make<RdPar>("read: other codes on replies 2 to 4 are taken", nullptr, kRead,
                    {{0x92, 0x0000}, {0x93, 0x0213}, {0x36, 0x0A23}, {0x55, 0x0A33}}, ParFields,
                    {0, 2, 10, 10, 0, 2, 10, 10}),
-        Row<RdPar>("read: a wrong first code runs it again", kType, nullptr, twice,
+        Make<RdPar>("read: a wrong first code runs it again", nullptr, twice,
                    {{0x93, 0x0100}, {0x92, 0x0113}, {0x92, 0x0123}, {0x92, 0x0133}}, ParFields,
                    {0, 6, 40, 0xF6, 0, 6, 40, -10}),
-        Row<WrMode>("mode area", kType,
+        Make<WrMode>("mode area",
                     [](WrMode& c) {
                         c.m_btValue = 1;
                         c.SetArgument(0, 1 << 8 | 0x00);
                     },
                     {{0x83, 0x00, 0x01, 0, 0}}, {}),
-        Row<WrBound>("threshold -2", kType,
+        Make<WrBound>("threshold -2",
                      [](WrBound& c) {
                          c.m_btValue = static_cast<BYTE>(-2);
                          c.m_nChanel = 1;
                          c.SetArgument(0, static_cast<DWORD>(c.m_btValue) << 8 | 0x13);
                      },
-                     {{0x83, 0x13, 0xFE, 0, 0}}, {}, [](WrBound& c) { return std::vector<int>{c.m_btValue, c.m_nChanel}; },
+                     {{0x83, 0x13, 0xFE, 0, 0}}, {}, [](WrBound& c) { return Fields{c.m_btValue, c.m_nChanel}; },
                      {0xFE, 1}),
-        Row<WrLength>("range 40 m", kType, [](WrLength& c) { c.SetArgument(0, 40 << 8 | 0x23); },
+        Make<WrLength>("range 40 m", [](WrLength& c) { c.SetArgument(0, 40 << 8 | 0x23); },
                       {{0x83, 0x23, 0x28, 0, 0}}, {}),
-        Row<WrLength>("a write without a value writes 0", kType, nullptr, {{0x83, 0x23, 0x00, 0, 0}}, {}),
-        Row<SavePar>("save; any reply code completes it", kType, nullptr, {{0x83, 0x50, 0x00, 0, 0}}, {{0x42, 0}},
-                     [](SavePar& c) { return std::vector<int>{c.m_nChanel}; }, {0}),
+        Make<WrLength>("a write without a value writes 0", nullptr, {{0x83, 0x23, 0x00, 0, 0}}, {}),
+        Make<SavePar>("save; any reply code completes it", nullptr, {{0x83, 0x50, 0x00, 0, 0}}, {{0x42, 0}},
+                     [](SavePar& c) { return Fields{c.m_nChanel}; }, {0}),
+    });
+}
+
+TEST_F(Tolvek40, ReplyChecks)
+{
+    // Only the first reply of the read is checked; writes take any reply.
+    RunChecks({
+        MakeCheck<RdPar>("read", nullptr, {0x92, 0x92, 0x92, 0x92}, {true, false, false, false},
+                         [](RdPar& c) { return Fields{c.GetValue(0), c.GetValue(1), c.GetValue(2), c.GetValue(3)}; }),
+        MakeCheck<WrBound>("threshold", nullptr, {0x93}, {false}),
+        MakeCheck<SavePar>("save", nullptr, {0x93}, {false}),
     });
 }
 
@@ -135,8 +147,8 @@ TEST_F(Tolvek40, WireBytesOfAWrite)
     bound.m_btValue = static_cast<BYTE>(-2);
     bound.SetArgument(0, static_cast<DWORD>(bound.m_btValue) << 8 | 0x13);
     SavePar save;
-    ASSERT_TRUE(Run(bound, *Find(kType).dev));
-    ASSERT_TRUE(Run(save, *Find(kType).dev));
+    ASSERT_TRUE(Run(bound, *dev));
+    ASSERT_TRUE(Run(save, *dev));
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0x14, 0xFF, 0x83, 0x13, 0xFE, 0x00, 0x00, 0x15},
                                             {0x14, 0xFF, 0x83, 0x50, 0x00, 0x00, 0x00, 0x04}}));
 }
@@ -149,16 +161,16 @@ TEST_F(Tolvek40, WritesAreReadBackAndSaved)
     mode.SetArgument(0, 1 << 8 | 0x00);
     bound.SetArgument(0, 0xFAu << 8 | 0x13);
     length.SetArgument(0, 32 << 8 | 0x23);
-    model->Edit([](sim::DeviceState& s) { s.regs[0x33] = 0x09; });
+    device->Edit([](sim::DeviceState& s) { s.regs[0x33] = 0x09; });
     for (LCPTPIPCommand* c : std::initializer_list<LCPTPIPCommand*>{&mode, &bound, &length})
-        ASSERT_TRUE(Run(*c, *Find(kType).dev));
+        ASSERT_TRUE(Run(*c, *dev));
     RdPar rd;
-    ASSERT_TRUE(Run(rd, *Find(kType).dev));
-    EXPECT_EQ(ParFields(rd), (std::vector<int>{1, 0xFA, 32, 9, 1, -6, 32, 9}));
-    EXPECT_EQ(model->State().regs.count(sim::kRegSaves), 0u);
+    ASSERT_TRUE(Run(rd, *dev));
+    EXPECT_EQ(ParFields(rd), (Fields{1, 0xFA, 32, 9, 1, -6, 32, 9}));
+    EXPECT_EQ(device->State().regs.count(sim::kRegSaves), 0u);
     SavePar save;
-    ASSERT_TRUE(Run(save, *Find(kType).dev));
-    const auto regs = model->State().regs;
+    ASSERT_TRUE(Run(save, *dev));
+    const auto regs = device->State().regs;
     EXPECT_EQ(regs.at(sim::kRegSaves), 1u);
     EXPECT_EQ(regs.at(sim::kRegSavedBase + 0x13), 0xFAu);
     EXPECT_EQ(regs.at(sim::kRegSavedBase + 0x23), 32u);
@@ -166,7 +178,7 @@ TEST_F(Tolvek40, WritesAreReadBackAndSaved)
 
 TEST_F(Tolvek40, AnalogStreamKeepsTimeOrderAndCountsLost)
 {
-    model->Edit([](sim::DeviceState& s) { s.regs[sim::kRegAnalogBatch] = 14; });
+    device->Edit([](sim::DeviceState& s) { s.regs[sim::kRegAnalogBatch] = 14; });
     RdAnalog a;
     a.SetChanel(1);
     std::vector<BYTE> samples;
@@ -185,11 +197,11 @@ TEST_F(Tolvek40, AnalogStreamKeepsTimeOrderAndCountsLost)
         return 0;
     };
     a.SetFlags(LCPTPIPCommand::FlagCyclic);
-    ASSERT_TRUE(Queue(a, *Find(kType).dev, 0));
+    ASSERT_TRUE(Queue(a, *dev, 0));
     ASSERT_TRUE(bustest::PumpUntil([&] { return samples.size() >= 50; }));
     a.RequestAbort();
     ASSERT_TRUE(bustest::PumpUntil([&] { return sub.Count(6, &a) >= 1; }));
-    EXPECT_EQ(model->State().regs.at(sim::kRegAnalogChanel), 1u);
+    EXPECT_EQ(device->State().regs.at(sim::kRegAnalogChanel), 1u);
     // Every reply reports 14: ten kept, four lost, the kept ones counting up in time order.
     ASSERT_EQ(samples.size() % 10, 0u);
     EXPECT_EQ(lost, samples.size() / 10 * 4);

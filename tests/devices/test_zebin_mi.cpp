@@ -6,11 +6,13 @@
 #include <cstdio>
 
 #include "bus/devices/SCPTPIP_Zebin_MI.h"
-#include "tests/devices/FamilyTableKit.h"
+#include "tests/devices/FamilyTestKit.h"
 #include "tests/sim/SimZebinMI.h"
 
-using famtable::Bytes;
-using famtable::Row;
+using famtest::Bytes;
+using famtest::Fields;
+using famtest::Make;
+using famtest::MakeCheck;
 
 namespace {
 
@@ -21,20 +23,19 @@ using WrLevel = SCPTPIP_Zebin_MI_CmdWrLevel;
 using WrOwner = SCPTPIP_Zebin_MI_CmdWrLevelOwner;
 using RdAnalog = SCPTPIP_Zebin_MI_CmdRdAnalog;
 
-class ZebinMI : public famtable::FamilyTableTest {
+class ZebinMI : public famtest::FamilyTest {
 protected:
     void SetUp() override
     {
-        FamilyTableTest::SetUp();
-        model = AddTarget(kType, 0x13, 0x00E10013, sim::InstallZebinMI, sim::ZebinMIHandler).sim;
+        FamilyTest::SetUp();
+        Attach({kType, 0x13, 0x00E10013, sim::Sum::Crc, sim::ZebinMIHandler, {0x82, 0x83, 0x25}});
     }
-    sim::Device* model = nullptr;
 };
 
 // The nine fields, then the owner reading.
-std::vector<int> ParFields(RdPar& c)
+Fields ParFields(RdPar& c)
 {
-    std::vector<int> v;
+    Fields v;
     for (DWORD i = 0; i < 9; ++i)
         v.push_back(c.GetValue(i));
     v.push_back(c.IsStationOwner());
@@ -54,7 +55,7 @@ std::vector<Bytes> Twice()
 
 TEST(ZebinMICommands, DisplayNamesAndFields)
 {
-    const famtable::Name names[] = {
+    const famtest::Name names[] = {
         {RdPar().GetName(), "Чтение параметров"},
         {WrLevel().GetName(), "Регулировка порогов"},
         {WrOwner().GetName(), "Изменение владельца порогами"},
@@ -72,26 +73,26 @@ TEST(ZebinMICommands, DisplayNamesAndFields)
 
 TEST_F(ZebinMI, CommandTable)
 {
-    model->Edit([](sim::DeviceState& s) {
+    device->Edit([](sim::DeviceState& s) {
         s.regs[0x00] = 0x0C0B0A;
         s.regs[0x10] = 0x1F1E1D;
         s.regs[0x81] = 1;
         s.regs[0x83] = 0x0301;
     });
-    RunTable({
-        Row<RdPar>("read: thresholds of both sets, owner, version 2.7", kType, nullptr, kRead,
+    RunRows({
+        Make<RdPar>("read: thresholds of both sets, owner, version 2.7", nullptr, kRead,
                    {{0x92, 0x03020100}, {0x92, 0x32231410}, {0x92, 0x000281}, {0x92, 0x00070283}}, ParFields,
                    {1, 2, 3, 0x14, 0x23, 0x32, 2, 2, 7, 0}),
-        Row<RdPar>("read: a wrong third code runs it again", kType, nullptr, Twice(),
+        Make<RdPar>("read: a wrong third code runs it again", nullptr, Twice(),
                    {{0x92, 0x03020100}, {0x92, 0x32231410}, {0x93, 0x000181}, {0x92, 0x00070283}}, ParFields,
                    {0x0A, 0x0B, 0x0C, 0x1D, 0x1E, 0x1F, 1, 1, 3, 1}),
-        Row<RdPar>("read: a wrong first code runs it again", kType, nullptr, Twice(),
+        Make<RdPar>("read: a wrong first code runs it again", nullptr, Twice(),
                    {{0x82, 0}, {0x92, 0}, {0x92, 0}, {0x92, 0}}, ParFields,
                    {0x0A, 0x0B, 0x0C, 0x1D, 0x1E, 0x1F, 1, 1, 3, 1}),
-        Row<RdPar>("read: a wrong last code runs it again", kType, nullptr, Twice(),
+        Make<RdPar>("read: a wrong last code runs it again", nullptr, Twice(),
                    {{0x92, 0}, {0x92, 0}, {0x92, 0}, {0x9A, 0}}, ParFields,
                    {0x0A, 0x0B, 0x0C, 0x1D, 0x1E, 0x1F, 1, 1, 3, 1}),
-        Row<WrLevel>("thresholds 20, 35, 50", kType,
+        Make<WrLevel>("thresholds 20, 35, 50",
                      [](WrLevel& c) {
                          c.m_abLevel[0] = 20;
                          c.m_abLevel[1] = 35;
@@ -99,14 +100,30 @@ TEST_F(ZebinMI, CommandTable)
                          c.SetArgument(0, c.LevelArgument());
                          c.m_nChanel = 1;
                      },
-                     {{0x83, 0x10, 0x14, 0x23, 0x32}}, {}, [](WrLevel& c) { return std::vector<int>{c.m_nChanel}; }, {1}),
-        Row<WrLevel>("thresholds as constructed", kType, nullptr, {{0x83, 0x10, 0, 0, 0}}, {}),
-        Row<WrOwner>("owner: the central station; any reply code completes it", kType,
+                     {{0x83, 0x10, 0x14, 0x23, 0x32}}, {}, [](WrLevel& c) { return Fields{c.m_nChanel}; }, {1}),
+        Make<WrLevel>("thresholds as constructed", nullptr, {{0x83, 0x10, 0, 0, 0}}, {}),
+        Make<WrOwner>("owner: the central station; any reply code completes it",
                      [](WrOwner& c) {
                          c.m_btValue = 1;
                          c.SetArgument(0, 1 << 8 | 0x81);
                      },
                      {{0x83, 0x81, 0x01, 0, 0}}, {{0x11, 0}}),
+    });
+}
+
+TEST_F(ZebinMI, ReplyChecks)
+{
+    // Every reply of the read is checked, the wide values included; writes take any reply.
+    RunChecks({
+        MakeCheck<RdPar>("read", nullptr, {0x92, 0x92, 0x92, 0x92}, {true, true, true, true},
+                         [](RdPar& c) {
+                             Fields f;
+                             for (DWORD i = 0; i < RdPar::kFields; ++i)
+                                 f.push_back(c.GetValue(i));
+                             return f;
+                         }),
+        MakeCheck<WrLevel>("thresholds", nullptr, {0x93}, {false}),
+        MakeCheck<WrOwner>("owner", nullptr, {0x93}, {false}),
     });
 }
 
@@ -165,15 +182,15 @@ TEST_F(ZebinMI, WireBytesOfTheWrites)
     WrOwner owner;
     owner.m_btValue = 1;
     owner.SetArgument(0, 1 << 8 | 0x81);
-    ASSERT_TRUE(Run(level, *Find(kType).dev));
-    ASSERT_TRUE(Run(owner, *Find(kType).dev));
+    ASSERT_TRUE(Run(level, *dev));
+    ASSERT_TRUE(Run(owner, *dev));
     EXPECT_EQ(Frames(), (std::vector<Bytes>{{0x13, 0xFF, 0x83, 0x10, 0x14, 0x23, 0x32, 0x15},
                                             {0x13, 0xFF, 0x83, 0x81, 0x01, 0x00, 0x00, 0x92}}));
 }
 
 TEST_F(ZebinMI, WritesAreReadBack)
 {
-    model->Edit([](sim::DeviceState& s) {
+    device->Edit([](sim::DeviceState& s) {
         s.regs[0x00] = 0x403020;
         s.regs[0x83] = 0x0C04;
     });
@@ -185,23 +202,23 @@ TEST_F(ZebinMI, WritesAreReadBack)
     WrOwner owner;
     owner.m_btValue = 1;
     owner.SetArgument(0, 1 << 8 | 0x81);
-    ASSERT_TRUE(Run(level, *Find(kType).dev));
-    ASSERT_TRUE(Run(owner, *Find(kType).dev));
-    EXPECT_EQ(model->State().regs.at(0x10), 0x0A64C8u);
+    ASSERT_TRUE(Run(level, *dev));
+    ASSERT_TRUE(Run(owner, *dev));
+    EXPECT_EQ(device->State().regs.at(0x10), 0x0A64C8u);
     RdPar rd;
-    ASSERT_TRUE(Run(rd, *Find(kType).dev));
-    EXPECT_EQ(ParFields(rd), (std::vector<int>{0x20, 0x30, 0x40, 0xC8, 0x64, 0x0A, 1, 4, 12, 1}));
+    ASSERT_TRUE(Run(rd, *dev));
+    EXPECT_EQ(ParFields(rd), (Fields{0x20, 0x30, 0x40, 0xC8, 0x64, 0x0A, 1, 4, 12, 1}));
     // The owner back to the device.
     owner.m_btValue = 0;
     owner.SetArgument(0, 0x81);
-    ASSERT_TRUE(Run(owner, *Find(kType).dev));
-    ASSERT_TRUE(Run(rd, *Find(kType).dev));
+    ASSERT_TRUE(Run(owner, *dev));
+    ASSERT_TRUE(Run(rd, *dev));
     EXPECT_FALSE(rd.IsStationOwner());
 }
 
 TEST_F(ZebinMI, AnalogStreamInTimeOrder)
 {
-    model->Edit([](sim::DeviceState& s) {
+    device->Edit([](sim::DeviceState& s) {
         s.regs[sim::kRegAnalogBatch] = 3;
         s.regs[sim::kRegAnalogStatus] = 204;
     });
@@ -220,7 +237,7 @@ TEST_F(ZebinMI, AnalogStreamInTimeOrder)
         return 0;
     };
     a.SetFlags(LCPTPIPCommand::FlagCyclic);
-    ASSERT_TRUE(Queue(a, *Find(kType).dev, 0));
+    ASSERT_TRUE(Queue(a, *dev, 0));
     ASSERT_TRUE(bustest::PumpUntil([&] { return samples.size() >= 30; }));
     a.RequestAbort();
     ASSERT_TRUE(bustest::PumpUntil([&] { return sub.Count(6, &a) >= 1; }));
