@@ -371,7 +371,13 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
                 row.nc = rec[1u].GetValueAsBOOL() != 0;
                 row.manual = rec[2u].GetValueAsBOOL() != 0;
                 row.autoOff = rec[3u].GetValueAsU32();
-                row.inputs = ListNames(rec[4u]);
+                // A damaged list throws: the whole file is dropped then.
+                const LCDBCell list = rec[4u];
+                if (list.GetValue() && list.GetSize() > 0) {
+                    const LCASTR names(list.GetValue(), list.GetSize());
+                    for (DWORD i = 0; i < names.GetCount(); ++i)
+                        row.inputs.emplace_back(names.GetStr(i));
+                }
                 if (name)
                     rows.push_back(std::move(row));
             }
