@@ -59,17 +59,6 @@ constexpr UINT LVHT_ONITEMLABEL = 0x0004;
 constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
 constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
 
-struct NMITEMACTIVATE {
-    NMHDR hdr;
-    int iItem;
-    int iSubItem;
-    UINT uNewState;
-    UINT uOldState;
-    UINT uChanged;
-    POINT ptAction;
-    LPARAM lParam;
-    UINT uKeyFlags;
-};
 
 struct LVHITTESTINFO {
     POINT pt;
@@ -109,6 +98,11 @@ struct NMLISTVIEW {
     UINT uChanged;
     POINT ptAction;
     LPARAM lParam;
+};
+
+// A click on an item: the item notice with the keys held.
+struct NMITEMACTIVATE : NMLISTVIEW {
+    UINT uKeyFlags;
 };
 
 struct NMLVODSTATECHANGE {

@@ -123,7 +123,9 @@ bool LCPTPIPCommand::Start(LCPTPIPPort* port, LONG priority)
     OnQueued();
     SetFlags(FlagQueued);
     if (!port->LinkStarted(this)) {
+        // Undo the queued notice: subscribers and queue counts see the command leave again.
         ClearFlags(FlagQueued);
+        OnDequeued();
         return false;
     }
     return true;

@@ -128,7 +128,7 @@ bool LCPTPIPDevice::IsType(const char* typeName) const
 
 bool LCPTPIPDevice::IsNetType(const std::string& typeName)
 {
-    return typeName.size() > 3 && typeName.size() >= 4 && typeName.compare(typeName.size() - 4, 4, " NET") == 0;
+    return typeName.size() >= 4 && typeName.compare(typeName.size() - 4, 4, " NET") == 0;
 }
 
 bool LCPTPIPDevice::IsAlarmState(DWORD kind, DWORD state)

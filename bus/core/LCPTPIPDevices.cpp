@@ -382,15 +382,12 @@ bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCF
     }
     list.SetFolder(m_TypeFiles.GetCurrentPath());
     // Lines 1..3 count the rows; the channel file names follow, row after row.
-    DWORD first = 4;
+    ULONGLONG first = 4;
     for (DWORD r = 0; r < row; ++r)
         first += ScanCount(*file, 1 + r);
-    const DWORD count = ScanCount(*file, 1 + row);
-    for (DWORD k = 0; k < count; ++k) {
-        const DWORD line = first + k;
-        if (line < first || line >= file->GetCount())
-            break;
-        const char* name = file->GetStr(line);
+    const ULONGLONG end = first + ScanCount(*file, 1 + row);
+    for (ULONGLONG line = first; line < end && line < file->GetCount(); ++line) {
+        const char* name = file->GetStr(static_cast<DWORD>(line));
         if (*name)
             list.GetList().AddStr(name);
     }

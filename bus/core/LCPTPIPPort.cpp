@@ -230,7 +230,8 @@ DWORD LCPTPIPPort::ReadReport()
         return LCPTPIPCommand::ResultTimeout;
     }
     BYTE report[64];
-    const int n = hid_read_timeout(m_pDevice, report, sizeof report, m_nReplyTimeout.load());
+    // A negative time-out would make hidapi wait for ever.
+    const int n = hid_read_timeout(m_pDevice, report, sizeof report, std::max<LONG>(0, m_nReplyTimeout.load()));
     if (n == 0)
         return LCPTPIPCommand::ResultTimeout;  // no report in time: the converter stays open
     if (n != static_cast<int>(sizeof report)) {

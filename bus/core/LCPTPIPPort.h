@@ -69,6 +69,8 @@ public:
 
     // Opens the converter quietly when present and starts the reader and the writer: 0, or -1.
     int StartThreads();
+    // Waits for the workers' jobs and ends them, then closes the converter. User-interface
+    // thread, never from inside a completion pass (the workers would wait for its lock).
     void StopThreads();
     // One permitted attempt to open the converter; notice 0xA00 unless quiet.
     void Open(bool quiet);

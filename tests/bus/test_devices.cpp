@@ -538,3 +538,44 @@ TEST_F(DevicesTest, FailedSaveRemovesNothing)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Last().text.find("DeviceItm.ini"), std::string::npos);
 }
+
+TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
+{
+    // Counts beyond the lines, a count that would wrap, empty names, a missing channel file, a
+    // one-line channel file and a state list naming a missing state file.
+    sample.Write("Data/Devices/Devices.ini", "A.ini\r\nB.ini\r\nMissing.ini\r\nC.ini\r\n");
+    sample.Write("Data/Devices/A.ini", "Тип А\r\n1\r\n9\r\n1\r\nDev.ini\r\nIn1.ini\r\n\r\nIn2.ini\r\n");
+    sample.Write("Data/Devices/B.ini", "Тип Б\r\n4294967295\r\n4294967295\r\n3\r\nDev.ini\r\n");
+    sample.Write("Data/Devices/C.ini",
+                 "Тип В\r\n1\r\n3\r\n0\r\nDev.ini\r\nGone.ini\r\nOneLine.ini\r\nIn3.ini\r\n");
+    sample.Write("Data/Devices/OneLine.ini", "Вход без списка");
+    sample.Write("Data/Devices/States/InStates.ini", "In0.ini\r\nNoSuchState.ini\r\nIn2.ini\r\n");
+    LoadTypes();
+    EXPECT_EQ(devices.FindTypeIndex("Тип В"), 3);
+
+    LCPTPIPDevice& a = *Add("Тип А", 0x100);
+    EXPECT_EQ(a.GetChanelCount(0), 1u);
+    EXPECT_EQ(a.GetChanelCount(1), 2u);  // the empty name is skipped, the list ends with the file
+    EXPECT_EQ(a.GetChanelCount(2), 0u);
+    EXPECT_EQ(a.GetChanel(1, 1)->GetName(), "Вход 2");
+    // The unreadable state file keeps its number.
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetCount(), 3u);
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(1), "Состояние 1");
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(2), "Норма");
+
+    LCPTPIPDevice& b = *Add("Тип Б", 0x101);
+    EXPECT_EQ(b.GetChanelCount(0), 1u);
+    EXPECT_EQ(b.GetChanelCount(1) + b.GetChanelCount(2), 0u);
+
+    boxes.Clear();
+    LCPTPIPDevice& c = *Add("Тип В", 0x102);
+    // The channels that could not be read keep their places, so "Вход 3" stays input 2.
+    ASSERT_EQ(c.GetChanelCount(1), 3u);
+    EXPECT_EQ(c.GetChanel(1, 0)->GetName(), "");
+    EXPECT_EQ(c.GetChanel(1, 1)->GetName(), "");
+    EXPECT_EQ(c.GetChanel(1, 2)->GetName(), "Вход 3");
+    EXPECT_EQ(c.GetChanel(1, 0)->GetState(), "Состояние 0");
+    EXPECT_EQ(boxes.Count(), 2u);
+    c.SetChanelState(0, 0, 1);
+    EXPECT_TRUE(c.SetChanelState(1, 0, 2));
+}

@@ -214,6 +214,13 @@ TEST_F(PollTest, StopRequestedEndsEveryPoll)
         return true;
     }));
     ASSERT_TRUE(port->RequestStop());
+    // While the port stops nothing new is taken, and nobody is told.
+    bustest::TestCommand late(1);
+    subs.Add(late.GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
+    devices[0]->AddCommand(&late);
+    EXPECT_FALSE(late.Start(port.get(), 2));
+    EXPECT_EQ(sub.Count(5, &late), 0u);
+    devices[0]->RemoveCommand(&late);
     ASSERT_TRUE(PumpUntil([&] { return !(port->GetFlags() & LCPTPIPPort::FlagCycle); }));
     for (auto& d : devices) {
         LCPTPIPCommandStd& poll = d->GetStdCommand();
@@ -224,4 +231,70 @@ TEST_F(PollTest, StopRequestedEndsEveryPoll)
     }
     EXPECT_FALSE(port->IsStopRequested());
     EXPECT_FALSE(port->RequestStop());  // idle now: nothing to stop
+}
+
+TEST_F(PollTest, ConvertersAreIndependent)
+{
+    // A second port on its own converter; losing it leaves this port alone.
+    sim::Converter& other = sim::Hub::Get().AddConverter(8);
+    other.Plug();
+    other.AddDevice(0x02, kSerial + 8, 38400, sim::Sum::Crc);
+    conv->AddDevice(0x01, kSerial, 38400, sim::Sum::Crc);
+    LCPTPIPPort second(8, wnd.GetSafeHwnd(), bustest::kPortMessage);
+    SubWnd secondNotices;
+    subs.Add(second.GetSubscribers(), secondNotices.GetSafeHwnd(), bustest::kNoticeMessage);
+    ASSERT_EQ(second.StartThreads(), 0);
+    struct Router : CWnd {
+        Router() { CreateHandle(); }
+        ~Router() override { DestroyWindow(); }
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+        {
+            if (m != bustest::kPortMessage)
+                return CWnd::WindowProc(m, w, l);
+            for (LCPTPIPPort* p : ports)
+                if (p->GetNumber() == (w >> 8))
+                    p->ProcessCompletion(static_cast<DWORD>(w & 0xFF));
+            return 0;
+        }
+        std::vector<LCPTPIPPort*> ports;
+    } router;
+    router.ports = {port.get(), &second};
+    port->SetNotify(router.GetSafeHwnd(), bustest::kPortMessage);
+    second.SetNotify(router.GetSafeHwnd(), bustest::kPortMessage);
+
+    LCPTPIPDevice& here = AddDevice(0x01, kSerial, 38400, "Сирвел-200");
+    devices.push_back(std::make_unique<LCPTPIPDevice>(nullptr, 8, 0x02, kSerial + 8, 38400, "Сирвел-200"));
+    LCPTPIPDevice& there = *devices.back();
+    StartPoll(here);
+    subs.Add(there.GetStdCommand().GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
+    there.AddCommand(&there.GetStdCommand());
+    ASSERT_TRUE(there.GetStdCommand().Start(&second, 3));
+    ASSERT_TRUE(PumpUntil([&] {
+        return PollsAnswered(here.GetStdCommand()) >= 5 && PollsAnswered(there.GetStdCommand()) >= 5;
+    }));
+
+    other.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return secondNotices.notes.size() == 1; }));
+    const size_t answered = PollsAnswered(here.GetStdCommand());
+    ASSERT_TRUE(PumpUntil([&] { return PollsAnswered(here.GetStdCommand()) >= answered + 20; }));
+    EXPECT_TRUE(notices.notes.empty());
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(other.Errors().empty());
+    second.StopThreads();
+    port->StopThreads();
+    bustest::Drain();
+}
+
+TEST(PTPIPPortLifetime, DeletingARunningPortStopsItsThreads)
+{
+    bustest::App();
+    sim::Hub::Get().Reset();
+    sim::Hub::Get().AddConverter(5).Plug();
+    auto port = std::make_unique<LCPTPIPPort>(5, nullptr, bustest::kPortMessage);
+    ASSERT_EQ(port->StartThreads(), 0);
+    EXPECT_TRUE(port->HasThreads());
+    EXPECT_TRUE(port->IsOpen());
+    port.reset();  // joins the workers and closes the converter
+    SUCCEED();
 }

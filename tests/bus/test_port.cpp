@@ -33,6 +33,7 @@ protected:
     }
     void TearDown() override
     {
+        sub.hook = nullptr;  // hooks may refer to the test body's locals
         port->StopThreads();
         bustest::Drain();
         wnd.port = nullptr;

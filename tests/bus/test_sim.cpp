@@ -161,7 +161,7 @@ TEST_F(SimTest, LatencyAndInjectedFaults)
     uint8_t in[64];
 
     // The reply comes after the latency; a read that gives up earlier gets nothing.
-    conv->SetLatency(std::chrono::milliseconds(40));
+    conv->SetLatency(std::chrono::milliseconds(200));
     hid_write(h, out.data(), out.size());
     EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 0), 0);
     EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 2000), 64);
@@ -183,7 +183,7 @@ TEST_F(SimTest, LatencyAndInjectedFaults)
     EXPECT_EQ(in[1], 0x00);  // the converter reports no reply
 
     // A late reply comes after the device's late delay.
-    dev->Edit([](sim::DeviceState& st) { st.lateDelay = std::chrono::milliseconds(30); });
+    dev->Edit([](sim::DeviceState& st) { st.lateDelay = std::chrono::milliseconds(200); });
     dev->InjectFault(sim::Fault::LateReply);
     hid_write(h, out.data(), out.size());
     EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 0), 0);

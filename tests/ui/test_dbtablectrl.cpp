@@ -3,48 +3,38 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCDBTableCtrl.h"
 
 namespace {
 constexpr UINT kChanging = 0x600;
 constexpr UINT kChanged = 0x601;
 
-struct AppInit {
-    AppInit() { EnsureGdiTestApp(); }
+struct Change {
+    int record, oldState, newState;
+    bool operator==(const Change& o) const
+    {
+        return record == o.record && oldState == o.oldState && newState == o.newState;
+    }
 };
 
-class Parent : public CWndWidget {
-public:
-    Parent()
+// Records the state notices; with refuse set, the changing notice keeps the old state.
+struct StateNotices {
+    std::vector<Change> changing, changed;
+    bool refuse = false;
+
+    LRESULT operator()(UINT message, WPARAM wParam, LPARAM)
     {
-        m_widget.resize(600, 400);
-        Attach(&m_widget);
-    }
-    ~Parent() override { Detach(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == kChanging || message == kChanged) {
-            auto* c = reinterpret_cast<LCDBTableCtrlStateChange*>(wParam);
-            (message == kChanging ? m_changing : m_changed).push_back({c->record, c->oldState, c->newState});
-            if (message == kChanging && m_refuse) {
-                c->newState = c->oldState;
-                return 1;
-            }
-            return 0;
+        if (message != kChanging && message != kChanged)
+            return -1;
+        auto* c = reinterpret_cast<LCDBTableCtrlStateChange*>(wParam);
+        (message == kChanging ? changing : changed).push_back({c->record, c->oldState, c->newState});
+        if (message == kChanging && refuse) {
+            c->newState = c->oldState;
+            return 1;
         }
-        return CWndWidget::WindowProc(message, wParam, lParam);
+        return 0;
     }
-    struct Change {
-        int record, oldState, newState;
-        bool operator==(const Change& o) const
-        {
-            return record == o.record && oldState == o.oldState && newState == o.newState;
-        }
-    };
-    QWidget m_widget;
-    std::vector<Change> m_changing, m_changed;
-    bool m_refuse = false;
 };
 
 enum { kName, kOn, kSel, kColor, kCount };
@@ -70,13 +60,15 @@ void MakeTable(LCDBTable& t, int rows)
 
 class DBTableCtrl : public ::testing::Test {
 protected:
-    AppInit m_app;
-    Parent m_parent;
+    UiTestApp m_app;
+    UiTestParent m_parent;
+    StateNotices m_notices;
     LCDBTable m_table{16, FALSE, TRUE};
     LCDBTableCtrl m_list;
 
     void SetUp() override
     {
+        m_parent.m_hook = [this](UINT m, WPARAM w, LPARAM l) { return m_notices(m, w, l); };
         MakeTable(m_table, 5);
         ASSERT_TRUE(m_list.Create(LVS_REPORT | LVS_OWNERDATA, RECT{0, 0, 400, 300}, &m_parent, 9));
         m_list.SetData(&m_table);
@@ -119,18 +111,18 @@ TEST_F(DBTableCtrl, CheckBoxClicksWriteTheTableAndTellTheParent)
     EXPECT_EQ(m_list.GetDisplayStateImage(0), INDEXTOSTATEIMAGEMASK(2));
     m_list.ClickStateIcon(0);
     EXPECT_FALSE(m_table[0][kOn].GetValueAsBOOL());
-    EXPECT_EQ(m_parent.m_changing, (std::vector<Parent::Change>{{0, 2, 1}}));
-    EXPECT_EQ(m_parent.m_changed, (std::vector<Parent::Change>{{0, 2, 1}}));
+    EXPECT_EQ(m_notices.changing, (std::vector<Change>{{0, 2, 1}}));
+    EXPECT_EQ(m_notices.changed, (std::vector<Change>{{0, 2, 1}}));
 
-    m_parent.m_refuse = true;
+    m_notices.refuse = true;
     m_list.ClickStateIcon(2);
     EXPECT_TRUE(m_table[2][kOn].GetValueAsBOOL());  // the parent kept it
-    EXPECT_EQ(m_parent.m_changed.size(), 1u);
+    EXPECT_EQ(m_notices.changed.size(), 1u);
 
     // An integer state of 0 has no check box and never toggles.
     ASSERT_TRUE(m_list.SetStateField("Count"));
     EXPECT_EQ(m_list.GetDisplayStateImage(3), 0u);
-    m_parent.m_refuse = false;
+    m_notices.refuse = false;
     m_list.ClickStateIcon(3);
     EXPECT_EQ(m_table[3][kCount].GetValueAsU32(), 0u);
 }

@@ -10,7 +10,7 @@
 
 #include "platform/Format.h"
 #include "tests/common/MsgBoxRecorder.h"
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCListCtrl.h"
 
 namespace {
@@ -18,23 +18,19 @@ constexpr UINT kSelMsg = 0x500;
 constexpr UINT kCellMsg = 0x501;
 constexpr UINT kDrawMsg = 0x502;
 
-// A parent window that records the list's notices.
-class Parent : public CWndWidget {
-public:
-    Parent()
-    {
-        m_widget.resize(600, 400);
-        Attach(&m_widget);
-    }
-    ~Parent() override { Detach(); }
+// Records the list's notices.
+struct Notices {
+    int sel = 0;
+    std::vector<int> focus;  // item * 10 + focused
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    LRESULT operator()(UINT message, WPARAM wParam, LPARAM)
     {
         if (message == kSelMsg)
-            ++m_sel;
-        if (message == LCLIST_FOCUS_MSG)
-            m_focus.push_back(reinterpret_cast<LCListFocusNotice*>(wParam)->item * 10 +
-                              reinterpret_cast<LCListFocusNotice*>(wParam)->focused);
+            ++sel;
+        if (message == LCLIST_FOCUS_MSG) {
+            const auto* n = reinterpret_cast<LCListFocusNotice*>(wParam);
+            focus.push_back(n->item * 10 + n->focused);
+        }
         if (message == kCellMsg) {
             auto* req = reinterpret_cast<LCListCellText*>(wParam);
             // Longer than the buffer on purpose: the list must keep it bounded.
@@ -48,12 +44,8 @@ public:
                 cd->clrTextBk = 0x0000FF;
             return 0;
         }
-        return CWndWidget::WindowProc(message, wParam, lParam);
+        return -1;
     }
-
-    QWidget m_widget;
-    int m_sel = 0;
-    std::vector<int> m_focus;
 };
 
 // An owner-data list whose texts come from its text function.
@@ -77,14 +69,15 @@ void Fill(LCListCtrl& list, int n)
 }
 }  // namespace
 
-struct AppInit {
-    AppInit() { EnsureGdiTestApp(); }
-};
-
 class ListCtrl : public ::testing::Test {
 protected:
-    AppInit m_app;
-    Parent m_parent;
+    void SetUp() override
+    {
+        m_parent.m_hook = [this](UINT m, WPARAM w, LPARAM l) { return m_notices(m, w, l); };
+    }
+    UiTestApp m_app;
+    UiTestParent m_parent;
+    Notices m_notices;
 };
 
 TEST_F(ListCtrl, SelectionNoticesAtOnceOrCoalesced)
@@ -96,7 +89,7 @@ TEST_F(ListCtrl, SelectionNoticesAtOnceOrCoalesced)
     list.m_nSelMsg = kSelMsg;
     list.SelectItem(1, true);
     list.SelectItem(2, true);
-    EXPECT_EQ(m_parent.m_sel, 2);
+    EXPECT_EQ(m_notices.sel, 2);
     EXPECT_EQ(list.m_nSelCount, 2);
     EXPECT_EQ(list.m_nFirstSel, 1);
     EXPECT_EQ(list.m_nLastSel, 2);
@@ -104,10 +97,10 @@ TEST_F(ListCtrl, SelectionNoticesAtOnceOrCoalesced)
     list.SetSelNotifyDelay();
     list.SelectItem(3, true);
     list.SelectItem(1, false);
-    EXPECT_EQ(m_parent.m_sel, 2);  // waiting for the timer
+    EXPECT_EQ(m_notices.sel, 2);  // waiting for the timer
     EXPECT_TRUE(list.m_SelTimer.IsRunning());
     SendMessage(list.GetSafeHwnd(), WM_TIMER, LCLIST_SELTIMER_ID, 0);
-    EXPECT_EQ(m_parent.m_sel, 3);
+    EXPECT_EQ(m_notices.sel, 3);
     EXPECT_FALSE(list.m_SelTimer.IsRunning());
     EXPECT_EQ(list.m_nFirstSel, 2);
     EXPECT_EQ(list.m_nLastSel, 3);
@@ -121,12 +114,12 @@ TEST_F(ListCtrl, SelectAllSendsOneNoticeAndCtrlAOnlyForMultipleSelection)
     Fill(list, 1000);
     list.m_nSelMsg = kSelMsg;
     EXPECT_TRUE(list.SelectAllItems(true));
-    EXPECT_EQ(m_parent.m_sel, 1);
+    EXPECT_EQ(m_notices.sel, 1);
     EXPECT_EQ(list.GetSelectedCount(), 1000);
     EXPECT_TRUE(list.SelectAllItems(true));
-    EXPECT_EQ(m_parent.m_sel, 1);  // nothing changed
+    EXPECT_EQ(m_notices.sel, 1);  // nothing changed
     EXPECT_TRUE(list.SelectAllItems(false));
-    EXPECT_EQ(m_parent.m_sel, 2);
+    EXPECT_EQ(m_notices.sel, 2);
     EXPECT_EQ(list.GetSelectedCount(), 0);
 
     QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
@@ -206,11 +199,11 @@ TEST_F(ListCtrl, FocusNoticesAndCustomDrawColours)
     Fill(list, 3);
     list.SetFocusNotifyMsg();
     // Notices as item * 10 + focused.
-    ASSERT_EQ(m_parent.m_focus, std::vector<int>{-10});
+    ASSERT_EQ(m_notices.focus, std::vector<int>{-10});
     list.SetItemState(2, LVIS_FOCUSED, LVIS_FOCUSED);
     list.SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
     EXPECT_EQ(list.GetFocusedItem(), 0);
-    EXPECT_EQ(m_parent.m_focus, (std::vector<int>{-10, 21, 20, 1}));
+    EXPECT_EQ(m_notices.focus, (std::vector<int>{-10, 21, 20, 1}));
 
     COLORREF text = 0, back = 0;
     EXPECT_FALSE(list.GetItemColors(1, 0, text, back));  // no custom-draw message yet

@@ -10,16 +10,12 @@
 
 #include "platform/LastError.h"
 #include "tests/common/MsgBoxRecorder.h"
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCListCtrlFileStr.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct AppInit {
-    AppInit() { EnsureGdiTestApp(); }
-};
-
 std::string ReadAll(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -55,8 +51,7 @@ LCFileStr Row(const std::string& a, const std::string& b)
 
 class ListFileStr : public ::testing::Test {
 protected:
-    AppInit m_app;
-    QWidget m_parentWidget;
+    UiTestApp m_app;
     LCListCtrlFileStr m_list;
     fs::path m_dir;
 

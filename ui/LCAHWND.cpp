@@ -1,0 +1,7 @@
+#include "ui/LCAHWND.h"
+
+void LCAHWND::ReportError(LCErrRecord& rec)
+{
+    rec.m_pszHandlerClass = "LCAHWND";
+    rec.Show();
+}

@@ -1,0 +1,3 @@
+#include "ui/LCComboEd.h"
+
+IMPLEMENT_DYNAMIC(LCComboEd, LCEdit)

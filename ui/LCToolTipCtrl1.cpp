@@ -1,0 +1,3 @@
+#include "ui/LCToolTipCtrl1.h"
+
+IMPLEMENT_DYNAMIC(LCToolTipCtrl1, CToolTipCtrl)
