@@ -152,8 +152,9 @@ TEST(PtpipRunTest, SampleInstallationRunsOnSimulatedConverters)
     EXPECT_EQ(std::count(notices.begin(), notices.end(), LCPTPIPPort::NoticeOpened), 1);
 
     // Shutdown while the relay timer still runs: every poll leaves its port, every port goes idle.
-    if (!bus.BeginShutdown())
+    if (!bus.BeginShutdown()) {
         ASSERT_TRUE(PumpUntil([&] { return wnd.Count(LCPTPIP::kAllIdle) >= 1; }));
+    }
     EXPECT_TRUE(bus.AllPortsIdle());
     for (const LCPTPIPCommand* p : polls) {
         EXPECT_FALSE(p->IsLinked());
