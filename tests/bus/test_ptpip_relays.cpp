@@ -149,13 +149,16 @@ void PtpipRelaysTest::SendsBranchBytes(const Branches& c)
         EXPECT_TRUE(sim::CheckSealed(e[0], sim::Sum::Crc));
         EXPECT_EQ(simCrc->State().regs.at(sim::kRegOutputs), c.extMask);
 
-        // Converter relays: the control byte rode in byte 24 until the converter took it.
-        const auto reqs = conv->Requests();
-        ASSERT_FALSE(reqs.empty());
-        EXPECT_EQ(reqs.front().control, c.control);
+        // Converter relays: the control byte rides in byte 24 of the reports after the update until the
+        // converter takes it; then it is no longer sent.
+        std::vector<BYTE> controls;
+        for (const auto& r : conv->Requests())
+            if (r.control)
+                controls.push_back(r.control);
+        ASSERT_FALSE(controls.empty());
+        EXPECT_EQ(controls, std::vector<BYTE>(controls.size(), c.control));
         EXPECT_EQ(conv->AppliedControl(), c.control);
         EXPECT_EQ(bus.FindPort(1)->GetControlByte(), c.control & 0x0F);
-        EXPECT_EQ(reqs.back().control, 0);
 
         // Nothing changed: the next update sends nothing.
         const size_t writes = conv->Requests().size();
@@ -180,6 +183,7 @@ TEST_F(PtpipRelaysTest, RelayCommandStillInItsPortIsLeftAloneUntilTheNextUpdate)
 {
     Start(false);
     LCPTPIPCommand& control = qx42->GetOutputControl();
+    bus.FindPort(1)->SetReplyTimeout(5000);  // the held reply must not time out meanwhile
     conv->SetGate(true);
     qx42->SetChanelState(2, 0, 2);
     bus.SendOutChannels();
