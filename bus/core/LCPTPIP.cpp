@@ -196,7 +196,11 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             !ParseDecimal(file.GetStr(1), speed)) {
             // A port file that cannot be read loses its line at once; the next name takes its place.
             list.DelStr(line);
-            list.Save();
+            try {
+                list.Save();
+            } catch (CException* e) {
+                e->Delete();  // the list keeps the name on disk; the port is left out all the same
+            }
             continue;
         }
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
