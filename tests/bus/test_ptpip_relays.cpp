@@ -121,6 +121,9 @@ void PtpipRelaysTest::SendsBranchBytes(const Branches& c)
         crc->SetChanelState(2, 1, 1);
         for (DWORD k = 0; k < 4; ++k)
             qx72->SetChanelState(2, k, std::vector<DWORD>{2, 1, 2, 0}[k]);
+        // Bits left from an earlier send on outputs without a record are cleared by the update.
+        qx42->GetOutputControl().SetOutput(3, 0);
+        crc->GetExtOutputControl().SetOutput(2, 0);
         conv->ClearLog();
 
         bus.SendOutChannels();
