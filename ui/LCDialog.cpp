@@ -33,37 +33,17 @@ BOOL LCDialog::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT LCDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_DESTROY:
+    if (message == WM_DESTROY) {
         OnWndDestroy();
         return CDialogEx::WindowProc(message, wParam, lParam);
-    case WM_ACTIVATE:
+    }
+    if (message == WM_ACTIVATE) {
         if (LOWORD(wParam) == WA_INACTIVE && m_hWnd)
             ::SendMessage(m_hWnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
         return 0;
-    case WM_TIMER:
-        OnWndTimer(wParam);
-        return CDialogEx::WindowProc(message, wParam, lParam);
-    case WM_WINDOWPOSCHANGING:
-        OnWndPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
-        return 0;
-    case WM_WINDOWPOSCHANGED:
-        OnWndPosChangedMsg(reinterpret_cast<const WINDOWPOS*>(lParam));
-        return 0;
-    case WM_SIZE:
-        OnWndSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
-                  HIWORD(static_cast<uintptr_t>(lParam)));
-        return 0;
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && hdr->code == TTN_NEEDTEXTA) {
-            LRESULT result = 0;
-            OnWndNeedText(reinterpret_cast<NMTTDISPINFOA*>(hdr), &result);
-            return result;
-        }
-        return CDialogEx::WindowProc(message, wParam, lParam);
     }
-    default:
-        return CDialogEx::WindowProc(message, wParam, lParam);
-    }
+    LRESULT result = 0;
+    if (OnLayoutMessage(message, wParam, lParam, result))
+        return result;
+    return CDialogEx::WindowProc(message, wParam, lParam);
 }

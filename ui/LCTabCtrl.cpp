@@ -186,36 +186,14 @@ BOOL LCTabCtrl::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* resu
 
 LRESULT LCTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_DESTROY: {
+    if (message == WM_DESTROY) {
         OnWndDestroy();
         const LRESULT r = CTabCtrl::WindowProc(message, wParam, lParam);
         ResetPages();
         return r;
     }
-    case WM_TIMER:
-        OnWndTimer(wParam);
-        return CTabCtrl::WindowProc(message, wParam, lParam);
-    case WM_WINDOWPOSCHANGING:
-        OnWndPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
-        return 0;
-    case WM_WINDOWPOSCHANGED:
-        OnWndPosChangedMsg(reinterpret_cast<const WINDOWPOS*>(lParam));
-        return 0;
-    case WM_SIZE:
-        OnWndSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
-                  HIWORD(static_cast<uintptr_t>(lParam)));
-        return 0;
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && hdr->code == TTN_NEEDTEXTA) {
-            LRESULT result = 0;
-            OnWndNeedText(reinterpret_cast<NMTTDISPINFOA*>(hdr), &result);
-            return result;
-        }
-        return CTabCtrl::WindowProc(message, wParam, lParam);
-    }
-    default:
-        return CTabCtrl::WindowProc(message, wParam, lParam);
-    }
+    LRESULT result = 0;
+    if (OnLayoutMessage(message, wParam, lParam, result))
+        return result;
+    return CTabCtrl::WindowProc(message, wParam, lParam);
 }

@@ -437,6 +437,34 @@ bool LCWndEx::OnWndNeedText(NMTTDISPINFOA* info, LRESULT* result)
     return false;
 }
 
+bool LCWndEx::OnLayoutMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case WM_TIMER:
+        OnWndTimer(wParam);
+        return false;
+    case WM_WINDOWPOSCHANGING:
+        OnWndPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+        return true;
+    case WM_WINDOWPOSCHANGED:
+        OnWndPosChangedMsg(reinterpret_cast<const WINDOWPOS*>(lParam));
+        return true;
+    case WM_SIZE:
+        OnWndSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
+                  HIWORD(static_cast<uintptr_t>(lParam)));
+        return true;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (!hdr || hdr->code != TTN_NEEDTEXTA)
+            return false;
+        OnWndNeedText(reinterpret_cast<NMTTDISPINFOA*>(hdr), &result);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool LCWndEx::DumpWindow(HWND control, NMTTDISPINFOA* info)
 {
     if (!control || m_Controls.FindHandle(control) < 0)

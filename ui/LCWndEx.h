@@ -103,6 +103,10 @@ public:
     void OnWndTimer(UINT_PTR id);
     void OnWndDestroy();
     bool OnWndNeedText(NMTTDISPINFOA* info, LRESULT* result);
+    // The layout's part of a host's message map: WM_TIMER (the host's default handling follows),
+    // WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE and the tooltip text request. True when the
+    // message is handled and `result` is its answer.
+    bool OnLayoutMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool DumpWindow(HWND control, NMTTDISPINFOA* info);
 
     DWORD GetSizeState() const { return m_dwFlags & 3; }

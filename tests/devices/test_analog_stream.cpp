@@ -109,8 +109,9 @@ TEST_F(AnalogStream, AlternatesWithThePollAndKeepsEverySample)
             continue;
         ASSERT_EQ(i % 2, 1u) << i;
         for (BYTE v : r.samples) {
-            if (expected >= 0)
+            if (expected >= 0) {
                 ASSERT_EQ(v, static_cast<BYTE>(expected)) << i;
+            }
             expected = static_cast<BYTE>(v + 1);
         }
         expected = static_cast<BYTE>(expected + 2);
