@@ -196,7 +196,11 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             !ParseDecimal(file.GetStr(1), speed)) {
             // A port file that cannot be read loses its line at once; the next name takes its place.
             list.DelStr(line);
-            list.Save();
+            try {
+                list.Save();
+            } catch (CException* e) {
+                e->Delete();  // the list keeps the name on disk; the port is left out all the same
+            }
             continue;
         }
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
@@ -371,7 +375,13 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
                 row.nc = rec[1u].GetValueAsBOOL() != 0;
                 row.manual = rec[2u].GetValueAsBOOL() != 0;
                 row.autoOff = rec[3u].GetValueAsU32();
-                row.inputs = ListNames(rec[4u]);
+                // A damaged list throws: the whole file is dropped then.
+                const LCDBCell list = rec[4u];
+                if (list.GetValue() && list.GetSize() > 0) {
+                    const LCASTR names(list.GetValue(), list.GetSize());
+                    for (DWORD i = 0; i < names.GetCount(); ++i)
+                        row.inputs.emplace_back(names.GetStr(i));
+                }
                 if (name)
                     rows.push_back(std::move(row));
             }

@@ -93,6 +93,15 @@ TEST_F(PtpipOutChannelsTest, FileThatDoesNotLoadWholeIsReportedAndDroppedWhole)
         packer.Complete();
         cases.push_back({"another table", inst.copy.Read("Object/Data/Settings/Other.tbl")});
     }
+    // A list whose count promises more names than it holds.
+    {
+        ptpiptest::WriteOutChannels(inst.OutChannelsNative(), {{kSiren, false, true, 5, {"Ворота: калитка"}}});
+        std::string bytes = inst.copy.Read("Object/Data/Settings/OutChannels.tbl");
+        const size_t at = bytes.find(std::string("\x01\0\0\0", 4) + "Ворота: калитка");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] = 5;
+        cases.push_back({"damaged list", bytes});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         inst.copy.Write("Object/Data/Settings/OutChannels.tbl", c.bytes);

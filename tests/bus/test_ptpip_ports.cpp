@@ -176,3 +176,45 @@ TEST_F(PtpipPortsTest, NotifyWindowReachesEveryPort)
     EXPECT_FALSE(wnd.results.empty());
     wnd.bus = nullptr;
 }
+
+TEST_F(PtpipPortsTest, EveryPassThatLeavesNoPortBusyEndsTheShutdown)
+{
+    sim::Converter& conv = sim::Hub::Get().AddConverter(7);
+    conv.Plug();
+    conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
+    Write("PTPIP.ini", "Port0007.ini\r\nPort0008.ini\r\n");
+    Write("Port0007.ini", "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    Write("Port0008.ini", "8\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    wnd.bus = nullptr;  // the test hands the events over itself
+
+    // Idle ports: the pass of each event but 1 reports the whole bus idle, a failed write (3) too.
+    for (DWORD event : {2u, 3u, 4u, 5u, 9u}) {
+        SCOPED_TRACE(event);
+        EXPECT_EQ(Bus().OnPortEvent(8u << 8 | event), LCPTPIP::kAllIdle);
+    }
+
+    // A port with a transfer in flight keeps the bus busy.
+    conv.SetGate(true);
+    LCPTPIPDevice device(&Bus(), 7, 0x01, 0x1234, 38400, "Сирвел-200");
+    bustest::TestCommand cmd(1);
+    device.AddCommand(&cmd);
+    ASSERT_TRUE(Bus().QueueCommand(7, &cmd, 2));
+    EXPECT_FALSE(Bus().AllPortsIdle());
+    EXPECT_EQ(Bus().OnPortEvent(8u << 8 | 3u), 3);
+    EXPECT_EQ(Bus().OnPortEvent(8u << 8 | 2u), 2);
+
+    // Shutdown waits for it; once its command is through, its pass reports the bus idle.
+    wnd.bus = &Bus();
+    wnd.results.clear();
+    EXPECT_FALSE(Bus().BeginShutdown());
+    EXPECT_TRUE(Bus().IsClosing());
+    EXPECT_TRUE(Bus().FindPort(7)->IsStopRequested());
+    EXPECT_FALSE(Bus().FindPort(8)->IsStopRequested());
+    conv.SetGate(false);
+    conv.Release();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.Count(LCPTPIP::kAllIdle) == 1; }));
+    EXPECT_FALSE(cmd.IsLinked());
+    EXPECT_TRUE(Bus().AllPortsIdle());
+    EXPECT_TRUE(Bus().BeginShutdown());  // nothing left running
+}

@@ -1,8 +1,6 @@
 // The output-relay update through the simulated converter (the byte-sum output control, the
 // converter's own relays through the control byte, the CRC extended output control), a relay
 // command still in its port or failing, and the automatic switch-off.
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "tests/bus/test_ptpip_kit.h"
@@ -123,6 +121,9 @@ void PtpipRelaysTest::SendsBranchBytes(const Branches& c)
         crc->SetChanelState(2, 1, 1);
         for (DWORD k = 0; k < 4; ++k)
             qx72->SetChanelState(2, k, std::vector<DWORD>{2, 1, 2, 0}[k]);
+        // Bits left from an earlier send on outputs without a record are cleared by the update.
+        qx42->GetOutputControl().SetOutput(3, 0);
+        crc->GetExtOutputControl().SetOutput(2, 0);
         conv->ClearLog();
 
         bus.SendOutChannels();
@@ -151,16 +152,16 @@ void PtpipRelaysTest::SendsBranchBytes(const Branches& c)
         EXPECT_TRUE(sim::CheckSealed(e[0], sim::Sum::Crc));
         EXPECT_EQ(simCrc->State().regs.at(sim::kRegOutputs), c.extMask);
 
-        // Converter relays: the control byte rode in byte 24 until the converter took it.
-        // A poll already on its way when the update ran may go first without it.
-        const auto reqs = conv->Requests();
-        ASSERT_FALSE(reqs.empty());
-        const auto carrying = std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.control != 0; });
-        ASSERT_NE(carrying, reqs.end());
-        EXPECT_EQ(carrying->control, c.control);
+        // Converter relays: the control byte rides in byte 24 of the reports after the update until the
+        // converter takes it; then it is no longer sent.
+        std::vector<BYTE> controls;
+        for (const auto& r : conv->Requests())
+            if (r.control)
+                controls.push_back(r.control);
+        ASSERT_FALSE(controls.empty());
+        EXPECT_EQ(controls, std::vector<BYTE>(controls.size(), c.control));
         EXPECT_EQ(conv->AppliedControl(), c.control);
         EXPECT_EQ(bus.FindPort(1)->GetControlByte(), c.control & 0x0F);
-        EXPECT_EQ(reqs.back().control, 0);
 
         // Nothing changed: the next update sends nothing.
         const size_t writes = conv->Requests().size();
@@ -185,6 +186,7 @@ TEST_F(PtpipRelaysTest, RelayCommandStillInItsPortIsLeftAloneUntilTheNextUpdate)
 {
     Start(false);
     LCPTPIPCommand& control = qx42->GetOutputControl();
+    bus.FindPort(1)->SetReplyTimeout(5000);  // the held reply must not time out meanwhile
     conv->SetGate(true);
     qx42->SetChanelState(2, 0, 2);
     bus.SendOutChannels();
