@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 
 #include "platform/Cp1251.h"
+#include "ui/CCtlCommon.h"
 #include "ui/DlgTemplate.h"
 
 IMPLEMENT_DYNAMIC(CDialogEx, CWndWidget)
@@ -48,6 +50,45 @@ private:
     }
 };
 }  // namespace
+
+// Offers the mouse messages of the dialog and its controls to PreTranslateMessage.
+class DialogMouseFilter : public QObject {
+public:
+    DialogMouseFilter(CDialogEx* dlg, QObject* parent) : QObject(parent), m_dlg(dlg) {}
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        UINT message = 0;
+        switch (event->type()) {
+        case QEvent::MouseMove: message = WM_MOUSEMOVE; break;
+        case QEvent::MouseButtonPress:
+            message = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            message = WM_LBUTTONUP;
+            break;
+        default: return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(obj);
+        CWndWidget* wnd = CWndWidget::FromWidget(widget);
+        if (!wnd || !wnd->GetSafeHwnd())
+            return false;
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        MSG msg{wnd->GetSafeHwnd(), message, 0, MAKELPARAM(p.x(), p.y()), 0, POINT{p.x(), p.y()}};
+        try {
+            return m_dlg->PreTranslateMessage(&msg) != FALSE;
+        } catch (CException* e) {
+            e->ReportError(MB_OK | MB_ICONERROR);
+            e->Delete();
+        }
+        return false;
+    }
+
+private:
+    CDialogEx* m_dlg;
+};
 
 CDialogEx::CDialogEx(UINT templateId, CWndWidget* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
@@ -92,6 +133,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         return FALSE;
     }
     dlg->m_hWnd = m_hWnd;
+    m_mouseFilter = new DialogMouseFilter(this, dlg);
+    dlg->installEventFilter(m_mouseFilter);
     for (const DlgItem& item : tpl->items) {
         const RECT px = tpl->pixels ? RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}
                                     : DlgUnitsToPixels(units, item.x, item.y, item.cx, item.cy);
@@ -100,6 +143,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         ctl->Attach(w, item.id, false);
         m_items.push_back(std::move(ctl));
         ConnectNotices(item, w);
+        w->setMouseTracking(true);
+        w->installEventFilter(m_mouseFilter);
     }
     const HWND h = m_hWnd;
     SendMessage(h, WM_INITDIALOG, 0, 0);
@@ -133,6 +178,7 @@ BOOL CDialogEx::DestroyWindow()
     const BOOL ok = CWndWidget::DestroyWindow();
     m_items.clear();
     m_dialog = nullptr;
+    m_mouseFilter = nullptr;  // went with the dialog widget
     m_modal = false;
     return ok;
 }
@@ -204,6 +250,8 @@ LRESULT CDialogEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 BOOL CDialogEx::OnInitDialog() { return TRUE; }
+
+BOOL CDialogEx::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL CDialogEx::OnCommand(WPARAM wParam, LPARAM /*lParam*/)
 {

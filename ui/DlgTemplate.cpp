@@ -16,7 +16,6 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <map>
-#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "ui/WinUI.h"
