@@ -1,4 +1,5 @@
 #include "ui/CDialogEx.h"
+#include "ui/QtText.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QListWidget>
 #include <QPointer>
 
-#include "platform/Cp1251.h"
 #include "ui/CCtlCommon.h"
 #include "ui/DlgTemplate.h"
 
@@ -117,8 +117,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
     QWidget* parentWidget = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
     auto* dlg = new DialogWidget(parentWidget);
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
-    dlg->setWindowTitle(QString::fromUtf8(Cp1251ToUtf8(tpl->caption).c_str()));
-    QFont font(QString::fromUtf8(Cp1251ToUtf8(tpl->font).c_str()), tpl->pointSize);
+    dlg->setWindowTitle(QtFromCp1251(tpl->caption));
+    QFont font(QtFromCp1251(tpl->font), tpl->pointSize);
     dlg->setFont(font);
     const DlgBaseUnits units = GetDlgBaseUnits(dlg->font());
     const RECT client = tpl->pixels ? RECT{0, 0, tpl->cx, tpl->cy} : DlgUnitsToPixels(units, 0, 0, tpl->cx, tpl->cy);

@@ -1,4 +1,5 @@
 #include "ui/CListCtrl.h"
+#include "ui/QtText.h"
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>
@@ -8,13 +9,11 @@
 
 #include <exception>
 
-#include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWndWidget)
 
 namespace {
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
 QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 }  // namespace
 
@@ -37,7 +36,7 @@ public:
             return {};
         const int row = index.row(), col = index.column();
         switch (role) {
-        case Qt::DisplayRole: return ToQt(m_list->DisplayText(row, col));
+        case Qt::DisplayRole: return QtFromCp1251(m_list->DisplayText(row, col));
         case Qt::TextAlignmentRole: {
             const int f = m_list->GetColumnFormat(col) & 3;
             return static_cast<int>((f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter
@@ -82,7 +81,7 @@ public:
         if (!m_list || o != Qt::Horizontal || section < 0 || section >= m_list->GetHeaderItemCount())
             return {};
         if (role == Qt::DisplayRole)
-            return ToQt(m_list->m_columns[static_cast<size_t>(section)].caption);
+            return QtFromCp1251(m_list->m_columns[static_cast<size_t>(section)].caption);
         if (role == Qt::TextAlignmentRole) {
             const int f = m_list->GetColumnFormat(section) & 3;
             return static_cast<int>(f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter
@@ -250,7 +249,7 @@ int CListCtrl::MeasureText(const std::string& text) const
 {
     const QWidget* w = GetWidget();
     const QFontMetrics fm(w ? w->font() : QFont());
-    return fm.horizontalAdvance(ToQt(text));
+    return fm.horizontalAdvance(QtFromCp1251(text));
 }
 
 BOOL CListCtrl::SetColumnWidth(int column, int width)

@@ -1,4 +1,5 @@
 #include "ui/DlgTemplate.h"
+#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QTreeWidget>
 #include <map>
 
-#include "platform/Cp1251.h"
 #include "ui/WinUI.h"
 
 namespace {
@@ -27,7 +27,6 @@ std::map<UINT, DlgTemplate>& Registry()
     return registry;
 }
 
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
 }  // namespace
 
 void RegisterDlgTemplate(const DlgTemplate& tpl) { Registry()[tpl.id] = tpl; }
@@ -59,7 +58,7 @@ RECT DlgUnitsToPixels(const DlgBaseUnits& units, int x, int y, int cx, int cy)
 
 QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* parent)
 {
-    const QString text = ToQt(item.text);
+    const QString text = QtFromCp1251(item.text);
     QWidget* w = nullptr;
     switch (item.kind) {
     case DlgCtl::PushButton:
