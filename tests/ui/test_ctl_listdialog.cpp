@@ -51,3 +51,24 @@ TEST(CtlListDialogTest, TemplateListShowsTheControlsRows)
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
     dlg.DestroyWindow();
 }
+
+TEST(CtlListDialogTest, ListObjectGoneBeforeItsTemplateView)
+{
+    EnsureGdiTestApp();
+    RegisterListTemplate();
+    CDialogEx dlg(kTpl);
+    ASSERT_TRUE(dlg.Create(kTpl));
+    auto list = std::make_unique<CListCtrl>();
+    ASSERT_TRUE(list->SubclassDlgItem(kIdList, &dlg));
+    list->InsertColumn(0, "Имя", LVCFMT_LEFT, 100);
+    list->InsertItem(0, "a");
+    list->InsertItem(1, "b");
+    QTreeView* view = list->GetView();
+    QAbstractItemModel* model = view->model();
+    const QModelIndex second = model->index(1, 0);
+    list.reset();
+    // The view lives on with the dialog; nothing of it reaches the gone object.
+    view->selectionModel()->setCurrentIndex(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    dlg.DestroyWindow();
+}
