@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QWidget>
 
 #include "platform/LastError.h"
+
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CWndWidget, CWnd)
 
@@ -160,11 +163,29 @@ void CWndWidget::ReleaseWidget(bool deleteIt)
     delete m_filter;  // also drops the destroyed() connection
     m_filter = nullptr;
     m_widget = nullptr;
-    if (deleteIt && w)
-        delete w;
+    if (deleteIt && w) {
+        if (QThread::currentThread()->loopLevel() > 0)
+            DeleteWidgetLater(w);
+        else
+            delete w;
+    }
     m_owns = false;
     if (m_hWnd)
         CWnd::DestroyWindow();  // a window without its widget is gone
+}
+
+void CWndWidget::DeleteWidgetLater(QWidget* w)
+{
+    // Inside the event loop the event being handled may be the widget's own or a child's: the
+    // widget goes once it is over. Its children's window objects let go of them now, as they
+    // would when it is deleted.
+    const QList<QWidget*> children = w->findChildren<QWidget*>();
+    std::vector<QPointer<QWidget>> kids(children.begin(), children.end());
+    for (const QPointer<QWidget>& child : kids)
+        if (CWndWidget* wnd = child ? FromWidget(child.data()) : nullptr)
+            wnd->ReleaseWidget(false);
+    w->hide();
+    w->deleteLater();
 }
 
 BOOL CWndWidget::DestroyWindow()

@@ -89,6 +89,7 @@ private:
     friend class CWndWidgetFilter;
     bool HandleEvent(QObject* obj, class QEvent* event);
     void ReleaseWidget(bool deleteIt);
+    static void DeleteWidgetLater(QWidget* w);
 
     QPointer<QWidget> m_widget;
     CWndWidgetFilter* m_filter = nullptr;
