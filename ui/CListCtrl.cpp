@@ -1,4 +1,5 @@
 #include "ui/CListCtrl.h"
+#include "ui/CCtlCommon.h"
 #include "ui/QtText.h"
 
 #include <QAbstractTableModel>
@@ -143,13 +144,14 @@ void CListCtrl::Bind(QTreeView* view)
     delete m_signals;
     m_signals = new QObject;
     QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, m_signals,
-                     [this](int section) { OnHeaderDblClick(section, false, 0); });
+                     [this](int section) { CtlGuardedVoid([&] { OnHeaderDblClick(section, false, 0); }); });
     QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, m_signals,
-                     [this](int section) { OnHeaderDblClick(section, true, 0); });
+                     [this](int section) { CtlGuardedVoid([&] { OnHeaderDblClick(section, true, 0); }); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, m_signals,
-                     [this] { OnViewSelection(); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_signals,
-                     [this](const QModelIndex& cur) { OnViewCurrent(cur.isValid() ? cur.row() : -1); });
+                     [this] { CtlGuardedVoid([&] { OnViewSelection(); }); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_signals, [this](const QModelIndex& cur) {
+        CtlGuardedVoid([&] { OnViewCurrent(cur.isValid() ? cur.row() : -1); });
+    });
     PreSubclassWindow();
 }
 

@@ -1,10 +1,13 @@
 // A list control taken over from a dialog template.
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "tests/common/MsgBoxRecorder.h"
 #include "tests/ui/test_gdi_app.h"
 #include "ui/CDialogEx.h"
 #include "ui/CListCtrl.h"
@@ -71,4 +74,28 @@ TEST(CtlListDialogTest, ListObjectGoneBeforeItsTemplateView)
     view->selectionModel()->setCurrentIndex(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(view->model()->rowCount(), 0);
     dlg.DestroyWindow();
+}
+
+namespace {
+class ThrowingList : public CListCtrl {
+protected:
+    void OnHeaderDblClick(int, bool, int) override { throw std::runtime_error("header failed"); }
+};
+}  // namespace
+
+TEST(CtlListDialogTest, HeaderHandlerErrorIsShown)
+{
+    EnsureGdiTestApp();
+    MsgBoxRecorder boxes;
+    QWidget parentWidget;
+    CWndWidget parent;
+    ASSERT_TRUE(parent.Attach(&parentWidget));
+    ThrowingList list;
+    ASSERT_TRUE(list.Create(LVS_REPORT, RECT{0, 0, 200, 100}, &parent, 3));
+    list.InsertColumn(0, "Имя", LVCFMT_LEFT, 100);
+    EXPECT_NO_THROW(emit list.GetView()->header()->sectionDoubleClicked(0));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("header failed"), std::string::npos);
+    list.DestroyWindow();
+    parent.Detach();
 }
