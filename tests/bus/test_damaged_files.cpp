@@ -1,7 +1,7 @@
-// Damaged installation files: the device files, a device type and its channel file, the segment
-// table, a port file and the output-channel table are each cut at every length and changed at
-// every position. Every load ends with a clean refusal or sound objects, never a crash, a hang or
-// a read out of bounds (run under the sanitizers).
+// Damaged installation files: a device file, the type list, a type with its channel and state
+// files, the segment table, a port file and the output-channel table are each cut at every length
+// and changed at every position. Every load ends with a clean refusal or sound objects, never a
+// crash, a hang or a read out of bounds (run under the sanitizers).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -113,9 +113,10 @@ TEST_F(DamagedFiles, DeviceFile)
     EXPECT_GT(refused, 0);
 }
 
-TEST_F(DamagedFiles, DeviceTypeAndChanelFiles)
+TEST_F(DamagedFiles, TypeListTypeChanelAndStateFiles)
 {
-    for (const std::string rel : {"Data/Devices/QX21.ini", "Data/Devices/In1.ini"}) {
+    for (const std::string rel : {"Data/Devices/Devices.ini", "Data/Devices/QX21.ini", "Data/Devices/In1.ini",
+                                  "Data/Devices/States/InStates.ini", "Data/Devices/States/In1.ini"}) {
         SCOPED_TRACE(rel);
         const std::string good = copy.Read(rel);
         ASSERT_FALSE(good.empty());
