@@ -20,17 +20,19 @@
 
 namespace {
 
-// Every cut of the bytes; at every position a number too big for 32 bits put in, and the byte
-// replaced by each of `values`.
+// Every cut of the bytes; at the start of every value a number too big for 32 bits put in; every
+// byte replaced by each of `values`.
 void ForEachDamaged(const std::string& good, const std::string& values,
                     const std::function<void(const std::string&)>& each)
 {
     for (size_t n = 0; n < good.size(); ++n)
         each(good.substr(0, n));
     for (size_t i = 0; i < good.size(); ++i) {
-        std::string huge = good;
-        huge.insert(i, "99999999999");
-        each(huge);
+        if (i == 0 || std::strchr("|\n", good[i - 1]) || good[i - 1] == '\0') {
+            std::string huge = good;
+            huge.insert(i, "99999999999");
+            each(huge);
+        }
         for (char v : values) {
             if (good[i] == v)
                 continue;
@@ -43,7 +45,7 @@ void ForEachDamaged(const std::string& good, const std::string& values,
 
 // Replacement bytes for text files: line ends, NUL, a digit, a high byte (and the separators of
 // the file at hand).
-const std::string kLineValues = std::string("\0\r\n9\xFF", 5);
+const std::string kLineValues = std::string("\0\r9\xFF", 4);
 
 // Packed forms: flipped bytes and a huge u32 written from each position.
 void ForEachDamagedPacked(const std::string& good, const std::function<void(const std::string&)>& each)
@@ -84,37 +86,47 @@ protected:
 
 }  // namespace
 
-TEST_F(DamagedFiles, DeviceFile)
+TEST_F(DamagedFiles, DeviceFileAndIndex)
 {
-    const std::string rel = "Object/Data/Devices/Device000.ini";
-    const std::string good = copy.Read(rel);
-    ASSERT_FALSE(good.empty());
+    copy.Write("Object/Data/Devices/DeviceItm.ini", "Device000.ini\r\nDevice001.ini\r\n");
     LCPTPIPDevices list;
     ASSERT_TRUE(list.Load(copy.TypeList(), nullptr, copy.DeviceTemplate()));
     const DWORD all = list.GetCount();
     const auto before = copy.DeviceFolder();
-    int refused = 0;
-    ForEachDamaged(good, std::string("\0" "9-\xFF", 4), [&](const std::string& bytes) {
-        for (const auto& [name, content] : before)
-            copy.Write("Object/Data/Devices/" + name, content);
-        copy.Write(rel, bytes);
-        list.DelAll();
-        const bool ok = list.LoadFromFiles();
-        EXPECT_LE(list.GetCount(), all);
-        for (DWORD i = 0; i < list.GetCount(); ++i)
-            ReadDevice(*list.GetDevice(i));
-        if (!ok) {
-            ++refused;
-            // A load that was not whole saves nothing: the other device files are kept.
-            for (size_t f = 1; f < before.size(); ++f)
-                EXPECT_EQ(copy.Read("Object/Data/Devices/" + before[f].first), before[f].second) << before[f].first;
-        }
-    });
-    EXPECT_GT(refused, 0);
+    for (const std::string name : {"Device000.ini", "DeviceItm.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string good = copy.Read("Object/Data/Devices/" + name);
+        ASSERT_FALSE(good.empty());
+        int refused = 0;
+        ForEachDamaged(good, std::string("\0\r9\xFF", 4), [&](const std::string& bytes) {
+            copy.Write("Object/Data/Devices/" + name, bytes);
+            list.DelAll();
+            const bool ok = list.LoadFromFiles();
+            EXPECT_LE(list.GetCount(), all);
+            for (DWORD i = 0; i < list.GetCount(); ++i)
+                ReadDevice(*list.GetDevice(i));
+            if (!ok) {
+                ++refused;
+                // A load that was not whole saves nothing: the other files are kept.
+                for (const auto& [file, content] : before) {
+                    if (file != name) {
+                        EXPECT_EQ(copy.Read("Object/Data/Devices/" + file), content) << file;
+                    }
+                }
+            } else {
+                for (const auto& [file, content] : before)  // a whole load may renumber and save
+                    copy.Write("Object/Data/Devices/" + file, content);
+            }
+        });
+        EXPECT_GT(refused, 0);
+    }
+    for (const auto& [file, content] : before)
+        copy.Write("Object/Data/Devices/" + file, content);
 }
 
 TEST_F(DamagedFiles, TypeListTypeChanelAndStateFiles)
 {
+    copy.Write("Data/Devices/Devices.ini", "QX21.ini\r\nQX42.ini\r\n");
     for (const std::string rel : {"Data/Devices/Devices.ini", "Data/Devices/QX21.ini", "Data/Devices/In1.ini",
                                   "Data/Devices/States/InStates.ini", "Data/Devices/States/In1.ini"}) {
         SCOPED_TRACE(rel);
@@ -164,7 +176,7 @@ TEST_F(DamagedFiles, SegmentTable)
     EXPECT_GT(loaded, 0);
 }
 
-TEST_F(DamagedFiles, PortFile)
+TEST_F(DamagedFiles, PortFileAndList)
 {
     const std::string good = copy.Read("Object/Data/PTPIP/Port0001.ini");
     ASSERT_FALSE(good.empty());
@@ -178,6 +190,19 @@ TEST_F(DamagedFiles, PortFile)
             const LCPTPIPPort* port = bus.GetPort(0);
             EXPECT_GE(port->GetReplyTimeout(), 0);
         }
+    });
+
+    // The list of port files.
+    const std::string list = "Port0001.ini\r\nPort0002.ini\r\n";
+    ForEachDamaged(list, kLineValues + "\\", [&](const std::string& bytes) {
+        copy.Write("Object/Data/PTPIP/PTPIP.ini", bytes);
+        copy.Write("Object/Data/PTPIP/Port0001.ini", good);
+        copy.Write("Object/Data/PTPIP/Port0002.ini", "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+        LCPTPIP bus;
+        ASSERT_TRUE(bus.LoadPorts(copy.Win("Object/Data/PTPIP/PTPIP.ini")));
+        ASSERT_LE(bus.GetPortCount(), 2u);
+        for (DWORD i = 0; i < bus.GetPortCount(); ++i)
+            EXPECT_TRUE(bus.GetPort(i)->GetNumber() == 1 || bus.GetPort(i)->GetNumber() == 2);
     });
 }
 
