@@ -77,13 +77,7 @@ public:
             return false;
         const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
         MSG msg{wnd->GetSafeHwnd(), message, 0, MAKELPARAM(p.x(), p.y()), 0, POINT{p.x(), p.y()}};
-        try {
-            return m_dlg->PreTranslateMessage(&msg) != FALSE;
-        } catch (CException* e) {
-            e->ReportError(MB_OK | MB_ICONERROR);
-            e->Delete();
-        }
-        return false;
+        return CtlGuarded(false, [&] { return m_dlg->PreTranslateMessage(&msg) != FALSE; });
     }
 
 private:

@@ -110,12 +110,15 @@ CListCtrl::CListCtrl() = default;
 
 CListCtrl::~CListCtrl()
 {
+    delete m_signals;
     if (m_model)
         m_model->Detach();
 }
 
 void CListCtrl::OnWidgetGone()
 {
+    delete m_signals;
+    m_signals = nullptr;
     if (m_model)
         m_model->Detach();
     m_model = nullptr;
@@ -137,13 +140,15 @@ void CListCtrl::Bind(QTreeView* view)
                                                          : QAbstractItemView::ExtendedSelection);
     view->header()->setSectionsMovable(true);
     view->header()->setStretchLastSection(false);
-    QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, view,
+    delete m_signals;
+    m_signals = new QObject;
+    QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, m_signals,
                      [this](int section) { OnHeaderDblClick(section, false, 0); });
-    QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, view,
+    QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, m_signals,
                      [this](int section) { OnHeaderDblClick(section, true, 0); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, m_signals,
                      [this] { OnViewSelection(); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_signals,
                      [this](const QModelIndex& cur) { OnViewCurrent(cur.isValid() ? cur.row() : -1); });
     PreSubclassWindow();
 }

@@ -132,11 +132,11 @@ BOOL CWndWidget::Attach(QWidget* widget, UINT id, bool owns)
     m_filter = new CWndWidgetFilter(this);
     widget->installEventFilter(m_filter);
     QObject::connect(widget, &QObject::destroyed, m_filter, [this] {
-        // The widget went away under us: the window is destroyed with it.
+        // The widget went away under us: derived parts drop their pointers into it, the filter
+        // goes and the window is destroyed with it.
         m_widget = nullptr;
         m_owns = false;
-        if (m_hWnd)
-            CWnd::DestroyWindow();
+        ReleaseWidget(false);
     });
     return TRUE;
 }

@@ -15,7 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <map>
 
 #include "ui/WinUI.h"
@@ -82,7 +82,7 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
         w = c;
         break;
     }
-    case DlgCtl::ListView: w = new QTreeWidget(parent); break;
+    case DlgCtl::ListView: w = new QTreeView(parent); break;  // the list control brings its own model
     case DlgCtl::TabControl: w = new QTabBar(parent); break;
     case DlgCtl::Slider: w = new QSlider(Qt::Horizontal, parent); break;
     case DlgCtl::Spin: w = new QSpinBox(parent); break;
