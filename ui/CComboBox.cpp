@@ -1,4 +1,5 @@
 #include "ui/CComboBox.h"
+#include "ui/QtText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -6,14 +7,11 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
 IMPLEMENT_DYNAMIC(CComboBox, CWndWidget)
 
 namespace {
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
-std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdString()); }
 constexpr int kDataRole = Qt::UserRole + 1;
 }  // namespace
 
@@ -112,7 +110,7 @@ int CComboBox::InsertString(int index, const char* text)
         index = c->count();
     const QSignalBlocker block(c);
     const int cur = c->currentIndex();
-    c->insertItem(index, ToQt(text ? text : ""));
+    c->insertItem(index, QtFromCp1251(text ? text : ""));
     // Adding items selects nothing.
     c->setCurrentIndex(cur < 0 ? -1 : (index <= cur ? cur + 1 : cur));
     ApplyItemHeight(index);
@@ -140,7 +138,7 @@ void CComboBox::ResetContent()
 std::string CComboBox::GetLBText(int index) const
 {
     const QComboBox* c = GetComboBox();
-    return c && index >= 0 && index < c->count() ? FromQt(c->itemText(index)) : std::string();
+    return c && index >= 0 && index < c->count() ? QtToCp1251(c->itemText(index)) : std::string();
 }
 
 int CComboBox::SetItemData(int index, DWORD_PTR data)

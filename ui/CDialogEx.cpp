@@ -1,14 +1,16 @@
 #include "ui/CDialogEx.h"
+#include "ui/QtText.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 
-#include "platform/Cp1251.h"
+#include "ui/CCtlCommon.h"
 #include "ui/DlgTemplate.h"
 
 IMPLEMENT_DYNAMIC(CDialogEx, CWndWidget)
@@ -49,6 +51,39 @@ private:
 };
 }  // namespace
 
+// Offers the mouse messages of the dialog and its controls to PreTranslateMessage.
+class DialogMouseFilter : public QObject {
+public:
+    DialogMouseFilter(CDialogEx* dlg, QObject* parent) : QObject(parent), m_dlg(dlg) {}
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        UINT message = 0;
+        switch (event->type()) {
+        case QEvent::MouseMove: message = WM_MOUSEMOVE; break;
+        case QEvent::MouseButtonPress:
+            message = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            message = WM_LBUTTONUP;
+            break;
+        default: return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(obj);
+        CWndWidget* wnd = CWndWidget::FromWidget(widget);
+        if (!wnd || !wnd->GetSafeHwnd())
+            return false;
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        MSG msg{wnd->GetSafeHwnd(), message, 0, MAKELPARAM(p.x(), p.y()), 0, POINT{p.x(), p.y()}};
+        return CtlGuarded(false, [&] { return m_dlg->PreTranslateMessage(&msg) != FALSE; });
+    }
+
+private:
+    CDialogEx* m_dlg;
+};
+
 CDialogEx::CDialogEx(UINT templateId, CWndWidget* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialogEx::~CDialogEx()
@@ -76,8 +111,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
     QWidget* parentWidget = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
     auto* dlg = new DialogWidget(parentWidget);
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
-    dlg->setWindowTitle(QString::fromUtf8(Cp1251ToUtf8(tpl->caption).c_str()));
-    QFont font(QString::fromUtf8(Cp1251ToUtf8(tpl->font).c_str()), tpl->pointSize);
+    dlg->setWindowTitle(QtFromCp1251(tpl->caption));
+    QFont font(QtFromCp1251(tpl->font), tpl->pointSize);
     dlg->setFont(font);
     const DlgBaseUnits units = GetDlgBaseUnits(dlg->font());
     const RECT client = tpl->pixels ? RECT{0, 0, tpl->cx, tpl->cy} : DlgUnitsToPixels(units, 0, 0, tpl->cx, tpl->cy);
@@ -92,6 +127,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         return FALSE;
     }
     dlg->m_hWnd = m_hWnd;
+    m_mouseFilter = new DialogMouseFilter(this, dlg);
+    dlg->installEventFilter(m_mouseFilter);
     for (const DlgItem& item : tpl->items) {
         const RECT px = tpl->pixels ? RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}
                                     : DlgUnitsToPixels(units, item.x, item.y, item.cx, item.cy);
@@ -100,6 +137,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         ctl->Attach(w, item.id, false);
         m_items.push_back(std::move(ctl));
         ConnectNotices(item, w);
+        w->setMouseTracking(true);
+        w->installEventFilter(m_mouseFilter);
     }
     const HWND h = m_hWnd;
     SendMessage(h, WM_INITDIALOG, 0, 0);
@@ -133,6 +172,7 @@ BOOL CDialogEx::DestroyWindow()
     const BOOL ok = CWndWidget::DestroyWindow();
     m_items.clear();
     m_dialog = nullptr;
+    m_mouseFilter = nullptr;  // went with the dialog widget
     m_modal = false;
     return ok;
 }
@@ -204,6 +244,8 @@ LRESULT CDialogEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 BOOL CDialogEx::OnInitDialog() { return TRUE; }
+
+BOOL CDialogEx::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL CDialogEx::OnCommand(WPARAM wParam, LPARAM /*lParam*/)
 {

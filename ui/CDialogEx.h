@@ -12,6 +12,7 @@
 #include "ui/CWndWidget.h"
 
 struct DlgItem;
+struct MSG;
 
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD LBN_SELCHANGE = 1;
@@ -41,6 +42,8 @@ public:
     BOOL SubclassDlgItem(UINT id, CWndWidget* control);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Mouse messages of the dialog and its controls before they are handled; true swallows one.
+    virtual BOOL PreTranslateMessage(MSG* msg);
 
     UINT m_nIDTemplate;
 
@@ -57,6 +60,8 @@ protected:
 private:
     BOOL Build(UINT templateId, CWndWidget* parent, bool modal);
     void ConnectNotices(const DlgItem& item, QWidget* widget);
+    friend class DialogMouseFilter;
+    QObject* m_mouseFilter = nullptr;
 
     std::vector<std::unique_ptr<CWndWidget>> m_items;
     QPointer<QDialog> m_dialog;

@@ -1,17 +1,16 @@
 #include "ui/CEdit.h"
+#include "ui/QtText.h"
 
 #include <QCoreApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
 IMPLEMENT_DYNAMIC(CEdit, CWndWidget)
 
 namespace {
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
 }  // namespace
 
 class CEditKeyFilter : public QObject {
@@ -138,7 +137,7 @@ void CEdit::GetSel(int& start, int& end) const
 void CEdit::ReplaceSel(const char* text)
 {
     if (QLineEdit* e = GetLineEdit())
-        e->insert(ToQt(text ? text : ""));
+        e->insert(QtFromCp1251(text ? text : ""));
 }
 
 BOOL CEdit::SetReadOnly(BOOL readOnly)
@@ -161,7 +160,7 @@ bool CEdit::FilterKey(QKeyEvent* event)
     QString out;
     bool changed = false;
     for (const QChar qc : typed) {
-        const std::string b = Utf8ToCp1251(QString(qc).toUtf8().toStdString());
+        const std::string b = QtToCp1251(QString(qc));
         const BYTE code = b.empty() ? static_cast<BYTE>('?') : static_cast<BYTE>(b[0]);
         MSG msg{m_hWnd, WM_CHAR, code, 1, 0, POINT{0, 0}};
         if (PreTranslateMessage(&msg)) {
@@ -172,7 +171,7 @@ bool CEdit::FilterKey(QKeyEvent* event)
         if (now == code) {
             out += qc;
         } else {
-            out += ToQt(std::string(1, static_cast<char>(now)));
+            out += QtFromCp1251(std::string(1, static_cast<char>(now)));
             changed = true;
         }
     }

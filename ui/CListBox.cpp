@@ -1,4 +1,5 @@
 #include "ui/CListBox.h"
+#include "ui/QtText.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -13,8 +14,6 @@
 IMPLEMENT_DYNAMIC(CListBox, CWndWidget)
 
 namespace {
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
-std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdString()); }
 constexpr int kDataRole = Qt::UserRole + 1;
 }  // namespace
 
@@ -148,7 +147,7 @@ int CListBox::InsertString(int index, const char* text)
     if (index < 0 || index > l->count())
         index = l->count();
     const QSignalBlocker block(l);
-    l->insertItem(index, ToQt(text ? text : ""));
+    l->insertItem(index, QtFromCp1251(text ? text : ""));
     l->viewport()->update();
     return index;
 }
@@ -176,7 +175,7 @@ std::string CListBox::GetText(int index) const
     const QAbstractItemView* v = GetView();
     if (!v || !v->model() || index < 0 || index >= GetCount())
         return {};
-    return FromQt(v->model()->index(index, 0, v->rootIndex()).data(Qt::DisplayRole).toString());
+    return QtToCp1251(v->model()->index(index, 0, v->rootIndex()).data(Qt::DisplayRole).toString());
 }
 
 int CListBox::SetItemData(int index, DWORD_PTR data)
@@ -359,7 +358,7 @@ void CListBox::GetHScroll(int& pos, int& minimum, int& limit) const
 int CListBox::MeasureText(const std::string& text) const
 {
     const QAbstractItemView* v = GetView();
-    return QFontMetrics(v ? v->font() : QFont()).horizontalAdvance(ToQt(text));
+    return QFontMetrics(v ? v->font() : QFont()).horizontalAdvance(QtFromCp1251(text));
 }
 
 void CListBox::SetRedraw(BOOL redraw)

@@ -1,4 +1,5 @@
 #include "ui/CListCtrl.h"
+#include "ui/QtText.h"
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>
@@ -8,13 +9,11 @@
 
 #include <exception>
 
-#include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWndWidget)
 
 namespace {
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
 QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 }  // namespace
 
@@ -37,7 +36,7 @@ public:
             return {};
         const int row = index.row(), col = index.column();
         switch (role) {
-        case Qt::DisplayRole: return ToQt(m_list->DisplayText(row, col));
+        case Qt::DisplayRole: return QtFromCp1251(m_list->DisplayText(row, col));
         case Qt::TextAlignmentRole: {
             const int f = m_list->GetColumnFormat(col) & 3;
             return static_cast<int>((f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter
@@ -82,7 +81,7 @@ public:
         if (!m_list || o != Qt::Horizontal || section < 0 || section >= m_list->GetHeaderItemCount())
             return {};
         if (role == Qt::DisplayRole)
-            return ToQt(m_list->m_columns[static_cast<size_t>(section)].caption);
+            return QtFromCp1251(m_list->m_columns[static_cast<size_t>(section)].caption);
         if (role == Qt::TextAlignmentRole) {
             const int f = m_list->GetColumnFormat(section) & 3;
             return static_cast<int>(f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter
@@ -111,12 +110,15 @@ CListCtrl::CListCtrl() = default;
 
 CListCtrl::~CListCtrl()
 {
+    delete m_signals;
     if (m_model)
         m_model->Detach();
 }
 
 void CListCtrl::OnWidgetGone()
 {
+    delete m_signals;
+    m_signals = nullptr;
     if (m_model)
         m_model->Detach();
     m_model = nullptr;
@@ -138,13 +140,15 @@ void CListCtrl::Bind(QTreeView* view)
                                                          : QAbstractItemView::ExtendedSelection);
     view->header()->setSectionsMovable(true);
     view->header()->setStretchLastSection(false);
-    QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, view,
+    delete m_signals;
+    m_signals = new QObject;
+    QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, m_signals,
                      [this](int section) { OnHeaderDblClick(section, false, 0); });
-    QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, view,
+    QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, m_signals,
                      [this](int section) { OnHeaderDblClick(section, true, 0); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, m_signals,
                      [this] { OnViewSelection(); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_signals,
                      [this](const QModelIndex& cur) { OnViewCurrent(cur.isValid() ? cur.row() : -1); });
     PreSubclassWindow();
 }
@@ -250,7 +254,7 @@ int CListCtrl::MeasureText(const std::string& text) const
 {
     const QWidget* w = GetWidget();
     const QFontMetrics fm(w ? w->font() : QFont());
-    return fm.horizontalAdvance(ToQt(text));
+    return fm.horizontalAdvance(QtFromCp1251(text));
 }
 
 BOOL CListCtrl::SetColumnWidth(int column, int width)

@@ -274,4 +274,5 @@ private:
     LVHITTESTINFO m_lastHit{{-1, -1}, 0, -1, 0};
     std::string m_dispBuf;
     CListCtrlModel* m_model = nullptr;
+    QObject* m_signals = nullptr;  // context of the view's connections; goes when the view is let go
 };

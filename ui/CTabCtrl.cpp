@@ -1,9 +1,9 @@
 #include "ui/CTabCtrl.h"
+#include "ui/QtText.h"
 
 #include <QFontMetrics>
 #include <QTabBar>
 
-#include "platform/Cp1251.h"
 #include "ui/CDialogEx.h"
 
 IMPLEMENT_DYNAMIC(CTabCtrl, CWndWidget)
@@ -11,8 +11,6 @@ IMPLEMENT_DYNAMIC(CTabCtrl, CWndWidget)
 namespace {
 constexpr int kFrame = 2;  // the border of the display area
 
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
-std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdString()); }
 }  // namespace
 
 CTabCtrl::CTabCtrl() = default;
@@ -80,7 +78,7 @@ int CTabCtrl::InsertItem(int index, const char* caption)
     if (index > bar->count())
         index = bar->count();
     m_syncing = true;
-    bar->insertTab(index, ToQt(caption ? caption : ""));
+    bar->insertTab(index, QtFromCp1251(caption ? caption : ""));
     if (m_cur < 0)
         m_cur = 0;  // the first tab becomes the current one
     else if (index <= m_cur)
@@ -123,7 +121,7 @@ BOOL CTabCtrl::DeleteAllItems()
 std::string CTabCtrl::GetItemText(int index) const
 {
     const QTabBar* bar = GetTabBar();
-    return bar && index >= 0 && index < bar->count() ? FromQt(bar->tabText(index)) : std::string();
+    return bar && index >= 0 && index < bar->count() ? QtToCp1251(bar->tabText(index)) : std::string();
 }
 
 int CTabCtrl::SetCurSel(int index)

@@ -1,8 +1,8 @@
 #include "ui/CToolTipCtrl.h"
+#include "ui/QtText.h"
 
 #include <QLabel>
 
-#include "platform/Cp1251.h"
 
 IMPLEMENT_DYNAMIC(CToolTipCtrl, CWndWidget)
 
@@ -12,7 +12,6 @@ constexpr UINT_PTR kAutoPopTimer = 2;
 constexpr int kMarginX = 4;  // border and padding around the text, each side
 constexpr int kMarginY = 2;
 
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
 
 CWndWidget* WidgetOf(HWND h) { return dynamic_cast<CWndWidget*>(CWnd::FromHandle(h)); }
 }  // namespace
@@ -305,7 +304,7 @@ void CToolTipCtrl::Show(int tool, bool placeAtCursor)
     const bool wasShown = m_shownTool == tool;
     m_shownTool = tool;
     m_shownText = text;
-    label->setText(ToQt(text));
+    label->setText(QtFromCp1251(text));
     label->adjustSize();
     if (wasShown)
         return;

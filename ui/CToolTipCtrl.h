@@ -9,7 +9,7 @@
 
 #include "ui/CCtlCommon.h"
 #include "ui/CWndWidget.h"
-#include "ui/LCWndEx.h"
+#include "ui/ToolTipText.h"
 
 class QLabel;
 

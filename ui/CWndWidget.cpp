@@ -1,4 +1,5 @@
 #include "ui/CWndWidget.h"
+#include "ui/QtText.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "platform/Cp1251.h"
 #include "platform/LastError.h"
 
 IMPLEMENT_DYNAMIC(CWndWidget, CWnd)
@@ -27,8 +27,6 @@ bool OpacityShown()
     return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
 
-QString ToQt(const std::string& cp1251) { return QString::fromUtf8(Cp1251ToUtf8(cp1251).c_str()); }
-std::string FromQt(const QString& s) { return Utf8ToCp1251(s.toUtf8().toStdString()); }
 LPARAM MakeLParam(int lo, int hi)
 {
     return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
@@ -134,11 +132,11 @@ BOOL CWndWidget::Attach(QWidget* widget, UINT id, bool owns)
     m_filter = new CWndWidgetFilter(this);
     widget->installEventFilter(m_filter);
     QObject::connect(widget, &QObject::destroyed, m_filter, [this] {
-        // The widget went away under us: the window is destroyed with it.
+        // The widget went away under us: derived parts drop their pointers into it, the filter
+        // goes and the window is destroyed with it.
         m_widget = nullptr;
         m_owns = false;
-        if (m_hWnd)
-            CWnd::DestroyWindow();
+        ReleaseWidget(false);
     });
     return TRUE;
 }
@@ -369,7 +367,7 @@ void CWndWidget::SetWindowText(const char* text)
 {
     if (!m_widget)
         return;
-    const QString t = ToQt(text ? text : "");
+    const QString t = QtFromCp1251(text ? text : "");
     QWidget* w = m_widget.data();
     if (w->isWindow())
         w->setWindowTitle(t);
@@ -395,20 +393,20 @@ std::string CWndWidget::GetWindowText() const
         return {};
     QWidget* w = m_widget.data();
     if (w->isWindow())
-        return FromQt(w->windowTitle());
+        return QtToCp1251(w->windowTitle());
     if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return FromQt(b->text());
+        return QtToCp1251(b->text());
     if (auto* l = qobject_cast<QLabel*>(w))
-        return FromQt(l->text());
+        return QtToCp1251(l->text());
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        return FromQt(e->text());
+        return QtToCp1251(e->text());
     if (auto* g = qobject_cast<QGroupBox*>(w))
-        return FromQt(g->title());
+        return QtToCp1251(g->title());
     if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-        return FromQt(p->toPlainText());
+        return QtToCp1251(p->toPlainText());
     if (auto* c = qobject_cast<QComboBox*>(w))
-        return FromQt(c->currentText());
-    return FromQt(w->windowTitle());
+        return QtToCp1251(c->currentText());
+    return QtToCp1251(w->windowTitle());
 }
 
 BOOL CWndWidget::ModifyStyle(DWORD remove, DWORD add)

@@ -1,4 +1,5 @@
 #include "ui/DlgTemplate.h"
+#include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,11 +15,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <map>
-#include <mutex>
 
-#include "platform/Cp1251.h"
 #include "ui/WinUI.h"
 
 namespace {
@@ -28,7 +27,6 @@ std::map<UINT, DlgTemplate>& Registry()
     return registry;
 }
 
-QString ToQt(const std::string& s) { return QString::fromUtf8(Cp1251ToUtf8(s).c_str()); }
 }  // namespace
 
 void RegisterDlgTemplate(const DlgTemplate& tpl) { Registry()[tpl.id] = tpl; }
@@ -60,7 +58,7 @@ RECT DlgUnitsToPixels(const DlgBaseUnits& units, int x, int y, int cx, int cy)
 
 QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* parent)
 {
-    const QString text = ToQt(item.text);
+    const QString text = QtFromCp1251(item.text);
     QWidget* w = nullptr;
     switch (item.kind) {
     case DlgCtl::PushButton:
@@ -84,7 +82,7 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
         w = c;
         break;
     }
-    case DlgCtl::ListView: w = new QTreeWidget(parent); break;
+    case DlgCtl::ListView: w = new QTreeView(parent); break;  // the list control brings its own model
     case DlgCtl::TabControl: w = new QTabBar(parent); break;
     case DlgCtl::Slider: w = new QSlider(Qt::Horizontal, parent); break;
     case DlgCtl::Spin: w = new QSpinBox(parent); break;

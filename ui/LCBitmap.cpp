@@ -1,4 +1,5 @@
 #include "ui/LCBitmap.h"
+#include "ui/QtText.h"
 
 #include "platform/Cp1251.h"
 
@@ -15,7 +16,7 @@ bool LCBitmap::LoadFromFile(const std::string& fileName)
         m_Image = QImage();
     }
     QImage loaded;
-    if (!loaded.load(QString::fromUtf8(Cp1251ToUtf8(fileName)), "BMP"))
+    if (!loaded.load(QtFromCp1251(fileName), "BMP"))
         return false;
     QImage converted = loaded.convertToFormat(QImage::Format_RGB32);
     if (converted.isNull())

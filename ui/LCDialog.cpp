@@ -31,6 +31,13 @@ BOOL LCDialog::OnCommand(WPARAM wParam, LPARAM lParam)
     return CDialogEx::OnCommand(wParam, lParam);
 }
 
+BOOL LCDialog::PreTranslateMessage(MSG* msg)
+{
+    if (m_ToolTip.GetSafeHwnd())
+        m_ToolTip.RelayEvent(msg);
+    return CDialogEx::PreTranslateMessage(msg);
+}
+
 LRESULT LCDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {

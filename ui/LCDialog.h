@@ -12,6 +12,8 @@ public:
 
     CWndWidget* GetWnd() const override { return const_cast<LCDialog*>(this); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Relays the message to the layout's tooltip when it exists.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     BOOL OnInitDialog() override;

@@ -1,4 +1,5 @@
 #include "ui/LCGDIDC.h"
+#include "ui/QtText.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPolygon>
 
-#include "platform/Cp1251.h"
 #include "ui/LCBitmap.h"
 
 QColor LCGDIColor(COLORREF colour)
@@ -369,7 +369,7 @@ static int QtTextFlags(UINT format)
 
 int LCGDIDC::DrawText(const std::string& text, RECT& r, UINT format)
 {
-    const QString s = QString::fromUtf8(Cp1251ToUtf8(text));
+    const QString s = QtFromCp1251(text);
     const int flags = QtTextFlags(format);
     const QFontMetrics fm(m_Font);
     constexpr int kHuge = INT_MAX / 4;

@@ -1,4 +1,5 @@
 #include "ui/LCStaticGraph.h"
+#include "ui/QtText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 
 #include <QFontMetrics>
 
-#include "platform/Cp1251.h"
 #include "platform/Format.h"
 #include "platform/SystemMetrics.h"
 #include "ui/LCStaticGraphText.h"
@@ -82,7 +82,7 @@ int LCStaticGraph::GetRightMargin() const
         widest = 0;
         for (int v : {m_nMin, m_nMax}) {
             const std::string text = FormatLabel(m_strYMajorFormat, v, true);
-            widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(Cp1251ToUtf8(text))));
+            widest = std::max(widest, fm.horizontalAdvance(QtFromCp1251(text)));
         }
     }
     return std::max(22, widest + 2 * std::max(0, m_nLabelGap) + 1);

@@ -1,6 +1,5 @@
 #include "ui/LCToolTipCtrl.h"
 
-#include "ui/LCWndEx.h"
 
 bool LCToolTipCtrl::OnNeedText(NMTTDISPINFOA* info, LRESULT* result)
 {

@@ -2,11 +2,9 @@
 // asking again from inside that request.
 #pragma once
 
-#include "ui/CWndWidget.h"
+#include "ui/CToolTipCtrl.h"
 
-struct NMTTDISPINFOA;
-
-class LCToolTipCtrl : public CWndWidget {
+class LCToolTipCtrl : public CToolTipCtrl {
 public:
     LCToolTipCtrl() = default;
 

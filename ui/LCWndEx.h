@@ -7,6 +7,7 @@
 
 #include "foundation/LCCollectCSE.h"
 #include "ui/LCToolTipCtrl.h"
+#include "ui/ToolTipText.h"
 #include "ui/LCWndTimer.h"
 #include "ui/WinUI.h"
 
@@ -52,18 +53,6 @@ public:
     // Index of the record of the same control window, or -1.
     int FindControl(const LCWndExSDControl& rec) const;
     int FindHandle(HWND hWnd) const;
-};
-
-// Tooltip text request (TTN_NEEDTEXTA).
-constexpr UINT TTN_NEEDTEXTA = static_cast<UINT>(-520);
-constexpr UINT TTF_IDISHWND = 0x0001;
-struct NMTTDISPINFOA {
-    NMHDR hdr;
-    const char* lpszText;
-    char szText[80];
-    HANDLE hinst;
-    UINT uFlags;
-    LPARAM lParam;
 };
 
 class LCWndEx {

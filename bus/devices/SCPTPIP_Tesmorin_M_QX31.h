@@ -41,17 +41,21 @@ inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdRdPar{"Чтение �
                                                                   {0x82, 0x81, FrameCheck, 4},
                                                                   {0x82, 0x80}}};
 
-class SCPTPIP_Tesmorin_M_QX31_CmdRdPar final
-    : public SCPTPIPCmdRdWide<SCPTPIPCmdRd<kSCPTPIP_Tesmorin_M_QX31_CmdRdPar>, 5> {
+// The fields of the QX31 and QX32 parameter reads, over the read of each.
+template <class Read>
+class SCPTPIP_Tesmorin_M_QX3x_ParFields : public SCPTPIPCmdRdWide<Read, 5> {
 public:
     enum Field : DWORD { Porog, Resistance, PorogCut, ResetTime, Temperature };
-    BYTE GetPorog() const { return GetValue(Porog); }
-    BYTE GetResistance() const { return GetValue(Resistance); }
-    BYTE GetPorogCut() const { return GetValue(PorogCut); }
-    BYTE GetResetTime() const { return GetValue(ResetTime); }
-    signed char GetTemperature() const { return GetSigned(Temperature); }
-    DWORD GetHours() const { return m_dwWide; }
+    BYTE GetPorog() const { return this->GetValue(Porog); }
+    BYTE GetResistance() const { return this->GetValue(Resistance); }
+    BYTE GetPorogCut() const { return this->GetValue(PorogCut); }
+    BYTE GetResetTime() const { return this->GetValue(ResetTime); }
+    signed char GetTemperature() const { return this->GetSigned(Temperature); }
+    DWORD GetHours() const { return this->m_dwWide; }
 };
+
+class SCPTPIP_Tesmorin_M_QX31_CmdRdPar final
+    : public SCPTPIP_Tesmorin_M_QX3x_ParFields<SCPTPIPCmdRd<kSCPTPIP_Tesmorin_M_QX31_CmdRdPar>> {};
 
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX31_CmdRdMod{"Чтение значений режимов L, H и U",
                                                                  2,

@@ -37,16 +37,7 @@ inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdRdPar{"Чтение �
                                                                   {0x82, 0x80}}};
 
 class SCPTPIP_Tesmorin_M_QX32_CmdRdPar final
-    : public SCPTPIPCmdRdWide<SCPTPIPCmdRdQX32<kSCPTPIP_Tesmorin_M_QX32_CmdRdPar>, 5> {
-public:
-    enum Field : DWORD { Porog, Resistance, PorogCut, ResetTime, Temperature };
-    BYTE GetPorog() const { return GetValue(Porog); }
-    BYTE GetResistance() const { return GetValue(Resistance); }
-    BYTE GetPorogCut() const { return GetValue(PorogCut); }
-    BYTE GetResetTime() const { return GetValue(ResetTime); }
-    signed char GetTemperature() const { return GetSigned(Temperature); }
-    DWORD GetHours() const { return m_dwWide; }
-};
+    : public SCPTPIP_Tesmorin_M_QX3x_ParFields<SCPTPIPCmdRdQX32<kSCPTPIP_Tesmorin_M_QX32_CmdRdPar>> {};
 
 inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX32_CmdRdMod{"Чтение значений режимов L и H",
                                                                  4,

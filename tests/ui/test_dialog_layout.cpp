@@ -1,6 +1,8 @@
 #include <QListWidget>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QWidget>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -175,4 +177,40 @@ TEST_F(DialogLayout, OkAndCancelBlockedWhenTheDialogMayNotClose)
     EXPECT_EQ(d.m_cancels, 1);
     // The button clicked becomes its command.
     static_cast<QPushButton*>(d.GetDlgItem(kIdButton)->GetWidget())->click();
+}
+
+namespace {
+// A dialog with the layout's tooltip: mouse messages over its controls are relayed to it, and the
+// dialog supplies the texts.
+class TipDlg : public LayoutDlg {
+public:
+    bool GetToolTipText(NMTTDISPINFOA* info, HWND, UINT id) override
+    {
+        m_text = "Кнопка " + std::to_string(id);
+        info->lpszText = m_text.c_str();
+        return true;
+    }
+    std::string m_text;
+};
+}  // namespace
+
+TEST_F(DialogLayout, MouseMessagesOverControlsReachTheTooltip)
+{
+    TipDlg d;
+    ASSERT_TRUE(d.Create(kTplLayout));
+    d.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(d.m_ToolTip.Create(&d));
+    CWndWidget* button = d.GetDlgItem(kIdButton);
+    TOOLINFOA tool{};
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = d.GetSafeHwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(button->GetSafeHwnd());
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    ASSERT_TRUE(d.m_ToolTip.AddTool(&tool));
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button->GetWidget(), &move);
+    d.m_ToolTip.Popup();
+    ASSERT_TRUE(d.m_ToolTip.IsShown());
+    EXPECT_EQ(d.m_ToolTip.GetShownText(), "Кнопка 101");
 }
