@@ -493,26 +493,28 @@ bool CWndWidget::HandleEvent(QObject* obj, QEvent* event)
 {
     if (obj != m_widget.data() || !m_hWnd)
         return false;
+    // A handler may destroy the window and its widget: Qt must then not deliver the event any further.
+    const QPointer<QObject> alive(obj);
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::WindowStateChange:
         SyncGeometry();
-        return false;
+        return alive.isNull();
     case QEvent::Show:
         m_style |= WS_VISIBLE;
         ::SendMessage(m_hWnd, WM_SHOWWINDOW, TRUE, 0);
-        return false;
+        return alive.isNull();
     case QEvent::Hide:
         m_style &= ~WS_VISIBLE;
         ::SendMessage(m_hWnd, WM_SHOWWINDOW, FALSE, 0);
-        return false;
+        return alive.isNull();
     case QEvent::WindowActivate:
         ::SendMessage(m_hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
-        return false;
+        return alive.isNull();
     case QEvent::WindowDeactivate:
         ::SendMessage(m_hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
-        return false;
+        return alive.isNull();
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
         const int vk = VirtualKey(ke);
@@ -523,7 +525,7 @@ bool CWndWidget::HandleEvent(QObject* obj, QEvent* event)
         // A handler answering non-zero has taken the key.
         const LRESULT taken = ::SendMessage(m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
         g_keyModifiers = saved;
-        return taken != 0;
+        return alive.isNull() || taken != 0;
     }
     case QEvent::Close:
         // The window decides: the default handling of WM_CLOSE destroys it.

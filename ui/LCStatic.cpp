@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "ui/CCtlCommon.h"
 #include "ui/CDialogEx.h"
 #include "ui/LCGDIDC.h"
 #include "ui/WinUI.h"
@@ -19,9 +20,10 @@ public:
     explicit LCStaticFilter(LCStatic* owner) : m_pOwner(owner) {}
     bool eventFilter(QObject* obj, QEvent* event) override
     {
-        if (obj == m_pOwner->GetWidget() && m_pOwner->GetSafeHwnd())
-            return m_pOwner->HandleEvent(event);
-        return false;
+        if (obj != m_pOwner->GetWidget() || !m_pOwner->GetSafeHwnd())
+            return false;
+        // A failed paint has still taken the event.
+        return CtlGuarded(event->type() == QEvent::Paint, [&] { return m_pOwner->HandleEvent(event); });
     }
 
 private:

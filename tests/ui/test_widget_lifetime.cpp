@@ -1,7 +1,9 @@
 // Window objects whose widgets are deleted under them (a parent widget deleted first).
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -71,4 +73,34 @@ TEST(WidgetLifetimeTest, ObjectTakesANewWidgetAfterItsOwnWasDeleted)
         delete w;
         EXPECT_EQ(edit.GetSafeHwnd(), nullptr);
     }
+}
+
+namespace {
+// A child window that destroys itself (and its widget) on a key.
+class SelfDestroying : public CWndWidget {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+            DestroyWindow();
+            return 0;  // not taken: the key would go on to the widget
+        }
+        return CWndWidget::WindowProc(message, wParam, lParam);
+    }
+};
+}  // namespace
+
+TEST(WidgetLifetimeTest, KeyHandlerDestroysItsOwnWindow)
+{
+    UiTestApp app;
+    QWidget parent;
+    SelfDestroying wnd;
+    auto* edit = new QLineEdit(&parent);
+    ASSERT_TRUE(wnd.Attach(edit, 5, true));
+    QPointer<QLineEdit> guard(edit);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &esc);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(parent.findChildren<QLineEdit*>().isEmpty());
 }
