@@ -282,7 +282,8 @@ bool LCMem::InsExtFrag(DWORD target, const void* ext, DWORD extSize, DWORD len)
     return true;
 }
 
-bool LCMem::InsZeroFrag(DWORD pos, DWORD len)
+// Opens a gap of len bytes at pos (its bytes undefined); `what` names the operation in the report.
+bool LCMem::OpenGap(DWORD len, DWORD pos, const char* what)
 {
     const DWORD size = GetSize();
     DWORD type = 0;
@@ -291,9 +292,9 @@ bool LCMem::InsZeroFrag(DWORD pos, DWORD len)
     else if (len > 0xFFFFFFFFu - size)
         type = LCMEM_ERR_SIZEOVERFLOW;
     if (type) {
-        const std::string text = StrFormat("Ошибка при вставке инициализированного фрагмента памяти (%s).\n\t"
+        const std::string text = StrFormat("Ошибка при вставке %s фрагмента памяти (%s).\n\t"
                                            "Размер фрагмента: %u\n\tЦелевая позиция: %u",
-                                           KindName(type), len, pos);
+                                           what, KindName(type), len, pos);
         Report(type, &text);
         return false;
     }
@@ -302,32 +303,19 @@ bool LCMem::InsZeroFrag(DWORD pos, DWORD len)
     if (!SetSize(size + len))
         return false;
     std::memmove(m_pBuffer + pos + len, m_pBuffer + pos, size - pos);
-    std::memset(m_pBuffer + pos, 0, len);
     return true;
 }
 
-bool LCMem::InsFrag(DWORD len, DWORD pos)
+bool LCMem::InsZeroFrag(DWORD pos, DWORD len)
 {
-    const DWORD size = GetSize();
-    DWORD type = 0;
-    if (!IsBufferValid() || pos > size)
-        type = LCMEM_ERR_SETBUFPARAM;
-    else if (len > 0xFFFFFFFFu - size)
-        type = LCMEM_ERR_SIZEOVERFLOW;
-    if (type) {
-        const std::string text = StrFormat("Ошибка при вставке неинициализированного фрагмента памяти (%s).\n\t"
-                                           "Размер фрагмента: %u\n\tЦелевая позиция: %u",
-                                           KindName(type), len, pos);
-        Report(type, &text);
+    if (!OpenGap(len, pos, "инициализированного"))
         return false;
-    }
-    if (len == 0)
-        return true;
-    if (!SetSize(size + len))
-        return false;
-    std::memmove(m_pBuffer + pos + len, m_pBuffer + pos, size - pos);
+    if (len)
+        std::memset(m_pBuffer + pos, 0, len);
     return true;
 }
+
+bool LCMem::InsFrag(DWORD len, DWORD pos) { return OpenGap(len, pos, "неинициализированного"); }
 
 bool LCMem::DelFrag(DWORD pos, DWORD len)
 {

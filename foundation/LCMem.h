@@ -81,6 +81,7 @@ protected:
     bool IsBufferValid() const { return m_pBuffer != nullptr || GetSize() == 0; }
     bool FragInBlock(DWORD pos, DWORD len) const;
     bool GrowOrResize(DWORD pos, DWORD oldLen, DWORD newLen, const char* fmt, bool fill);
+    bool OpenGap(DWORD len, DWORD pos, const char* what);
 
     DWORD m_dwFlags = 0;
     DWORD m_dwAllocated = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "bus/core/LCPTPIPDevice.h"
@@ -29,14 +31,32 @@ constexpr UINT kRelayMessage = 0x2403;
 
 const std::string kTypeQX72 = "Тесморин-М QX72";
 
+// A number of the base up to max at the start of the text (leading blanks allowed); with `whole`,
+// nothing may follow it. Out-of-range values do not read.
+bool ParseNumber(const char* text, int base, unsigned long max, bool whole, unsigned long& out)
+{
+    if (!text)
+        return false;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '-' || *text == '+')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(text, &end, base);
+    if (end == text || errno == ERANGE || v > max || (whole && *end != '\0'))
+        return false;
+    out = v;
+    return true;
+}
+
 // A whole decimal number (leading blanks allowed, nothing after the digits).
 bool ParseDecimal(const char* text, DWORD& out)
 {
-    unsigned int v = 0;
-    int used = 0;
-    if (!text || std::sscanf(text, "%u%n", &v, &used) != 1 || text[used] != '\0')
+    unsigned long v = 0;
+    if (!ParseNumber(text, 10, 0xFFFFFFFFul, true, v))
         return false;
-    out = v;
+    out = static_cast<DWORD>(v);
     return true;
 }
 
@@ -206,9 +226,8 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
         port->SetSpeed(speed);
 
-        unsigned int lineByte = kDefaultLineByte;
-        if (file.GetCount() > 2 && file.GetStr(2)[0] != '\0' && std::sscanf(file.GetStr(2), "%x", &lineByte) == 1 &&
-            lineByte <= 0xFF)
+        unsigned long lineByte = kDefaultLineByte;
+        if (file.GetCount() > 2 && ParseNumber(file.GetStr(2), 16, 0xFF, false, lineByte))
             port->SetLineByte(static_cast<BYTE>(lineByte));
         else
             rewrite = true;
@@ -217,11 +236,9 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             rewrite = true;
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
-        int timeout = 0;
-        int used = 0;
-        if (file.GetCount() > 4 && file.GetStr(4)[0] != '\0' && std::sscanf(file.GetStr(4), "%d%n", &timeout, &used) == 1 &&
-            timeout >= 0)
-            port->SetReplyTimeout(timeout);
+        unsigned long timeout = 0;
+        if (file.GetCount() > 4 && ParseNumber(file.GetStr(4), 10, 0x7FFFFFFFul, false, timeout))
+            port->SetReplyTimeout(static_cast<int>(timeout));
         else
             rewrite = true;
 

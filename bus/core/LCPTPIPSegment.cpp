@@ -1,5 +1,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 
+#include <algorithm>
+
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPDevices.h"
@@ -196,7 +198,9 @@ std::optional<std::string> LCPTPIPSegments::GetRemoteStation(DWORD record)
     const std::string text = field ? field->GetText() : std::string();
     const bool present = field && field->IsFound();
 
-    const DWORD lines = m_Table.GetHeaderLineCount();
+    // Header cells lie only on the text's lines; a larger count (the largest never ends the loop
+    // below) is cut to them.
+    const DWORD lines = std::min(m_Table.GetHeaderLineCount(), m_Table.GetText().GetCount());
     DWORD start = 0;
     for (DWORD line = 4; line <= lines && start == 0; ++line)
         if (const LCFileTableCell* c = m_Table.FindHeaderCell(line, 1); c && c->GetText() == kAliasHeader)

@@ -61,6 +61,9 @@ TEST_F(PtpipPortsTest, PortFilesAreReadWithDefaultsAndWrittenBackExactly)
         // A negative time-out would block the reader: the default is taken and written.
         {"7\r\n38400\r\nFFh\r\nfalse\r\n-1\r\n", 0xFF, 100, "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
         {"7\r\n38400\r\nzz\r\nfalse\r\n100\r\n", 0xFF, 100, "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+        // Numbers beyond their range do not read.
+        {"7\r\n38400\r\n1FFh\r\nfalse\r\n99999999999999999999\r\n", 0xFF, 100,
+         "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
