@@ -1,4 +1,4 @@
-// The device command pattern: a command class is one SCPTPIPCmdSpec row and one of the templates
+// The device command pattern: a command class is one SCPTPIPCmdRow row and one of the templates
 // below. Frames are members of the command (its frame list points at them, so commands are not
 // copyable), built in the constructor in sending order; result fields are plain members that
 // the owner reads after code 0.
@@ -15,7 +15,7 @@
 
 #include "bus/core/LCPTPIPCommand.h"
 #include "bus/core/SCPTPIP_CmdRdAnalog.h"
-#include "bus/devices/SCPTPIPCmdSpec.h"
+#include "bus/devices/SCPTPIPCmdRow.h"
 
 // Writes request bytes 3..6 of a frame (little-endian), keeping bytes 0..2 and the checksum.
 void SCPTPIPSetArgument(LCPTPIPFrame& frame, DWORD argument);
@@ -67,9 +67,9 @@ std::array<LCPTPIPFrameRepeat, sizeof...(I)> MakeFrames(DWORD replyLength, std::
 }  // namespace scptpip_detail
 
 // The frames of a row, its display name and its reply check.
-template <const SCPTPIPCmdSpec& S>
+template <const SCPTPIPCmdRow& S>
 class SCPTPIPCmdFrames : public SCPTPIPDeviceCmd {
-    static_assert(S.frameCount > 0 && S.frameCount <= SCPTPIPCmdSpec::kMaxFrames, "frames of a command row");
+    static_assert(S.frameCount > 0 && S.frameCount <= SCPTPIPCmdRow::kMaxFrames, "frames of a command row");
 
 public:
     static constexpr DWORD kFrames = S.frameCount;
@@ -109,10 +109,12 @@ protected:
     std::array<LCPTPIPFrameRepeat, kFrames> m_Frames;
 };
 
-// A parameter read: the value byte (reply byte 4) of each frame with a field goes into that
-// field once every checked reply carries its code.
-template <const SCPTPIPCmdSpec& S>
+// A parameter read: the value bytes (reply bytes 4..) of each frame with a field go into its
+// fields once every checked reply carries its code.
+template <const SCPTPIPCmdRow& S>
 class SCPTPIPCmdRd : public SCPTPIPCmdFrames<S> {
+    static_assert(S.WidthsValid(), "one to three value bytes per frame");
+
 public:
     static constexpr DWORD kFields = S.FieldCount();
 
@@ -135,7 +137,8 @@ public:
             return this->RejectReply();
         for (DWORD i = 0; i < this->kFrames; ++i)
             if (S.frames[i].field >= 0)
-                m_abValue[static_cast<DWORD>(S.frames[i].field)] = this->ReplyByte(i, 4);
+                for (DWORD k = 0; k < S.frames[i].width; ++k)
+                    m_abValue[static_cast<DWORD>(S.frames[i].field) + k] = this->ReplyByte(i, 4 + k);
         return this->AcceptReply();
     }
 
@@ -147,7 +150,7 @@ public:
 };
 
 // A parameter write: argument = value x 256 + parameter; any reply completes it.
-template <const SCPTPIPCmdSpec& S>
+template <const SCPTPIPCmdRow& S>
 class SCPTPIPCmdWr : public SCPTPIPCmdFrames<S> {
 public:
     SCPTPIPCmdWr()
@@ -170,11 +173,11 @@ public:
 
 // How a two-channel analog read takes its samples from the 16-byte reply (code 0x35, up to ten
 // samples in bytes 3..12, byte 13 a status or mode byte, byte 14 the number of samples).
-struct SCPTPIPAnalogSpec {
+struct SCPTPIPAnalogRow {
     bool reversed;  // the last sample of a record is reply byte 3
 };
 
-template <const SCPTPIPAnalogSpec& S>
+template <const SCPTPIPAnalogRow& S>
 class SCPTPIPCmdRdAnalog10 : public SCPTPIP_CmdRdAnalog {
 public:
     static constexpr DWORD kSamples = 10;

@@ -4,7 +4,7 @@
 #include "bus/devices/SCPTPIPDeviceCmd.h"
 
 // Both sensitivity levels and the temperature; every reply must carry 0x92.
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Adjust_CmdRdPar{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Adjust_CmdRdPar{
     "", 0, {{0x82, 0x00, FrameCheck, 0}, {0x82, 0x01, FrameCheck, 1}, {0x82, 0x90, FrameCheck, 2}}};
 
 class SCPTPIP_Adjust_CmdRdPar final : public SCPTPIPCmdRd<kSCPTPIP_Adjust_CmdRdPar> {
@@ -17,7 +17,7 @@ public:
 
 // Writes the level of one channel; the level the device echoes (reply byte 4, code unchecked)
 // becomes the written-level field.
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Adjust_CmdWrLevel{"", 0, {{0x83, 0x00, 0, 0}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Adjust_CmdWrLevel{"", 0, {{0x83, 0x00, 0, 0}}};
 
 class SCPTPIP_Adjust_CmdWrLevel final : public SCPTPIPCmdRd<kSCPTPIP_Adjust_CmdWrLevel> {
 public:

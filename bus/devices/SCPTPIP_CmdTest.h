@@ -4,6 +4,6 @@
 
 #include "bus/devices/SCPTPIPDeviceCmd.h"
 
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_CmdTest{"Тест канала", 0, {{0x01, 0x7F}}};
+inline constexpr SCPTPIPCmdRow kSCPTPIP_CmdTest{"Тест канала", 0, {{0x01, 0x7F}}};
 
 class SCPTPIP_CmdTest final : public SCPTPIPCmdRd<kSCPTPIP_CmdTest> {};

@@ -9,7 +9,7 @@
 // ---------------------------------------------------------------- reads
 
 // Level of the channel in frame 1 (the owner writes argument 0 or 1 itself), temperature.
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdRdPar{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdRdPar{
     "Чтение параметров", 0, {{0x82, 0x00, FrameCheck, 0}, {0x82, 0x90, FrameCheck, 1}}};
 
 class SCPTPIP_Tesmorin_M_QX21_CmdRdPar final : public SCPTPIPCmdRd<kSCPTPIP_Tesmorin_M_QX21_CmdRdPar> {
@@ -19,7 +19,7 @@ public:
     signed char GetTemperature() const { return GetSigned(Temperature); }
 };
 
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdRdMod{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdRdMod{
     "Чтение значений режимов F, A и H",
     2,
     {{0x82, 0x50, FrameCheck | FramePerChanel, 0},
@@ -31,7 +31,7 @@ public:
     enum Field : DWORD { ModeF, ModeA, ModeH };
 };
 
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdRdHeat{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdRdHeat{
     "Чтение параметров", 0, {{0x82, 0xE0, FrameCheck, 0}}};
 
 class SCPTPIP_Tesmorin_M_QX21_CmdRdHeat final : public SCPTPIPCmdRd<kSCPTPIP_Tesmorin_M_QX21_CmdRdHeat> {
@@ -41,13 +41,13 @@ public:
 
 // ---------------------------------------------------------------- writes
 
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdWrLevel{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdWrLevel{
     "Регулировка чувствительности", 2, {{0x83, 0x00, FramePerChanel}}};
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdWrModeA{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdWrModeA{
     "Регулировка режима A", 2, {{0x83, 0x30, FramePerChanel}}};
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdWrModeF{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdWrModeF{
     "Регулировка центра коридора исправности", 2, {{0x83, 0x50, FramePerChanel}}};
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdWrModeH{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdWrModeH{
     "Регулировка режима H", 2, {{0x83, 0x40, FramePerChanel}}};
 
 class SCPTPIP_Tesmorin_M_QX21_CmdWrLevel final : public SCPTPIPCmdWr<kSCPTPIP_Tesmorin_M_QX21_CmdWrLevel> {};
@@ -59,14 +59,14 @@ class SCPTPIP_Tesmorin_M_QX21_CmdWrModeH final : public SCPTPIPCmdWr<kSCPTPIP_Te
 
 // Samples newest first in the reply: the last sample of a record is reply byte 3. Byte 13 is a
 // status byte the command keeps.
-inline constexpr SCPTPIPAnalogSpec kSCPTPIP_Tesmorin_M_QX21_CmdRdAnalog{true};
+inline constexpr SCPTPIPAnalogRow kSCPTPIP_Tesmorin_M_QX21_CmdRdAnalog{true};
 
 class SCPTPIP_Tesmorin_M_QX21_CmdRdAnalog final : public SCPTPIPCmdRdAnalog10<kSCPTPIP_Tesmorin_M_QX21_CmdRdAnalog> {};
 
 // ---------------------------------------------------------------- extended output control
 
 // The relays of a CRC device: two bits per output 0..15 (1,1 on; 1,0 off; 0,0 not controlled).
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX21_CmdExtControl{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX21_CmdExtControl{
     "Управление выходным каналом", 0, {{0x8F, 0x00, FrameCheck}}};
 
 class SCPTPIP_Tesmorin_M_QX21_CmdExtControl final : public SCPTPIPCmdFrames<kSCPTPIP_Tesmorin_M_QX21_CmdExtControl> {

@@ -5,7 +5,7 @@
 
 #include "bus/devices/SCPTPIPDeviceCmd.h"
 
-inline constexpr SCPTPIPCmdSpec kSCPTPIP_Tesmorin_M_QX42_CmdControl{
+inline constexpr SCPTPIPCmdRow kSCPTPIP_Tesmorin_M_QX42_CmdControl{
     "Управление выходным каналом", 0, {{0x8F, 0xAA, FrameCheck}, {0x8E, 0x00, FrameCheck}}};
 
 class SCPTPIP_Tesmorin_M_QX42_CmdControl final : public SCPTPIPCmdFrames<kSCPTPIP_Tesmorin_M_QX42_CmdControl> {

@@ -88,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        sub.hook = nullptr;  // it may hold references into the finished test body
         port->StopThreads();
         bustest::Drain();
         wnd.port = nullptr;

@@ -115,6 +115,18 @@ TEST(CommandPattern, RequestBytesAfterConstructionAndDisplayNames)
     f.SetCheckSum();
     EXPECT_EQ(Bytes(f.GetRequestPacket().GetBytes(), f.GetRequestPacket().GetBytes() + 8),
               (Bytes{0x07, 0xFF, 0x01, 0x7F, 0x00, 0x00, 0x00, 0x1A}));
+    auto sealed = [](LCPTPIPFrame& g, BYTE address) {
+        g.GetRequestPacket()[0] = address;
+        g.GetRequestPacket()[1] = 0xFF;
+        g.SetCheckSum();
+        return Bytes(g.GetRequestPacket().GetBytes(), g.GetRequestPacket().GetBytes() + 8);
+    };
+    SCPTPIP_Adjust_CmdWrLevel level;
+    level.SetLevel(0x21, 1);
+    EXPECT_EQ(sealed(*level.GetFrame(0), 0x07), (Bytes{0x07, 0xFF, 0x83, 0x01, 0x21, 0x00, 0x00, 0xD0}));
+    QX21RdPar par;
+    EXPECT_EQ(sealed(*par.GetFrame(0), 0x07), (Bytes{0x07, 0xFF, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAD}));
+    EXPECT_EQ(sealed(*par.GetFrame(1), 0x07), (Bytes{0x07, 0xFF, 0x82, 0x90, 0x00, 0x00, 0x00, 0x4C}));
     QX42Control control;
     for (DWORD i = 0; i < 2; ++i) {
         LCPTPIPFrame& g = *control.GetFrame(i);
@@ -266,5 +278,26 @@ TEST_F(CommandTables, QX42Commands)
                          {{0x8F, 0xBB, 0, 0, 0}, {0x8E, 0x23, 0, 0, 0}}, {{0x9F, 0xBB}, {0x9E, 0x23}},
                          [](QX42Control& c) { return std::vector<int>{c.m_btControlMask, c.m_btRelayMask}; }, {0xBB, 0x23},
                          true),
+    });
+}
+
+namespace {
+// A row of the kind other families use: a channel-dependent frame with a three-byte value whose
+// reply code is not checked, and a checked one-byte frame.
+inline constexpr SCPTPIPCmdRow kWideRead{
+    "Чтение параметров", 2, {{0x82, 0x10, FramePerChanel, 0, 3}, {0x82, 0x81, FrameCheck, 3}}};
+class WideRead final : public SCPTPIPCmdRd<kWideRead> {};
+}  // namespace
+
+TEST_F(CommandTables, RowsWithWideValuesAndSelectedChecks)
+{
+    static_assert(WideRead::kFields == 4);
+    RunTable({
+        Row<WideRead>("channel 1", [](WideRead& c) { c.SetChanel(1); }, {{0x82, 0x11, 0, 0, 0}, {0x82, 0x81, 0, 0, 0}},
+                      {{0x99, 0x33221111}, {0x92, 0x0581}},
+                      [](WideRead& c) {
+                          return std::vector<int>{c.GetValue(0), c.GetValue(1), c.GetValue(2), c.GetValue(3)};
+                      },
+                      {0x11, 0x22, 0x33, 0x05}),
     });
 }
