@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/LCExceptions.h"
+#include "tests/common/MsgBoxRecorder.h"
 #include "tests/ui/test_gdi_app.h"
 #include "ui/LCTabCtrl.h"
 
@@ -174,5 +175,28 @@ TEST_F(TabTest, DestroyEmptiesPagesAndTabs)
     EXPECT_EQ(tab.GetPageCount(), 0u);
     EXPECT_EQ(tab.m_Controls.GetCount(), 0u);
     EXPECT_EQ(tab.GetPageArea().left, -1);
+}
+}  // namespace
+
+namespace {
+// A reflected handler that fails: the click's handler shows the error and the program goes on.
+class ThrowingTab : public LCTabCtrl {
+public:
+    BOOL OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) override { LCThrowUserException("Сбой вкладки"); }
+};
+
+TEST(TabGuardTest, ExceptionInTheClickHandlerIsShown)
+{
+    EnsureGdiTestApp();
+    MsgBoxRecorder boxes;
+    NoticeParent parent;
+    ThrowingTab tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD, RECT{0, 0, 200, 100}, &parent, 7));
+    tab.InsertItem(0, "A");
+    tab.InsertItem(1, "B");
+    tab.GetTabBar()->setCurrentIndex(1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("Сбой вкладки"), std::string::npos);
+    EXPECT_TRUE(parent.codes.empty());
 }
 }  // namespace
