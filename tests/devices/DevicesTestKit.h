@@ -140,4 +140,38 @@ protected:
     std::unique_ptr<LCPTPIPDevice> dev42;
 };
 
+// One record taken from an analog command's buffer: a lost count, or samples.
+struct AnalogRecord {
+    DWORD lost = 0;
+    Bytes samples;
+};
+
+// A stream in which every reply gave a lost record of `lost` and `perReply` samples whose values run on
+// across the lost ones. Replies the reader had to drop (`dropped`: a machine too busy to empty the
+// buffer in time) break the order; then only the records themselves are checked.
+inline void CheckAnalogStream(const std::vector<AnalogRecord>& records, DWORD lost, size_t perReply, bool dropped)
+{
+    ASSERT_GE(records.size(), 2u);
+    int expected = -1;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const AnalogRecord& r = records[i];
+        if (r.samples.empty()) {
+            ASSERT_EQ(r.lost, lost) << i;
+            ASSERT_TRUE(dropped || i % 2 == 0) << i;
+            continue;
+        }
+        ASSERT_EQ(r.samples.size(), perReply) << i;
+        if (dropped)
+            continue;
+        ASSERT_EQ(i % 2, 1u) << i;
+        for (BYTE v : r.samples) {
+            if (expected >= 0) {
+                ASSERT_EQ(v, static_cast<BYTE>(expected)) << i;
+            }
+            expected = static_cast<BYTE>(v + 1);
+        }
+        expected = static_cast<BYTE>(expected + static_cast<int>(lost));
+    }
+}
+
 }  // namespace devtest

@@ -11,10 +11,7 @@
 
 namespace {
 
-struct Record {
-    DWORD lost = 0;
-    std::vector<BYTE> samples;
-};
+using Record = devtest::AnalogRecord;
 
 class AnalogStream : public devtest::DevicesTest {
 protected:
@@ -91,31 +88,9 @@ TEST_F(AnalogStream, AlternatesWithThePollAndKeepsEverySample)
     EXPECT_EQ(analog.GetQueueCount(), 0);
     EXPECT_EQ(qx21->State().regs.at(sim::kRegAnalogChanel), 1u);
 
-    // Every reply gave a lost record of 2 and ten samples, and the values run on without a gap. A
-    // machine too busy to empty the buffer in time makes the reader drop replies, as it must; then
-    // only the records themselves are checked.
-    ASSERT_FALSE(records.empty());
+    // Every reply gave a lost record of 2 and ten samples, and the values run on without a gap.
     const bool dropped = std::any_of(fills.begin(), fills.end(), [](DWORD f) { return f + 17 > 4096; });
-    int expected = -1;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (r.samples.empty()) {
-            ASSERT_EQ(r.lost, 2u) << i;
-            ASSERT_TRUE(dropped || i % 2 == 0) << i;
-            continue;
-        }
-        ASSERT_EQ(r.samples.size(), 10u) << i;
-        if (dropped)
-            continue;
-        ASSERT_EQ(i % 2, 1u) << i;
-        for (BYTE v : r.samples) {
-            if (expected >= 0) {
-                ASSERT_EQ(v, static_cast<BYTE>(expected)) << i;
-            }
-            expected = static_cast<BYTE>(v + 1);
-        }
-        expected = static_cast<BYTE>(expected + 2);
-    }
+    devtest::CheckAnalogStream(records, 2, 10, dropped);
 
     // Neither priority starves the other: between two polls there are at most two analog reads.
     int run = 0, polls = 0, maxRun = 0;

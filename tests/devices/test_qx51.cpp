@@ -169,10 +169,7 @@ TEST_F(QX51Commands, AnalogStreamsBesideThePoll)
         s.regs[sim::kRegQX51AnalogNext + 1] = 250;
     });
     RdAnalog analog;
-    struct Record {
-        DWORD lost = 0;
-        Bytes samples;
-    };
+    using Record = devtest::AnalogRecord;
     std::vector<Record> records;
     bool dropped = false;  // the buffer was too full for a reply's records
     sub.hook = [&](UINT, WPARAM code, LPARAM object) -> LRESULT {
@@ -207,30 +204,8 @@ TEST_F(QX51Commands, AnalogStreamsBesideThePoll)
     sub.hook = nullptr;
     EXPECT_EQ(device->State().regs.at(sim::kRegQX51AnalogCode), 0x2Du);
 
-    // Lost 2, then four samples that run on from the last ones after the two lost. Replies the
-    // reader had to drop (a machine too busy to empty the buffer) break the order; then only the
-    // records themselves are checked.
-    ASSERT_GE(records.size(), 2u);
-    int expected = -1;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (r.samples.empty()) {
-            ASSERT_EQ(r.lost, 2u) << i;
-            ASSERT_TRUE(dropped || i % 2 == 0) << i;
-            continue;
-        }
-        ASSERT_EQ(r.samples.size(), 4u) << i;
-        if (dropped)
-            continue;
-        ASSERT_EQ(i % 2, 1u) << i;
-        for (BYTE v : r.samples) {
-            if (expected >= 0) {
-                ASSERT_EQ(v, static_cast<BYTE>(expected)) << i;
-            }
-            expected = static_cast<BYTE>(v + 1);
-        }
-        expected = static_cast<BYTE>(expected + 2);
-    }
+    // Lost 2, then four samples that run on from the last ones after the two lost.
+    devtest::CheckAnalogStream(records, 2, 4, dropped);
     for (const Bytes& f : Frames())
         EXPECT_TRUE(sim::CheckSealed(f, sim::Sum::Byte));
 }
