@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "tests/ui/test_gdi_app.h"
 #include "ui/CWndWidget.h"
@@ -33,4 +34,21 @@ public:
 
     QWidget m_widget;
     std::function<LRESULT(UINT, WPARAM, LPARAM)> m_hook;
+};
+
+// A parent that records the wParam of every WM_COMMAND it gets, and their notice codes.
+class UiCommandParent : public UiTestParent {
+public:
+    UiCommandParent()
+    {
+        m_hook = [this](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_COMMAND) {
+                commands.push_back(wParam);
+                codes.push_back(HIWORD(wParam));
+            }
+            return -1;
+        };
+    }
+    std::vector<WPARAM> commands;
+    std::vector<WORD> codes;
 };

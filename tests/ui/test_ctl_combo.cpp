@@ -8,30 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCComboBox.h"
 
 namespace {
-struct AppFirst {
-    AppFirst() { EnsureGdiTestApp(); }
-};
+using AppFirst = UiTestApp;
 
-class CommandParent : public CWndWidget {
-public:
-    CommandParent()
-    {
-        auto* w = new QWidget;
-        w->resize(300, 200);
-        Attach(w, 0, true);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND)
-            codes.push_back(HIWORD(wParam));
-        return CWndWidget::WindowProc(message, wParam, lParam);
-    }
-    std::vector<WORD> codes;
-};
+using CommandParent = UiCommandParent;
 
 int Open(LCComboLB& list, int cy)
 {

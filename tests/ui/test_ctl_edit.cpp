@@ -11,13 +11,11 @@
 #include "foundation/LCExceptions.h"
 #include "platform/Cp1251.h"
 #include "tests/common/MsgBoxRecorder.h"
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCEditEx.h"
 
 namespace {
-struct AppFirst {
-    AppFirst() { EnsureGdiTestApp(); }
-};
+using AppFirst = UiTestApp;
 
 // Key events need Qt's primary keyboard, which Qt makes on first use as a child of the application
 // object; that child would be destroyed at exit after the device registry it leaves. Kept apart

@@ -9,31 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/CDialogEx.h"
 #include "ui/LCListBox.h"
 
 namespace {
-struct AppFirst {
-    AppFirst() { EnsureGdiTestApp(); }
-};
+using AppFirst = UiTestApp;
 
-class CommandParent : public CWndWidget {
-public:
-    CommandParent()
-    {
-        auto* w = new QWidget;
-        w->resize(300, 200);
-        Attach(w, 0, true);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND)
-            commands.push_back(wParam);
-        return CWndWidget::WindowProc(message, wParam, lParam);
-    }
-    std::vector<WPARAM> commands;
-};
+using CommandParent = UiCommandParent;
 
 // Input events name a device of their own: Qt's default devices would be made on first use and
 // outlive the application object at exit.

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCSliderCtrl.h"
 
 namespace {
-struct AppFirst {
-    AppFirst() { EnsureGdiTestApp(); }
-};
+using AppFirst = UiTestApp;
 
 // Records scroll notices; answers the tip's text requests with its own text.
 class SliderParent : public CWndWidget {

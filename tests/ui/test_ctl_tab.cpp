@@ -6,7 +6,7 @@
 
 #include "foundation/LCExceptions.h"
 #include "tests/common/MsgBoxRecorder.h"
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCTabCtrl.h"
 
 namespace {
@@ -46,9 +46,7 @@ public:
     QRect Geometry() const { return GetWidget()->geometry(); }
 };
 
-struct AppFirst {
-    AppFirst() { EnsureGdiTestApp(); }
-};
+using AppFirst = UiTestApp;
 
 class TabTest : public ::testing::Test {
 protected:

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/test_gdi_app.h"
+#include "tests/ui/UiTestParent.h"
 #include "ui/LCToolTipCtrl1.h"
 
 namespace {
-struct AppFirst {
-    AppFirst() { EnsureGdiTestApp(); }
-};
+using AppFirst = UiTestApp;
 
 // The window the tools belong to: records the tip's notices, answers text requests.
 class ToolOwner : public CWndWidget {
