@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/CListCtrl.h"
-#include "ui/LCWndTimer.h"
+#include "foundation/LCWndTimer.h"
 
 // wParam of the focus notice.
 struct LCListFocusNotice {

@@ -9,7 +9,7 @@
 #include "foundation/LCCollectCSE.h"
 #include "platform/WinTypes.h"
 #include "ui/LCStaticPict.h"
-#include "ui/LCWndTimer.h"
+#include "foundation/LCWndTimer.h"
 
 // Sample states.
 constexpr DWORD LCGRAPH_EMPTY = 0;

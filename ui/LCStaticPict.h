@@ -6,7 +6,7 @@
 #include "platform/WinTypes.h"
 #include "ui/LCBitmap.h"
 #include "ui/LCGDIDC.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 #include "ui/LCScrollBar.h"
 #include "ui/LCStatic.h"
 

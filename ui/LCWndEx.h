@@ -8,7 +8,7 @@
 #include "foundation/LCCollectCSE.h"
 #include "ui/LCToolTipCtrl.h"
 #include "ui/ToolTipText.h"
-#include "ui/LCWndTimer.h"
+#include "foundation/LCWndTimer.h"
 #include "ui/WinUI.h"
 
 class CWndWidget;

@@ -9,7 +9,7 @@
 #include "bus/core/LCPTPIPFrame.h"
 #include "foundation/LCChain.h"
 #include "foundation/LCPPtr.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 class LCPTPIPDevice;
 class LCPTPIPPort;

@@ -12,7 +12,7 @@
 #include "bus/devices/SCPTPIP_Tesmorin_M_QX21.h"
 #include "bus/devices/SCPTPIP_Tesmorin_M_QX42.h"
 #include "platform/WinTypes.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 class LCPTPIP;
 class LCPTPIPDevices;

@@ -8,7 +8,7 @@
 #include "bus/core/LCPTPIPState.h"
 #include "foundation/LCPPtr.h"
 #include "platform/WinTypes.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 class LCFileStr;
 

@@ -17,7 +17,7 @@
 #include "bus/core/LCPTPIPCommand.h"
 #include "bus/core/LCSyncCommand.h"
 #include "foundation/LCChain.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 struct hid_device_;
 

@@ -20,7 +20,7 @@
 #include "foundation/LCExceptions.h"
 #include "foundation/LCFileName.h"
 #include "platform/Window.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 namespace devtest {
 

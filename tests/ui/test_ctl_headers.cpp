@@ -26,7 +26,7 @@
 #include "ui/LCGDIObject.h"
 #include "ui/LCGDIPen.h"
 #include "ui/LCGDIVector.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 #include "ui/LCListBox.h"
 #include "ui/LCListCtrl.h"
 #include "ui/LCListCtrlFileStr.h"
@@ -41,7 +41,7 @@
 #include "ui/LCToolTipCtrl.h"
 #include "ui/LCToolTipCtrl1.h"
 #include "ui/LCWndEx.h"
-#include "ui/LCWndTimer.h"
+#include "foundation/LCWndTimer.h"
 #include "ui/PCCommonDlg.h"
 #include "ui/WinUI.h"
 

@@ -1,4 +1,4 @@
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 #include <vector>
 

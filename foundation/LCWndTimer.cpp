@@ -1,4 +1,4 @@
-#include "ui/LCWndTimer.h"
+#include "foundation/LCWndTimer.h"
 
 #include "platform/WindowTimer.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/Window.h"
 #include "platform/WindowTimer.h"
-#include "ui/LCWndTimer.h"
+#include "foundation/LCWndTimer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Window.h"
-#include "ui/LCHWNDMessages.h"
+#include "foundation/LCHWNDMessages.h"
 
 namespace {
 
