@@ -73,6 +73,11 @@ int ShowQtMessageBox(const MessageBoxCall& call)
 void InstallQtPlatformServices()
 {
     SetMessageBoxSink(ShowQtMessageBox);
+    InstallQtScreenSizeSource();
+}
+
+void InstallQtScreenSizeSource()
+{
     SetScreenSizeSource([](int& cx, int& cy) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return false;

@@ -7,6 +7,7 @@
 // Shows the box modally on the user-interface thread and returns the button pressed (the default
 // button's answer when the box is closed without one, or when called from another thread).
 int ShowQtMessageBox(const MessageBoxCall& call);
-// Installs ShowQtMessageBox as the message-box sink and the primary screen as the screen-size
-// source of GetSystemMetrics.
+// The primary screen as the screen-size source of GetSystemMetrics.
+void InstallQtScreenSizeSource();
+// Installs ShowQtMessageBox as the message-box sink and the screen-size source.
 void InstallQtPlatformServices();

@@ -231,17 +231,17 @@ void CMainFrame::UnsubscribeAll()
         if (LCPTPIPPort* port = m_Bus.GetPort(i)) {
             const DWORD at = port->GetSubscribers().FindElem(&m_PortRec);
             if (at != kNone)
-                port->GetSubscribers().DelElem(1, at);
+                port->GetSubscribers().DelElem(at, 1);
         }
     while (m_ChanelSubs.GetCount() > 0) {
         auto* rec = m_ChanelSubs.GetRecord(m_ChanelSubs.GetCount() - 1);
         if (auto* chanel = reinterpret_cast<LCPTPIPDeviceChanel*>(rec->m_lParam)) {
             const DWORD at = chanel->GetSubscribers().FindElem(rec);
             if (at != kNone)
-                chanel->GetSubscribers().DelElem(1, at);
+                chanel->GetSubscribers().DelElem(at, 1);
         }
         rec->m_lParam = 0;
-        m_ChanelSubs.DelElem(1, m_ChanelSubs.GetCount() - 1);
+        m_ChanelSubs.DelElem(m_ChanelSubs.GetCount() - 1, 1);
         delete rec;
     }
 }

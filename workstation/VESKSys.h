@@ -48,8 +48,10 @@ public:
     // The text the access-denied dialog shows (until that dialog exists, a message box shows it).
     const std::string& GetAccessDeniedText() const { return m_strAccessDenied; }
 
-private:
+protected:
     std::unique_ptr<WSRights> m_pRAS;
+
+private:
     HANDLE m_hMutex = nullptr;
     CFont m_AppFont;
     std::array<CFont, 4> m_DlgFonts;

@@ -1,0 +1,147 @@
+// Helpers of the workstation program's tests: the Qt application, a copy of the sample installation
+// with the program's folder Bin/ inside it, the simulated converters of the sample's devices, a
+// power service that records, and an application object whose rights a test may replace.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/AppPath.h"
+#include "platform/Power.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemMetrics.h"
+#include "platform/UserName.h"
+#include "platform/Window.h"
+#include "resources/VeskResources.h"
+#include "tests/sim/SimConverter.h"
+#include "ui/QtMessageBox.h"
+#include "workstation/MainFrm.h"
+#include "workstation/VESKSys.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "workstation_app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        LoadVeskResources();
+        InstallQtScreenSizeSource();
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Runs the event loop and the posted messages until the condition holds or the deadline passes.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    App();
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        PumpPostedMessages();
+    }
+    return true;
+}
+
+// The sample installation in a fresh folder; the program's module path points into its Bin/.
+class Installation {
+public:
+    Installation()
+    {
+        char templ[] = "/tmp/vesk_appXXXXXX";
+        if (!::mkdtemp(templ))
+            std::abort();
+        m_root = templ;
+        fs::copy(VESK_SAMPLE_DIR, m_root, fs::copy_options::recursive);
+        fs::create_directories(m_root + "/Bin");
+        ::mkdir((m_root + "/lock").c_str(), 0700);
+        const std::string module = m_root + "/Bin/VESKSys";
+        AppSetModulePathOverride(module.c_str());
+        SetInstanceLockFolder(m_root + "/lock");
+    }
+    ~Installation()
+    {
+        AppSetModulePathOverride(nullptr);
+        SetInstanceLockFolder("");
+        fs::remove_all(m_root);
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    void Write(const std::string& rel, const std::string& bytes) const
+    {
+        std::ofstream(m_root + "/" + rel, std::ios::binary) << bytes;
+    }
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+// The sample's converters and the devices behind them, plugged.
+inline void PlugSampleConverters()
+{
+    sim::Hub& hub = sim::Hub::Get();
+    hub.Reset();
+    sim::Converter& c1 = hub.AddConverter(1);
+    sim::Converter& c2 = hub.AddConverter(2);
+    c1.AddDevice(0x01, 0x0001A001, 38400, sim::Sum::Crc);
+    c1.AddDevice(0x02, 0x00004201, 19200, sim::Sum::Byte);
+    c2.AddDevice(0x04, 0x00020001, 38400, sim::Sum::Crc);
+    c2.AddDevice(0x05, 0x0001A002, 38400, sim::Sum::Crc);
+    c1.Plug();
+    c2.Plug();
+}
+
+class RecordingPower : public PowerService {
+public:
+    RecordingPower() { m_previous = SetPowerService(this); }
+    ~RecordingPower() override { SetPowerService(m_previous); }
+    DWORD CheckShutdownPrivilege() override { return ERROR_SUCCESS; }
+    DWORD PowerOff(bool) override
+    {
+        ++powerOffs;
+        return ERROR_SUCCESS;
+    }
+    int powerOffs = 0;
+
+private:
+    PowerService* m_previous = nullptr;
+};
+
+// Rights a test chooses.
+class FixedRights : public WSRights {
+public:
+    explicit FixedRights(std::function<bool(int)> has) : m_has(std::move(has)) {}
+    bool HasRight(int right) override { return m_has(right); }
+    std::string GetRightName(int right) override { return right == 2 ? "Завершение работы" : "Право"; }
+
+private:
+    std::function<bool(int)> m_has;
+};
+
+class TestApp : public CVESKSysApp {
+public:
+    void SetRights(std::unique_ptr<WSRights> rights) { m_pRAS = std::move(rights); }
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+};
+
+}  // namespace apptest
