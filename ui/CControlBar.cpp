@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "foundation/LCStringTable.h"
+#include "ui/CFont.h"
 #include "ui/CMenu.h"
 #include "ui/QtText.h"
 
@@ -26,6 +27,11 @@ BOOL CStatusBar::Create(QMainWindow* frame, UINT id)
         return FALSE;
     auto* bar = new QStatusBar(frame);
     bar->setSizeGripEnabled(false);
+    // The panes' widths are those of the system's dialog font (8 points, 11 pixels).
+    InstallFontSubstitutes();
+    QFont font("MS Shell Dlg");
+    font.setPixelSize(11);
+    bar->setFont(font);
     frame->setStatusBar(bar);
     return Attach(bar, id, false);
 }
