@@ -7,8 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,8 @@
 #include "platform/UserName.h"
 #include "platform/Window.h"
 #include "resources/VeskResources.h"
+#include "tests/bus/BusTestKit.h"
+#include "tests/common/MsgBoxRecorder.h"
 #include "tests/sim/SimConverter.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/MainFrm.h"
@@ -45,21 +46,7 @@ inline QApplication* App()
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// Runs the event loop and the posted messages until the condition holds or the deadline passes.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    App();
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-        PumpPostedMessages();
-    }
-    return true;
-}
+using bustest::PumpUntil;
 
 // The sample installation in a fresh folder; the program's module path points into its Bin/.
 class Installation {
@@ -142,6 +129,42 @@ class TestApp : public CVESKSysApp {
 public:
     void SetRights(std::unique_ptr<WSRights> rights) { m_pRAS = std::move(rights); }
     CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+};
+
+// A test on a fresh copy of the sample with its converters plugged and the message boxes recorded.
+class WorkstationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        PlugSampleConverters();
+    }
+    void TearDown() override
+    {
+        CMainFrame::SetModemTableLoader(nullptr);
+        SetUserNameOverride(nullptr);
+        sim::Hub::Get().Reset();
+    }
+
+    // Closes the running frame with the confirmation answered Yes and deletes it; true when its
+    // window went, every port ended idle and the bus was closing.
+    bool CloseWorkstation(TestApp& app)
+    {
+        CMainFrame* frame = app.Frame();
+        if (!frame)
+            return false;
+        frame->m_bAutoDelete = false;
+        const HWND hwnd = frame->GetSafeHwnd();
+        boxes.SetAnswer(IDYES);
+        ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+        const bool done = PumpUntil([&] { return !IsWindow(hwnd); }) && frame->GetBus().AllPortsIdle() &&
+                          frame->GetBus().IsClosing() && app.m_pMainWnd == nullptr;
+        delete frame;
+        return done;
+    }
+
+    Installation inst;
+    MsgBoxRecorder boxes;
 };
 
 }  // namespace apptest

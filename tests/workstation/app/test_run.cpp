@@ -10,25 +10,13 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
-#include "tests/common/MsgBoxRecorder.h"
 #include "tests/workstation/app/AppTestKit.h"
 
 using namespace apptest;
 
 namespace {
 
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        App();
-        PlugSampleConverters();
-    }
-    void TearDown() override { sim::Hub::Get().Reset(); }
-
-    Installation inst;
-    MsgBoxRecorder boxes;
-};
+using RunTest = WorkstationTest;
 
 // Requests of the 8C state poll sent to each bus address, over both converters.
 std::map<uint8_t, int> PollsByAddress()
@@ -100,17 +88,9 @@ TEST_F(RunTest, ACloseCompletesWhenAConverterIsLostOnTheWay)
 {
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
-    CMainFrame* frame = app.Frame();
-    frame->m_bAutoDelete = false;
-    const HWND hwnd = frame->GetSafeHwnd();
     ASSERT_TRUE(PumpUntil([] { return PollsByAddress()[1] >= 2; }));
-
     sim::Hub::Get().Find(L"0001")->Unplug();
-    boxes.SetAnswer(IDYES);
-    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
-    EXPECT_TRUE(frame->GetBus().AllPortsIdle());
-    delete frame;
+    EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
 }
 
@@ -141,11 +121,6 @@ TEST_F(RunTest, RemoteSegmentsShareOneLinkPerHostAndNeverAskForTheirDevice)
     ASSERT_EQ(frame->GetRemoteHosts().size(), 1u);
     EXPECT_EQ(frame->GetRemoteHosts()[0].segments, (std::vector<std::string>{"Пост 2: зона 1", "Пост 2: зона 2"}));
 
-    frame->m_bAutoDelete = false;
-    const HWND hwnd = frame->GetSafeHwnd();
-    boxes.SetAnswer(IDYES);
-    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
-    delete frame;
+    EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
 }

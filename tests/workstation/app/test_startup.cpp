@@ -9,7 +9,6 @@
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "platform/LastError.h"
-#include "tests/common/MsgBoxRecorder.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "workstation/WSStartupError.h"
 
@@ -17,42 +16,7 @@ using namespace apptest;
 
 namespace {
 
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        App();
-        PlugSampleConverters();
-    }
-    void TearDown() override
-    {
-        CMainFrame::SetModemTableLoader(nullptr);
-        SetUserNameOverride(nullptr);
-        sim::Hub::Get().Reset();
-    }
-
-    // Closes the running frame with the confirmation answered Yes; true when its window went.
-    bool CloseWorkstation(TestApp& app)
-    {
-        CMainFrame* frame = app.Frame();
-        if (!frame)
-            return false;
-        frame->m_bAutoDelete = false;
-        const HWND hwnd = frame->GetSafeHwnd();
-        boxes.SetAnswer(IDYES);
-        ::SendMessage(hwnd, WM_CLOSE, 0, 0);
-        const bool gone = PumpUntil([&] { return !IsWindow(hwnd); });
-        if (gone) {
-            EXPECT_TRUE(frame->GetBus().AllPortsIdle());
-            EXPECT_TRUE(frame->GetBus().IsClosing());
-        }
-        delete frame;
-        return gone;
-    }
-
-    Installation inst;
-    MsgBoxRecorder boxes;
-};
+using StartupTest = WorkstationTest;
 
 std::vector<std::string> MenuTexts(const CMenu& menu)
 {
