@@ -205,3 +205,28 @@ TEST_F(StartupTest, PowerOffOnlyOnTheWorkAccountAndOnlyWithTheSetting)
         app.ExitInstance();
     }
 }
+
+TEST_F(StartupTest, NoPortsOrNoDevicesWarnAndTheWorkstationStillRuns)
+{
+    struct Case {
+        const char* removed;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Object/Data/PTPIP/PTPIP.ini", "Не загружено ни одного порта: устройства опрашиваться не будут."},
+        {"Object/Data/Devices/DeviceItm.ini", "Не загружено ни одного устройства."},
+    };
+    for (const Case& c : cases) {
+        Installation fresh;
+        std::filesystem::remove(fresh.Root() + "/" + c.removed);
+        boxes.Clear();
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance()) << c.removed;
+        bool warned = false;
+        for (const MessageBoxCall& call : boxes.Calls())
+            warned = warned || (call.text == c.warning && call.owner == app.Frame()->GetSafeHwnd());
+        EXPECT_TRUE(warned) << c.removed;
+        EXPECT_TRUE(CloseWorkstation(app));
+        app.ExitInstance();
+    }
+}
