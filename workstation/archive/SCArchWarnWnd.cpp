@@ -11,8 +11,27 @@ SCArchWarnWnd::SCArchWarnWnd()
 
 SCArchWarnWnd::~SCArchWarnWnd()
 {
-    if (IsUIThread())
-        DestroyWindow();
+    if (!IsUIThread())
+        return;
+    // A warning raised just before the archive goes (its last batch failed) is still shown.
+    if (PendingText(m_strShown))
+        Show();
+    DestroyWindow();
+}
+
+bool SCArchWarnWnd::PendingText(std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bWarned || m_bShown)
+        return false;
+    m_bShown = true;
+    text = m_strText;
+    return true;
+}
+
+void SCArchWarnWnd::Show()
+{
+    MessageBoxA(m_hWnd, m_strShown.c_str(), SCARCH_WARN_CAPTION, MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
 }
 
 void SCArchWarnWnd::Warn(const std::string& text)
@@ -37,11 +56,7 @@ LRESULT SCArchWarnWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_ARCH_WARNING)
         return CWnd::WindowProc(message, wParam, lParam);
-    std::string text;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        text = m_strText;
-    }
-    MessageBoxA(m_hWnd, text.c_str(), SCARCH_WARN_CAPTION, MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+    if (PendingText(m_strShown))
+        Show();
     return 0;
 }

@@ -23,9 +23,15 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The text of a warning not shown yet (marking it shown); false when there is none.
+    bool PendingText(std::string& text);
+    void Show();
+
     mutable std::mutex m_mutex;
     std::string m_strText;
+    std::string m_strShown;  // user-interface thread
     bool m_bWarned = false;
+    bool m_bShown = false;
 };
 
 extern const char* const SCARCH_WARN_CAPTION;  // "Архив событий"

@@ -18,7 +18,7 @@ namespace {
 
 class ArchCrash : public ArchFolder {};
 
-constexpr int kBatch = 400;
+constexpr int kBatch = 1000;
 
 // Starts the child on the file; its standard output comes through the returned descriptor.
 pid_t StartChild(const std::string& db, int firstBatch, int& outFd)
@@ -65,8 +65,9 @@ TEST_F(ArchCrash, KilledWriterLeavesWholeBatchesOnly)
         int fd = -1;
         const pid_t pid = StartChild(m_db, round * 1000, fd);
         ASSERT_GT(pid, 0);
-        // Killed right after a batch was woken, while it is being written, or one batch later.
-        const bool read = ReadLines(fd, 1 + round % 3);
+        // Killed at varied points after a batch was woken: before, during or after its transaction.
+        const bool read = ReadLines(fd, 1 + round % 2);
+        std::this_thread::sleep_for(std::chrono::microseconds(700 * (round % 8)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -76,6 +77,7 @@ TEST_F(ArchCrash, KilledWriterLeavesWholeBatchesOnly)
             ++hotJournals;
     }
     std::printf("kills that interrupted a transaction: %d of 16\n", hotJournals);
+    EXPECT_GT(hotJournals, 0);  // the kills did land inside transactions
 
     RawDB raw(m_db);
     EXPECT_EQ(raw.Text("PRAGMA integrity_check;"), "ok");

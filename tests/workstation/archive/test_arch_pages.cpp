@@ -44,6 +44,7 @@ TEST_F(ArchPages, PageOffsetsAndCounts)
             EXPECT_EQ(Cell(page, 0, 3), "fill");
             EXPECT_EQ(Cell(page, 0, 4), std::to_string(r.firstId));
         }
+        PumpPostedMessages();
         EXPECT_GE(wnd.m_nNotices, 1);
     }
 }
