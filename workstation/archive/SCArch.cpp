@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kBatchAttempts = 3;
 constexpr int kBusyTimeoutMs = 2000;
+// Room for a whole full archive in the page cache, so that a trim renumbers it without rereading.
+const char* const kCacheSize = "PRAGMA cache_size = -16384;";
 
 const char* const kCreate =
     "CREATE TABLE IF NOT EXISTS Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT);";
@@ -119,6 +121,7 @@ void SCArch::Open(const std::string& dbPath)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
     DWORD count = 0;
     bool ok = Exec(db, kCreate, error);
     if (ok) {
