@@ -169,3 +169,21 @@ TEST_F(ArchWriter, DatabaseWrittenByTheSqliteShellIsReadBack)
     RawDB raw(m_db);
     EXPECT_EQ(raw.Int("SELECT id FROM Arch WHERE segment = 's';"), 122);
 }
+
+TEST_F(ArchWriter, OpensTheFileOfTheProgramFolderByItsFullPath)
+{
+    EXPECT_EQ(SCArch::PathInFolder("\\opt\\vesk\\Bin\\"), "\\opt\\vesk\\Object\\Data\\Arch\\Arch.db");
+    std::string folder = m_dir + "/Bin/";
+    for (char& c : folder)
+        if (c == '/')
+            c = '\\';
+    const std::filesystem::path before = std::filesystem::current_path();
+    {
+        SCArch arch(SCArch::PathInFolder(folder));
+        EXPECT_TRUE(arch.IsOpen());
+        arch.AddMsgData(Msg(1, "s", "m"));
+    }
+    EXPECT_EQ(std::filesystem::current_path(), before);  // the current folder is left alone
+    RawDB raw(m_db);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 1);
+}
