@@ -12,6 +12,7 @@
 
 #include "foundation/LCAppData.h"
 #include "foundation/LCCompressorSHC.h"
+#include "foundation/LCExceptions.h"
 #include "platform/MessageBox.h"
 #include "ui/LCGDIPen.h"
 #include "workstation/scheme/PCScheme.h"
@@ -32,6 +33,19 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 inline bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+// True when the call throws the collections' bound error (which is thrown by pointer).
+template <class F>
+bool ThrowsBound(F&& f)
+{
+    try {
+        f();
+    } catch (LCBoundException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
 
 inline COLORREF PenColour(const LCGDIPen* pen) { return pen ? pen->m_Brush.m_clrColor : 0xFFFFFFFFu; }
 

@@ -68,11 +68,11 @@ TEST_F(SchemeModelTest, PensByGroupPosition)
     EXPECT_EQ(scheme.GetPenOfSameGroup(dev6, 0), scheme.GetGroupPen(0, PCSCHEME_GROUP_DEV));
 
     // Out of range: the collections' bound error, whatever the sign.
-    EXPECT_THROW(scheme.GetPenOfSameGroup(in0, 6), LCBoundException*);  // "IN" has six pens
-    EXPECT_THROW(scheme.GetPenOfSameGroup(in0, -1), LCBoundException*);
-    EXPECT_THROW(scheme.GetPenOfSameGroup(&scheme.m_StatePens[0], 0), LCBoundException*);
-    EXPECT_THROW(scheme.GetGroupPen(0, 2), LCBoundException*);
-    EXPECT_THROW(scheme.GetGroupPen(7, PCSCHEME_GROUP_DEV), LCBoundException*);
+    EXPECT_TRUE(ThrowsBound([&] { scheme.GetPenOfSameGroup(in0, 6); }));  // "IN" has six pens
+    EXPECT_TRUE(ThrowsBound([&] { scheme.GetPenOfSameGroup(in0, -1); }));
+    EXPECT_TRUE(ThrowsBound([&] { scheme.GetPenOfSameGroup(&scheme.m_StatePens[0], 0); }));
+    EXPECT_TRUE(ThrowsBound([&] { scheme.GetGroupPen(0, 2); }));
+    EXPECT_TRUE(ThrowsBound([&] { scheme.GetGroupPen(7, PCSCHEME_GROUP_DEV); }));
 }
 
 TEST_F(SchemeModelTest, LegendGeometry)
@@ -175,9 +175,9 @@ TEST_F(SchemeModelTest, InsertAppendAndDeleteLines)
     ASSERT_EQ(scheme.m_Lines.GetCount(), 2u);
     EXPECT_EQ(scheme.m_Lines.Get(1), block->GetVector(0));
 
-    EXPECT_THROW(scheme.InsertLine(1, 3, 0, 0, 1, 1), LCBoundException*);
-    EXPECT_THROW(scheme.AppendLine(2, 0, 0, 1, 1), LCBoundException*);
-    EXPECT_THROW(scheme.DeleteLine(0, 0), LCBoundException*);
+    EXPECT_TRUE(ThrowsBound([&] { scheme.InsertLine(1, 3, 0, 0, 1, 1); }));
+    EXPECT_TRUE(ThrowsBound([&] { scheme.AppendLine(2, 0, 0, 1, 1); }));
+    EXPECT_TRUE(ThrowsBound([&] { scheme.DeleteLine(0, 0); }));
     EXPECT_EQ(scheme.m_Lines.GetCount(), 2u);  // nothing made or lost by the failures
 
     scheme.DeleteLine(1, 1);
