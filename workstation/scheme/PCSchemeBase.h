@@ -114,6 +114,8 @@ public:
 
 private:
     void BuildLegend();
+    // Sets the error flag (when not ok) and the result text; returns ok.
+    bool SetFileResult(bool ok, const std::string& text);
     // A new empty object with its own block, appended to the layer.
     LCGDIObject* AddSegmentObject();
 

@@ -4,24 +4,33 @@
 #include "workstation/scheme/PCSchemeBase.h"
 #include "workstation/scheme/SCSchemeFileDBT.h"
 
-bool PCSchemeBase::LoadFromFile(LCDBTable& table, const std::string& path)
+namespace {
+
+LCAppDataCom FileComponent(const std::string& path)
 {
-    m_bError = false;
-    m_strResult = kLoaded;
     LCAppDataCom com;
     com.SetFilePath(path);
+    return com;
+}
+
+}  // namespace
+
+bool PCSchemeBase::SetFileResult(bool ok, const std::string& text)
+{
+    m_bError = !ok;
+    m_strResult = text;
+    return ok;
+}
+
+bool PCSchemeBase::LoadFromFile(LCDBTable& table, const std::string& path)
+{
+    SetFileResult(true, kLoaded);
     LCAppData data;
     GUID found = GUID_NULL;
-    if (data.LoadDBTableCompress(table, com, GUID_NULL, &found) != LCAPPDATA_OK) {
-        m_strResult = std::string(kLoadError) + "\n\n" + data.GetLastErrorText();
-        m_bError = true;
-        return false;
-    }
-    if (found == GUID_NULL) {
-        m_strResult = kWrongFormat;
-        m_bError = true;
-        return false;
-    }
+    if (data.LoadDBTableCompress(table, FileComponent(path), GUID_NULL, &found) != LCAPPDATA_OK)
+        return SetFileResult(false, std::string(kLoadError) + "\n\n" + data.GetLastErrorText());
+    if (found == GUID_NULL)
+        return SetFileResult(false, kWrongFormat);
     // Only a file that loaded hands its compressor on to the next save: an uncompressed one would
     // otherwise be saved uncompressed and refused at the next start.
     m_CompressorID = found;
@@ -30,16 +39,10 @@ bool PCSchemeBase::LoadFromFile(LCDBTable& table, const std::string& path)
 
 bool PCSchemeBase::SaveToFile(LCDBTable& table, const std::string& path)
 {
-    m_bError = false;
-    m_strResult = kSaved;
-    LCAppDataCom com;
-    com.SetFilePath(path);
+    SetFileResult(true, kSaved);
     LCAppData data;
-    if (data.SaveDBTableCompress(table, com, m_CompressorID) != LCAPPDATA_OK) {
-        m_strResult = std::string(kSaveError) + "\n\n" + data.GetLastErrorText();
-        m_bError = true;
-        return false;
-    }
+    if (data.SaveDBTableCompress(table, FileComponent(path), m_CompressorID) != LCAPPDATA_OK)
+        return SetFileResult(false, std::string(kSaveError) + "\n\n" + data.GetLastErrorText());
     return true;
 }
 
@@ -47,11 +50,8 @@ bool PCSchemeBase::LoadSchemeTable()
 {
     SCSchemeFileDBT table;
     bool loaded = LoadFromFile(table, m_strFilePath);
-    if (loaded && !table.HasSchemeColumns()) {
-        m_strResult = kWrongFormat;
-        m_bError = true;
-        loaded = false;
-    }
+    if (loaded && !table.HasSchemeColumns())
+        loaded = SetFileResult(false, kWrongFormat);
     const DWORD groups = m_PenGroups.GetCount();
     const DWORD segments = m_Segments.GetSegmentCount();
     for (DWORD j = 0; j < segments; ++j) {
