@@ -133,6 +133,14 @@ TEST_F(SchemeTest, ValuesRoundTrip)
         EXPECT_EQ(r.dwPenGroup, records[i].dwPenGroup);
         EXPECT_TRUE(SameLines(r.lines, records[i].lines)) << i;
     }
+    // A record copied into another table holds the same values.
+    SCSchemeFileDBT copy;
+    copy.AddRecord();
+    copy.CopyRecord(0, table, 0);
+    const SCSchemeRecord c = copy.GetSchemeRecord(0);
+    EXPECT_EQ(c.strName, records[0].strName);
+    EXPECT_EQ(c.nX, INT_MIN);
+    EXPECT_TRUE(SameLines(c.lines, records[0].lines));
 }
 
 TEST_F(SchemeTest, MissingAndWrongFormatFiles)
