@@ -91,5 +91,7 @@ private:
     // The steps every store shares; write puts the edited record into the active profile.
     bool RunStore(bool dataChanged, const std::function<void()>& write);
     bool Delegate(const char* reason);
+    // A usable user who is not the default user.
+    bool IsOfferedForLogin(DWORD userRow);
     void ReadActiveProfile();
 };

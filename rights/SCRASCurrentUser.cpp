@@ -11,6 +11,19 @@ const char kCaption[] = "Система прав доступа";
 const char kNoUser[] = "<Недопустимый идентификатор пользователя>";
 const char kNoGroup[] = "<Недопустимый идентификатор группы>";
 
+// The record of a row found by ID; the error text when there is none.
+template <class Rec>
+bool ReadRow(LCDBTable& table, DWORD row, Rec& rec, const char* missing, std::string& error)
+{
+    if (row == LCDB_NOT_FOUND) {
+        error = missing;
+        return false;
+    }
+    rec.Read(table, row);
+    error.clear();
+    return true;
+}
+
 }  // namespace
 
 void SCRAS::ReadActiveProfile()
@@ -124,11 +137,8 @@ ULONGLONG SCRAS::FindUser(const char* login, const char* password)
     SCRASUsersDBT& users = m_ActiveProfile.m_Users;
     for (DWORD r = 0; r < users.m_nRecords; ++r) {
         LCDBRecord u = users[r];
-        if ((u[SCRAS_USER_FLAGS].GetValueAsU32() & SCRAS_USER_DEFAULT) || !m_ActiveProfile.IsUserUsable(r))
-            continue;
-        if (std::strcmp(u[SCRAS_USER_LOGIN].GetValueAsSZ(), wanted) != 0)
-            continue;
-        if (SCRASPasswordMatches(u[SCRAS_USER_PASSW].GetValueAsSZ(), password ? password : ""))
+        if (IsOfferedForLogin(r) && std::strcmp(u[SCRAS_USER_LOGIN].GetValueAsSZ(), wanted) == 0 &&
+            SCRASPasswordMatches(u[SCRAS_USER_PASSW].GetValueAsSZ(), password ? password : ""))
             return u[SCRAS_USER_ID].GetValueAsU64();
     }
     return 0;
@@ -136,26 +146,12 @@ ULONGLONG SCRAS::FindUser(const char* login, const char* password)
 
 bool SCRAS::ReadUser(std::string& error, SCRASUserRec& user)
 {
-    const DWORD row = m_ActiveProfile.FindUserRow(user.m_ID);
-    if (row == LCDB_NOT_FOUND) {
-        error = kNoUser;
-        return false;
-    }
-    user.Read(m_ActiveProfile.m_Users, row);
-    error.clear();
-    return true;
+    return ReadRow(m_ActiveProfile.m_Users, m_ActiveProfile.FindUserRow(user.m_ID), user, kNoUser, error);
 }
 
 bool SCRAS::ReadGroup(std::string& error, SCRASGroupRec& group)
 {
-    const DWORD row = m_ActiveProfile.FindGroupRow(group.m_ID);
-    if (row == LCDB_NOT_FOUND) {
-        error = kNoGroup;
-        return false;
-    }
-    group.Read(m_ActiveProfile.m_UserGroups, row);
-    error.clear();
-    return true;
+    return ReadRow(m_ActiveProfile.m_UserGroups, m_ActiveProfile.FindGroupRow(group.m_ID), group, kNoGroup, error);
 }
 
 void SCRAS::GetUserDisplayName(std::string& text, ULONGLONG userID)
@@ -176,9 +172,13 @@ void SCRAS::FillLoginCombo(SCRASLoginList& combo)
 {
     combo.ResetContent();
     SCRASUsersDBT& users = m_ActiveProfile.m_Users;
-    for (DWORD r = 0; r < users.m_nRecords; ++r) {
-        LCDBRecord u = users[r];
-        if (!(u[SCRAS_USER_FLAGS].GetValueAsU32() & SCRAS_USER_DEFAULT) && m_ActiveProfile.IsUserUsable(r))
-            combo.AddString(u[SCRAS_USER_LOGIN].GetValueAsSZ());
-    }
+    for (DWORD r = 0; r < users.m_nRecords; ++r)
+        if (IsOfferedForLogin(r))
+            combo.AddString(users[r][SCRAS_USER_LOGIN].GetValueAsSZ());
+}
+
+bool SCRAS::IsOfferedForLogin(DWORD userRow)
+{
+    return !(m_ActiveProfile.m_Users[userRow][SCRAS_USER_FLAGS].GetValueAsU32() & SCRAS_USER_DEFAULT) &&
+           m_ActiveProfile.IsUserUsable(userRow);
 }

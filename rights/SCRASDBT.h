@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "rights/SCDBTableID.h"
 
@@ -32,4 +33,22 @@ protected:
     static bool IsBaseClassName(const char* className);
     // Prepares the empty table and adds the class's columns; a failure gets the operation's name.
     void DeclareColumns(const char* operation);
+};
+
+// What every table class of the rights database has alike: its class name, its columns and its copy.
+// Derived gives kClassName and kColumns.
+template <class Derived>
+class SCRASDBTOf : public SCRASDBT {
+public:
+    const char* GetClassName() const override { return Derived::kClassName; }
+    bool IsDerivedFrom(const char* className) const override
+    {
+        return (className && std::string_view(className) == Derived::kClassName) || IsBaseClassName(className);
+    }
+    std::span<const SCRASColumn> Columns() const override { return Derived::kColumns; }
+    // A failure gets "<class>::InternalInit()" on its chain.
+    void InternalInit() { DeclareColumns((std::string(Derived::kClassName) + "::InternalInit()").c_str()); }
+
+protected:
+    LCDBTable* CloneTable() const override { return new Derived(static_cast<const Derived&>(*this)); }
 };

@@ -20,16 +20,11 @@ enum : DWORD {
 constexpr DWORD SCRAS_PROFILE_DEFAULT = 0x10000;
 constexpr DWORD SCRAS_PROFILE_UNRESTRICTED = 0x20000;  // emulates work without access restrictions
 
-class SCRASProfilesDBT : public SCRASDBT {
+class SCRASProfilesDBT : public SCRASDBTOf<SCRASProfilesDBT> {
 public:
+    static constexpr const char* kClassName = "SCRASProfilesDBT";
+    static const SCRASColumn kColumns[9];
+
     SCRASProfilesDBT();
     SCRASProfilesDBT(const SCRASProfilesDBT& src) = default;
-
-    const char* GetClassName() const override;
-    bool IsDerivedFrom(const char* className) const override;
-    std::span<const SCRASColumn> Columns() const override;
-    void InternalInit();
-
-protected:
-    LCDBTable* CloneTable() const override;
 };

@@ -1,10 +1,6 @@
 #include "rights/SCRASPropertiesDBT.h"
 
-#include <cstring>
-
-namespace {
-
-const SCRASColumn kColumns[] = {
+const SCRASColumn SCRASPropertiesDBT::kColumns[9] = {
     {"ID", "Идентификатор", LCDB_U64},
     {"Enable", "Разрешение", LCDB_BOOL},
     {"Name", "Название", LCDB_SZ},
@@ -16,22 +12,7 @@ const SCRASColumn kColumns[] = {
     {"Settings", "Настройки", LCDB_BIN},
 };
 
-}  // namespace
-
 SCRASPropertiesDBT::SCRASPropertiesDBT()
 {
     InternalInit();
 }
-
-const char* SCRASPropertiesDBT::GetClassName() const { return "SCRASPropertiesDBT"; }
-
-bool SCRASPropertiesDBT::IsDerivedFrom(const char* className) const
-{
-    return (className && std::strcmp(className, "SCRASPropertiesDBT") == 0) || IsBaseClassName(className);
-}
-
-std::span<const SCRASColumn> SCRASPropertiesDBT::Columns() const { return kColumns; }
-
-void SCRASPropertiesDBT::InternalInit() { DeclareColumns("SCRASPropertiesDBT::InternalInit()"); }
-
-LCDBTable* SCRASPropertiesDBT::CloneTable() const { return new SCRASPropertiesDBT(*this); }

@@ -19,16 +19,11 @@ enum : DWORD {
 // Properties options.
 constexpr DWORD SCRAS_OPTION_TYPEDLOGIN = 0x1;  // the login is typed, not chosen from a list
 
-class SCRASPropertiesDBT : public SCRASDBT {
+class SCRASPropertiesDBT : public SCRASDBTOf<SCRASPropertiesDBT> {
 public:
+    static constexpr const char* kClassName = "SCRASPropertiesDBT";
+    static const SCRASColumn kColumns[9];
+
     SCRASPropertiesDBT();
     SCRASPropertiesDBT(const SCRASPropertiesDBT& src) = default;
-
-    const char* GetClassName() const override;
-    bool IsDerivedFrom(const char* className) const override;
-    std::span<const SCRASColumn> Columns() const override;
-    void InternalInit();
-
-protected:
-    LCDBTable* CloneTable() const override;
 };

@@ -1,15 +1,13 @@
 #include "rights/SCRASUserGroupRightsDBT.h"
 
-#include <cstring>
-
-namespace {
-
-const SCRASColumn kColumns[] = {
+const SCRASColumn SCRASUserGroupRightsDBT::kColumns[4] = {
     {"ID", "Идентификатор", LCDB_U64},
     {"Enable", "Разрешение", LCDB_BOOL},
     {"Name", "Действие", LCDB_SZ},
     {"Desc", "Описание", LCDB_SZ},
 };
+
+namespace {
 
 struct DefaultRight {
     DWORD id;
@@ -43,17 +41,6 @@ SCRASUserGroupRightsDBT::SCRASUserGroupRightsDBT(bool enable)
     AddDefaultRows(enable);
 }
 
-const char* SCRASUserGroupRightsDBT::GetClassName() const { return "SCRASUserGroupRightsDBT"; }
-
-bool SCRASUserGroupRightsDBT::IsDerivedFrom(const char* className) const
-{
-    return (className && std::strcmp(className, "SCRASUserGroupRightsDBT") == 0) || IsBaseClassName(className);
-}
-
-std::span<const SCRASColumn> SCRASUserGroupRightsDBT::Columns() const { return kColumns; }
-
-void SCRASUserGroupRightsDBT::InternalInit() { DeclareColumns("SCRASUserGroupRightsDBT::InternalInit()"); }
-
 void SCRASUserGroupRightsDBT::AddDefaultRows(bool enable)
 {
     LCDBGuard("SCRASUserGroupRightsDBT::AddDefaultRows()", [&] {
@@ -78,5 +65,3 @@ void SCRASUserGroupRightsDBT::SetPlaceholderRow()
         rec[SCRAS_RIGHT_DESC].SetValueAsSZ("Выберите пользователя чтобы отобразить для него набор разрешений.");
     });
 }
-
-LCDBTable* SCRASUserGroupRightsDBT::CloneTable() const { return new SCRASUserGroupRightsDBT(*this); }

@@ -25,22 +25,17 @@ enum : DWORD {
 
 constexpr DWORD SCRAS_RIGHT_COUNT = 8;
 
-class SCRASUserGroupRightsDBT : public SCRASDBT {
+class SCRASUserGroupRightsDBT : public SCRASDBTOf<SCRASUserGroupRightsDBT> {
 public:
+    static constexpr const char* kClassName = "SCRASUserGroupRightsDBT";
+    static const SCRASColumn kColumns[4];
+
     // The columns, then the default rows with the given Enable.
     explicit SCRASUserGroupRightsDBT(bool enable = false);
     SCRASUserGroupRightsDBT(const SCRASUserGroupRightsDBT& src) = default;
-
-    const char* GetClassName() const override;
-    bool IsDerivedFrom(const char* className) const override;
-    std::span<const SCRASColumn> Columns() const override;
-    void InternalInit();
 
     // Appends the eight rights in their row order.
     void AddDefaultRows(bool enable);
     // The one row shown while no group is selected.
     void SetPlaceholderRow();
-
-protected:
-    LCDBTable* CloneTable() const override;
 };

@@ -1,10 +1,6 @@
 #include "rights/SCRASUserGroupsDBT.h"
 
-#include <cstring>
-
-namespace {
-
-const SCRASColumn kColumns[] = {
+const SCRASColumn SCRASUserGroupsDBT::kColumns[8] = {
     {"ID", "Идентификатор", LCDB_U64},
     {"Enable", "Разрешение", LCDB_BOOL},
     {"Name", "Название", LCDB_SZ},
@@ -15,22 +11,7 @@ const SCRASColumn kColumns[] = {
     {"Passw", "Пароль", LCDB_SZ},
 };
 
-}  // namespace
-
 SCRASUserGroupsDBT::SCRASUserGroupsDBT()
 {
     InternalInit();
 }
-
-const char* SCRASUserGroupsDBT::GetClassName() const { return "SCRASUserGroupsDBT"; }
-
-bool SCRASUserGroupsDBT::IsDerivedFrom(const char* className) const
-{
-    return (className && std::strcmp(className, "SCRASUserGroupsDBT") == 0) || IsBaseClassName(className);
-}
-
-std::span<const SCRASColumn> SCRASUserGroupsDBT::Columns() const { return kColumns; }
-
-void SCRASUserGroupsDBT::InternalInit() { DeclareColumns("SCRASUserGroupsDBT::InternalInit()"); }
-
-LCDBTable* SCRASUserGroupsDBT::CloneTable() const { return new SCRASUserGroupsDBT(*this); }

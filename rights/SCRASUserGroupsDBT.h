@@ -19,16 +19,11 @@ enum : DWORD {
 constexpr DWORD SCRAS_GROUP_NODISABLE = 0x1;    // may not be disabled in this profile
 constexpr DWORD SCRAS_GROUP_FIXEDRIGHTS = 0x4;  // rights may not be changed in this profile
 
-class SCRASUserGroupsDBT : public SCRASDBT {
+class SCRASUserGroupsDBT : public SCRASDBTOf<SCRASUserGroupsDBT> {
 public:
+    static constexpr const char* kClassName = "SCRASUserGroupsDBT";
+    static const SCRASColumn kColumns[8];
+
     SCRASUserGroupsDBT();
     SCRASUserGroupsDBT(const SCRASUserGroupsDBT& src) = default;
-
-    const char* GetClassName() const override;
-    bool IsDerivedFrom(const char* className) const override;
-    std::span<const SCRASColumn> Columns() const override;
-    void InternalInit();
-
-protected:
-    LCDBTable* CloneTable() const override;
 };

@@ -1,10 +1,6 @@
 #include "rights/SCRASUsersDBT.h"
 
-#include <cstring>
-
-namespace {
-
-const SCRASColumn kColumns[] = {
+const SCRASColumn SCRASUsersDBT::kColumns[11] = {
     {"ID", "Идентификатор", LCDB_U64},
     {"Enable", "Разрешение", LCDB_BOOL},
     {"GroupID", "Группа", LCDB_U64},
@@ -18,18 +14,9 @@ const SCRASColumn kColumns[] = {
     {"Flags", "Флаги", LCDB_U32},
 };
 
-}  // namespace
-
 SCRASUsersDBT::SCRASUsersDBT()
 {
     InternalInit();
-}
-
-const char* SCRASUsersDBT::GetClassName() const { return "SCRASUsersDBT"; }
-
-bool SCRASUsersDBT::IsDerivedFrom(const char* className) const
-{
-    return (className && std::strcmp(className, "SCRASUsersDBT") == 0) || IsBaseClassName(className);
 }
 
 bool SCRASUsersDBT::ViewCellAsText(DWORD record, DWORD field, std::string& text)
@@ -54,10 +41,6 @@ bool SCRASUsersDBT::ViewCellAsText(DWORD record, DWORD field, std::string& text)
     return SCRASDBT::ViewCellAsText(record, field, text);
 }
 
-std::span<const SCRASColumn> SCRASUsersDBT::Columns() const { return kColumns; }
-
-void SCRASUsersDBT::InternalInit() { DeclareColumns("SCRASUsersDBT::InternalInit()"); }
-
 ULONGLONG SCRASUsersDBT::GetDefaultUserID() { return FirstIDWithFlag(SCRAS_USER_DEFAULT); }
 
 ULONGLONG SCRASUsersDBT::GetMainAdminID() { return FirstIDWithFlag(SCRAS_USER_MAINADMIN); }
@@ -71,5 +54,3 @@ ULONGLONG SCRASUsersDBT::FirstIDWithFlag(DWORD flag)
     }
     return 0;
 }
-
-LCDBTable* SCRASUsersDBT::CloneTable() const { return new SCRASUsersDBT(*this); }

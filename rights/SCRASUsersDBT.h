@@ -23,25 +23,21 @@ constexpr DWORD SCRAS_USER_DEFAULT = 0x10000;
 constexpr DWORD SCRAS_USER_MAINADMIN = 0x20000;
 constexpr DWORD SCRAS_USER_STANDARD = 0x1;
 
-class SCRASUsersDBT : public SCRASDBT {
+class SCRASUsersDBT : public SCRASDBTOf<SCRASUsersDBT> {
 public:
+    static constexpr const char* kClassName = "SCRASUsersDBT";
+    static const SCRASColumn kColumns[11];
+
     SCRASUsersDBT();
     SCRASUsersDBT(const SCRASUsersDBT& src) = default;
 
-    const char* GetClassName() const override;
-    bool IsDerivedFrom(const char* className) const override;
     // The password column shows only whether a password is set: "Установлен", "Недопустим" (the
     // default user without one), "Не установлен".
     bool ViewCellAsText(DWORD record, DWORD field, std::string& text) override;
-    std::span<const SCRASColumn> Columns() const override;
-    void InternalInit();
 
     // The ID of the first row (table order) with the flag; 0 when none.
     ULONGLONG GetDefaultUserID();
     ULONGLONG GetMainAdminID();
-
-protected:
-    LCDBTable* CloneTable() const override;
 
 private:
     ULONGLONG FirstIDWithFlag(DWORD flag);

@@ -90,10 +90,11 @@ TEST_F(Logins, HashForm)
     ASSERT_TRUE(SCRASHashPassword("Пароль", real));
     EXPECT_EQ(real.rfind("$y$", 0), 0u);
     const std::string realCut = real.substr(0, real.size() - 1);
+    const std::string realLong = real + "x";
     const Case cases[] = {
         {real.c_str(), true},
         {realCut.c_str(), false},
-        {(real + "x").c_str(), false},
+        {realLong.c_str(), false},
         {"", false},
         {"$y$", false},
         {"$y$j9T$$0123456789012345678901234567890123456789012", false},
