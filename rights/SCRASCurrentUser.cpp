@@ -96,7 +96,8 @@ bool SCRAS::HasRight(ULONGLONG rightID)
 {
     if (m_ActiveProfile.GroupHasRight(m_CurrentGroup.m_ID, rightID))
         return true;
-    if (rightID != SCRAS_RIGHT_ADMIN)
+    // Without an active profile (a rights file that failed to load) nothing is delegated.
+    if (rightID != SCRAS_RIGHT_ADMIN || m_ActiveProfile.m_ID == 0)
         return false;
 
     const ULONGLONG adminID = m_ActiveProfile.m_Users.GetMainAdminID();

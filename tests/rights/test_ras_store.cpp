@@ -76,6 +76,7 @@ TEST_F(RightsFile, CompressedFileReadsAndOtherFormsAreRefused)
         EXPECT_EQ(error.rfind(kFormat, 0), 0u) << error;
         EXPECT_EQ(ras.m_CurrentUser.m_ID, 0u);
         EXPECT_FALSE(ras.HasRight(SCRAS_RIGHT_SHUTDOWN));
+        EXPECT_FALSE(ras.HasRight(SCRAS_RIGHT_ADMIN));
         EXPECT_EQ(ras.FindUser("Администратор", ""), 0u);
     }
 
@@ -98,6 +99,7 @@ TEST_F(RightsFile, CompressedFileReadsAndOtherFormsAreRefused)
         SCRAS ras(file, error);
         EXPECT_EQ(error.rfind(kFormat, 0), 0u) << error;
         EXPECT_EQ(ras.m_CurrentUser.m_ID, 0u);
+        EXPECT_FALSE(ras.HasRight(SCRAS_RIGHT_ADMIN));
     }
     EXPECT_EQ(boxes.Count(), 0u);
 }
