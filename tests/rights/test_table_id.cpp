@@ -46,6 +46,7 @@ TEST(TableID, SameMillisecondStepsOnAndTheWaitIsBounded)
     SCRASUsersDBT users;
     auto add = [&](ULONGLONG id) { users[users.AddRecord()][SCRAS_USER_ID].SetValueAsU64(id); };
     const ULONGLONG first = SCDBTableID::MakeNewID(users, 2);
+    EXPECT_EQ(first, 0x00027E831B051CFAull);  // 2024-04-03 12:05:07.250, suffix 2
     add(first);
     const ULONGLONG second = SCDBTableID::MakeNewID(users, 2);
     EXPECT_EQ(second, first + 1);
