@@ -16,6 +16,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/UserName.h"
 #include "resources/VeskResources.h"
+#include "rights/SCRAS.h"
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/WSStartupError.h"
@@ -366,7 +367,7 @@ void CMainFrame::OnInitMenuPopup(CMenu*, UINT, BOOL sysMenu)
     CVESKSysApp* app = GetVESKSysApp();
     if (CMenu* first = GetMenu()->GetSubMenu(0))
         first->EnableMenuItem(ID_VIEW_RAS_USERS,
-                              MF_BYCOMMAND | (app && app->GetRAS() && app->GetRAS()->HasRight(1) ? MF_ENABLED : MF_GRAYED));
+                              MF_BYCOMMAND | (app && app->GetRAS() && app->GetRAS()->HasRight(SCRAS_RIGHT_ADMIN) ? MF_ENABLED : MF_GRAYED));
 }
 
 LRESULT CMainFrame::OnPortConverterEvent(WPARAM notice, LPARAM portText)

@@ -11,6 +11,8 @@
 #include "platform/PlatformFile.h"
 #include "platform/SingleInstance.h"
 #include "resources/VeskResources.h"
+#include "rights/SCRAS.h"
+#include "rights/SCRASRightRec.h"
 #include "ui/PCCommonDlg.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSysDoc.h"
@@ -60,7 +62,7 @@ bool CVESKSysApp::OpenRAS()
     path.Normalize();
     m_bRightsFileMissing = !PlatformPathExists(path.m_strPath);
     std::string error;
-    m_pRAS = WSOpenRights(path.m_strPath, error);
+    m_pRAS = std::make_unique<SCRAS>(path.m_strPath, error);
     if (m_pRAS && error.empty())
         return true;
     m_pRAS.reset();
@@ -198,11 +200,26 @@ CVESKSysView* CVESKSysApp::GetActiveSysView() const
     return frame && IsWindow(frame->GetSafeHwnd()) ? frame->GetActiveSysView() : nullptr;
 }
 
+bool CVESKSysApp::QueryRight(int right)
+{
+    return m_pRAS && m_pRAS->HasRight(static_cast<ULONGLONG>(right));
+}
+
 bool CVESKSysApp::CheckRight(int right)
 {
-    if (m_pRAS && m_pRAS->HasRight(right))
+    if (QueryRight(right))
         return true;
-    const std::string name = m_pRAS ? m_pRAS->GetRightName(right) : std::string();
+    // The refused right's name, from the current group's rights table.
+    std::string name;
+    if (m_pRAS) {
+        SCRASUserGroupRightsDBT& rights = m_pRAS->m_CurrentGroup.m_Rights;
+        const DWORD row = rights.GetField(SCRAS_RIGHT_ID).FindValueAsU64(static_cast<ULONGLONG>(right));
+        if (row != LCDB_NOT_FOUND) {
+            SCRASRightRec rec;
+            rec.Read(rights, row);
+            name = rec.m_strName;
+        }
+    }
     m_strAccessDenied = "Отсутствует разрешение на выполнение действия:\n«" + name +
                         "».\n\nНажмите кнопку «Сменить пользователя», чтобы зарегистрироваться в системе от имени "
                         "пользователя, имеющего данное разрешение, и повторите попытку выполнения действия или "

@@ -10,9 +10,9 @@
 
 #include "ui/CFont.h"
 #include "ui/CWinApp.h"
-#include "workstation/WSRights.h"
 
 class CVESKSysView;
+class SCRAS;
 
 class CVESKSysApp : public CWinApp {
 public:
@@ -40,7 +40,7 @@ public:
     void ShowAdjustDlg();
     void ShowRASUsersDlg();
 
-    WSRights* GetRAS() const { return m_pRAS.get(); }
+    SCRAS* GetRAS() const { return m_pRAS.get(); }
     // Set when the rights file was missing at start-up (the default database is in use).
     bool IsRightsFileMissing() const { return m_bRightsFileMissing; }
     const CFont& GetAppFont() const { return m_AppFont; }
@@ -49,7 +49,10 @@ public:
     const std::string& GetAccessDeniedText() const { return m_strAccessDenied; }
 
 protected:
-    std::unique_ptr<WSRights> m_pRAS;
+    // The rights object's answer for the current user.
+    virtual bool QueryRight(int right);
+
+    std::unique_ptr<SCRAS> m_pRAS;
 
 private:
     HANDLE m_hMutex = nullptr;

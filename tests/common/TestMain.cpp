@@ -6,13 +6,6 @@
 
 #include "platform/MessageBox.h"
 
-// Under LeakSanitizer: fontconfig keeps a few bytes of its cache for the life of the process, which
-// Qt's font code reaches through; that is not a leak of this program.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))

@@ -60,6 +60,7 @@ public:
         fs::copy(VESK_SAMPLE_DIR, m_root, fs::copy_options::recursive);
         fs::create_directories(m_root + "/Bin");
         ::mkdir((m_root + "/lock").c_str(), 0700);
+        // The rights file of the sample is read unless a test removes it.
         const std::string module = m_root + "/Bin/VESKSys";
         AppSetModulePathOverride(module.c_str());
         SetInstanceLockFolder(m_root + "/lock");
@@ -114,21 +115,17 @@ private:
     PowerService* m_previous = nullptr;
 };
 
-// Rights a test chooses.
-class FixedRights : public WSRights {
-public:
-    explicit FixedRights(std::function<bool(int)> has) : m_has(std::move(has)) {}
-    bool HasRight(int right) override { return m_has(right); }
-    std::string GetRightName(int right) override { return right == 2 ? "Завершение работы" : "Право"; }
-
-private:
-    std::function<bool(int)> m_has;
-};
-
+// An application object whose rights answers a test may choose.
 class TestApp : public CVESKSysApp {
 public:
-    void SetRights(std::unique_ptr<WSRights> rights) { m_pRAS = std::move(rights); }
+    void SetRights(std::function<bool(int)> has) { m_rights = std::move(has); }
     CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+protected:
+    bool QueryRight(int right) override { return m_rights ? m_rights(right) : CVESKSysApp::QueryRight(right); }
+
+private:
+    std::function<bool(int)> m_rights;
 };
 
 // A test on a fresh copy of the sample with its converters plugged and the message boxes recorded.

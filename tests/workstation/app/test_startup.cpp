@@ -10,6 +10,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "platform/LastError.h"
 #include "tests/workstation/app/AppTestKit.h"
+#include "rights/SCRAS.h"
 #include "workstation/WSStartupError.h"
 
 using namespace apptest;
@@ -28,26 +29,20 @@ std::vector<std::string> MenuTexts(const CMenu& menu)
 
 }  // namespace
 
-TEST_F(StartupTest, StartsOnTheSampleWithTheTrimmedMenuAndTheMissingRightsWarning)
+TEST_F(StartupTest, StartsOnTheSampleFullScreenWithTheTrimmedMenu)
 {
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.Frame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(app.IsRightsFileMissing());
+    EXPECT_FALSE(app.IsRightsFileMissing());
+    ASSERT_NE(app.GetRAS(), nullptr);
 
     // Exactly the archive, a separator and the end of work.
     ASSERT_EQ(frame->GetMenu()->GetMenuItemCount(), 1);
     EXPECT_EQ(frame->GetMenu()->GetMenuString(0), "Работа");
     EXPECT_EQ(MenuTexts(*frame->GetMenu()->GetSubMenu(0)),
               (std::vector<std::string>{"Архив ...", "-", "Завершение работы"}));
-
-    // The warning comes once the window is up and does not hold the start.
-    EXPECT_EQ(boxes.Count(), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
-    EXPECT_EQ(boxes.Last().caption, "Система прав доступа");
-    EXPECT_NE(boxes.Last().text.find("не найден"), std::string::npos);
-    EXPECT_EQ(boxes.Last().owner, frame->GetSafeHwnd());
 
     // Full screen, locked in place, the status bar's five panes.
     RECT r, after;
@@ -71,6 +66,25 @@ TEST_F(StartupTest, StartsOnTheSampleWithTheTrimmedMenuAndTheMissingRightsWarnin
     std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
     EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_start.png"));
     EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}
+
+TEST_F(StartupTest, AMissingRightsFileStartsWithTheDefaultDatabaseAndAWarning)
+{
+    std::filesystem::remove(inst.Root() + "/Object/Data/Settings/RAS.dbc");
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.IsRightsFileMissing());
+    // The default user of the default database holds every right but administration.
+    EXPECT_TRUE(app.GetRAS()->HasRight(2));
+    // The warning comes once the window is up and does not hold the start.
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
+    EXPECT_EQ(boxes.Last().caption, "Система прав доступа");
+    EXPECT_NE(boxes.Last().text.find("не найден"), std::string::npos);
+    EXPECT_EQ(boxes.Last().owner, app.Frame()->GetSafeHwnd());
+    EXPECT_TRUE(CloseWorkstation(app));
+    EXPECT_FALSE(std::filesystem::exists(inst.Root() + "/Object/Data/Settings/RAS.dbc"));
     app.ExitInstance();
 }
 
@@ -150,11 +164,10 @@ TEST_F(StartupTest, CloseNeedsRightTwoAndTheConfirmation)
 {
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
-    PumpUntil([&] { return boxes.Count() > 0; });  // the rights warning
     CMainFrame* frame = app.Frame();
     const HWND hwnd = frame->GetSafeHwnd();
 
-    app.SetRights(std::make_unique<FixedRights>([](int right) { return right != 2; }));
+    app.SetRights([](int right) { return right != 2; });
     boxes.Clear();
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
     ASSERT_EQ(boxes.Count(), 1u);
@@ -163,7 +176,7 @@ TEST_F(StartupTest, CloseNeedsRightTwoAndTheConfirmation)
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_FALSE(frame->GetBus().IsClosing());
 
-    app.SetRights(std::make_unique<FixedRights>([](int) { return true; }));
+    app.SetRights(nullptr);
     boxes.Clear();
     boxes.SetAnswer(IDNO);
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
