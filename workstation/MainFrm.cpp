@@ -80,6 +80,7 @@ CMainFrame::CMainFrame()
         m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
 
     const std::string folder = AppFolder();
+    m_pArchive = std::make_unique<SCArch>(SCArch::PathInFolder(folder));
     m_Settings.Load(folder + LCWorkstationSettings::kRelativePath);
     m_Bus.SetNotifyWindow(GetSafeHwnd(), kMsgBusEvent);
 
@@ -105,8 +106,6 @@ CMainFrame::CMainFrame()
         if (m_DeviceDlgs[i] && m_DeviceDlgs[i]->IsBusDialog())
             m_DeviceDlgs[i]->SetBus(&m_Bus);
     }
-    if (WSArchiveFactory factory = WSGetArchiveFactory())
-        m_pArchive = factory(*this);
 
     // The remote stations' devices use the bus's type list.
     const std::string typeList = DataPath(folder, IDS_PATH_DEVICE_TYPES);
@@ -303,7 +302,7 @@ BOOL CMainFrame::DestroyWindow()
             dlg->DestroyDialogWindow();
         }
     if (m_pArchive)
-        m_pArchive->Close();
+        m_pArchive->Shutdown();
     return CMDIFrameWnd::DestroyWindow();
 }
 
@@ -331,6 +330,10 @@ void CMainFrame::OnTimer(UINT_PTR id)
             continue;
         switch (i + 1) {
         case 1:
+            m_Timers[i].Stop();
+            if (m_pArchive)
+                m_pArchive->Wake();
+            break;
         case 2:
         case 3:
         case 6:
@@ -417,8 +420,17 @@ void CMainFrame::UpdatePortPanes()
 
 void CMainFrame::PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message)
 {
-    if (m_pArchive)
-        m_pArchive->PostEvent(kind, when, source, message);
+    if (!m_pArchive)
+        return;
+    SCArchMsgData msg;
+    msg.m_nKind = kind;
+    msg.m_Time = static_cast<LONGLONG>(when);
+    msg.m_strSegment = source;
+    msg.m_strMessage = message;
+    if (CVESKSysApp* app = GetVESKSysApp(); app && app->GetRAS())
+        app->GetRAS()->GetUserDisplayName(msg.m_strUser, app->GetRAS()->m_CurrentUser.m_ID);
+    if (m_pArchive->AddMsgData(msg) && !m_Timers[0].IsRunning())
+        m_Timers[0].Start();
 }
 
 CVESKSysView* CMainFrame::GetActiveSysView() const

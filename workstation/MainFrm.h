@@ -20,6 +20,7 @@
 #include "ui/CControlBar.h"
 #include "ui/CMDIFrameWnd.h"
 #include "workstation/WSFrameParts.h"
+#include "workstation/archive/SCArch.h"
 
 class CVESKSysView;
 
@@ -67,11 +68,12 @@ public:
     LRESULT OnPortConverterEvent(WPARAM notice, LPARAM portText);
     void ResetStatusText();
     void UpdatePortPanes();
-    // Queues an archive event when the archive exists.
+    // Queues an archive event with the current operator's name and arms the writer's wake-up.
     void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message);
     CVESKSysView* GetActiveSysView() const;
 
     LCPTPIP& GetBus() { return m_Bus; }
+    SCArch* GetArchive() { return m_pArchive.get(); }
     LCPTPIPDevices& GetRemoteDevices() { return m_RemoteDevices; }
     const std::vector<WSRemoteHost>& GetRemoteHosts() const { return m_RemoteHosts; }
     const LCWorkstationSettings& GetSettings() const { return m_Settings; }
@@ -112,8 +114,8 @@ private:
     // 5, 6: the bus and the remote stations' devices.
     LCPTPIP m_Bus;
     LCPTPIPDevices m_RemoteDevices;
-    // 7: the archive (null until the archive is linked in).
-    std::unique_ptr<WSFrameArchive> m_pArchive;
+    // 7: the event archive, opened with the frame.
+    std::unique_ptr<SCArch> m_pArchive;
     // 8: the remote hosts the station links will serve.
     std::vector<WSRemoteHost> m_RemoteHosts;
     // 11, 12: identities and network settings.

@@ -1,9 +1,8 @@
-// The parts of the main frame that other workstation libraries fill: the event archive and the
-// device dialogs. The frame holds them through these interfaces, so that the library graph stays
-// acyclic (the program fills the device-dialog table; the archive is made by its factory).
+// The device dialogs as the main frame holds them: the dialogs build on the frame, so the frame
+// keeps them through this interface and the program fills its table from factories, which keeps
+// the library graph acyclic.
 #pragma once
 
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,17 +10,6 @@
 
 class CMainFrame;
 class LCPTPIP;
-
-// The event archive as the frame uses it.
-class WSFrameArchive {
-public:
-    virtual ~WSFrameArchive() = default;
-    // Queues an event (kind, time, source text, message text; CP1251).
-    virtual void PostEvent(int kind, time_t when, const std::string& source, const std::string& message) = 0;
-    // Shutdown: the writer told to stop, resumed and waited for, a running page reader waited for,
-    // the database closed.
-    virtual void Close() = 0;
-};
 
 // A device configuration dialog as the frame uses it.
 class WSDeviceDlg {
@@ -47,11 +35,8 @@ constexpr const char* kDeviceDlgClasses[] = {
     "SCPTPIP_Tesmorin_M_QX41_Dlg", "SCPTPIP_Tesmorin_M_QX32_Dlg"};
 constexpr size_t kDeviceDlgCount = sizeof(kDeviceDlgClasses) / sizeof(kDeviceDlgClasses[0]);
 
-// Factories the program registers: a device dialog by its class name, the archive. A class without
-// a factory keeps an empty place in the frame's table.
+// Factories the program registers, by the dialog's class name. A class without a factory keeps an
+// empty place in the frame's table.
 using WSDeviceDlgFactory = std::function<std::unique_ptr<WSDeviceDlg>(CMainFrame& frame)>;
 void WSRegisterDeviceDlgFactory(const std::string& className, WSDeviceDlgFactory factory);
 WSDeviceDlgFactory WSFindDeviceDlgFactory(const std::string& className);
-using WSArchiveFactory = std::function<std::unique_ptr<WSFrameArchive>(CMainFrame& frame)>;
-void WSSetArchiveFactory(WSArchiveFactory factory);
-WSArchiveFactory WSGetArchiveFactory();

@@ -83,8 +83,13 @@ TEST_F(StartupTest, AMissingRightsFileStartsWithTheDefaultDatabaseAndAWarning)
     EXPECT_EQ(boxes.Last().caption, "Система прав доступа");
     EXPECT_NE(boxes.Last().text.find("не найден"), std::string::npos);
     EXPECT_EQ(boxes.Last().owner, app.Frame()->GetSafeHwnd());
+    // And the archive keeps it, once the writer's wake-up has come.
+    SCArch* arch = app.Frame()->GetArchive();
+    ASSERT_TRUE(arch && arch->IsOpen());
+    EXPECT_TRUE(PumpUntil([&] { return arch->GetRecordCount() >= 1; }));
     EXPECT_TRUE(CloseWorkstation(app));
     EXPECT_FALSE(std::filesystem::exists(inst.Root() + "/Object/Data/Settings/RAS.dbc"));
+    EXPECT_TRUE(std::filesystem::exists(inst.Root() + "/Object/Data/Arch/Arch.db"));
     app.ExitInstance();
 }
 
