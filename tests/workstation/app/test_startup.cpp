@@ -2,7 +2,11 @@
 // instance, the rights file, the frame's failures, the menu, the close and the power-off.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include "bus/core/LCPTPIPDevice.h"
@@ -11,6 +15,7 @@
 #include "platform/LastError.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "rights/SCRAS.h"
+#include "ui/QtText.h"
 #include "workstation/WSStartupError.h"
 
 using namespace apptest;
@@ -65,6 +70,17 @@ TEST_F(StartupTest, StartsOnTheSampleFullScreenWithTheTrimmedMenu)
 
     std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
     EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_start.png"));
+    // The shown menu is the trimmed one.
+    QMenuBar* menuBar = frame->GetMainWindow()->menuBar();
+    ASSERT_EQ(menuBar->actions().size(), 1);
+    QMenu* work = menuBar->actions()[0]->menu();
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->actions().size(), 3);
+    EXPECT_TRUE(work->actions()[1]->isSeparator());
+    EXPECT_EQ(QtToCp1251(work->actions()[2]->text()), "Завершение работы");
+    work->popup(QPoint(0, 20));
+    EXPECT_TRUE(work->grab().save(VESK_SCREENSHOT_DIR "/workstation_menu.png"));
+    work->hide();
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
 }
