@@ -13,6 +13,13 @@
 #include "devicedlg/SCDevParT.h"
 #include "platform/Format.h"
 
+// A command waits in or runs from a port queue while its chain links are set; the queued flag
+// alone is cleared while a frame is in flight.
+inline bool SCDevIsQueued(const LCPTPIPCommand& command)
+{
+    return command.IsLinked() || command.TestFlags(LCPTPIPCommand::FlagQueued);
+}
+
 // How a row writes: the command (null: the parameter is only shown), its completion message, the
 // filler that puts the raw value and the selected channel into it, the raw value the device took
 // once the write completed, and the archive text made from the binding's device value.
@@ -75,7 +82,7 @@ public:
     // True while the row's write command waits in or runs from a port queue.
     bool IsWriteQueued() const
     {
-        return m_Write.command && m_Write.command->TestFlags(LCPTPIPCommand::FlagQueued);
+        return m_Write.command && SCDevIsQueued(*m_Write.command);
     }
 
     SCDevWrite m_Write;

@@ -98,7 +98,7 @@ bool SCDevicePTPIPDlg::IsIdle()
         LCHWNDMessage* record = m_Subscriptions.GetRecord(i);
         LCHWNDMessages& subscribers = command->GetSubscribers();
         // The state poll is the device's own and runs for the frame too: it is never stopped here.
-        if (command != m_pStateCommand && command->TestFlags(LCPTPIPCommand::FlagQueued) &&
+        if (command != m_pStateCommand && SCDevIsQueued(*command) &&
             subscribers.GetCount() == 1 && subscribers.GetRecord(0) == record) {
             command->RequestAbort();
             idle = false;
@@ -122,7 +122,7 @@ bool SCDevicePTPIPDlg::AbortCommands()
 {
     bool done = true;
     for (const CommandRow& row : m_CommandRows) {
-        if (!row.command->TestFlags(LCPTPIPCommand::FlagQueued))
+        if (!SCDevIsQueued(*row.command))
             continue;
         row.command->RequestAbort();
         done = false;
@@ -241,7 +241,7 @@ bool SCDevicePTPIPDlg::SubscribeDeviceState()
 bool SCDevicePTPIPDlg::RunCommand(LCPTPIPCommand& command, LONG priority)
 {
     LCPTPIPDevice* device = m_Record.device;
-    if (!device || command.TestFlags(LCPTPIPCommand::FlagQueued))
+    if (!device || SCDevIsQueued(command))
         return false;
     SetItemText(IdAction, command.GetName().c_str());
     for (const CommandRow& row : m_CommandRows) {

@@ -97,6 +97,7 @@ public:
     LCPTPIPCommands& GetCommands() { return m_Commands; }
     LCHWNDMessages& GetSubscriptions() { return m_Subscriptions; }
     LCPTPIPCommand* GetBoundStatePoll() const { return m_pStateCommand; }
+    CComboBox& GetChanelList() { return m_ChanelList; }
 
 protected:
     BOOL OnInitDialog() override;

@@ -332,7 +332,14 @@ protected:
     }
     bool WaitWrites(size_t n)
     {
-        return bustest::PumpUntil([&] { return Writes().size() >= n && !dlg->m_WrBound.TestFlags(LCPTPIPCommand::FlagQueued); });
+        return bustest::PumpUntil([&] { return Writes().size() >= n && !SCDevIsQueued(dlg->m_WrBound); });
+    }
+    void Click(UINT id)
+    {
+        CWndWidget* b = dlg->FindItem(id);
+        SCDevSetChecked(b, true);
+        SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(b->GetSafeHwnd()));
     }
     // Types into an edit as the operator does: the text, then EN_CHANGE.
     void Type(CEdit& edit, const char* text)
