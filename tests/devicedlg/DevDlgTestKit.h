@@ -127,7 +127,7 @@ inline void RegisterTestTemplate()
     add(DlgCtl::Static, 0, "Номер устройства:", 5, 25, 68, 13);
     add(DlgCtl::Edit, SCDeviceDlg::IdDeviceNumber, "", 75, 25, 50, 12);
     add(DlgCtl::Static, 0, "Канал:", 133, 25, 28, 13);
-    add(DlgCtl::ComboBox, SCDeviceDlg::IdChanel, "", 161, 25, 50, 80);
+    add(DlgCtl::ComboBox, SCDeviceDlg::IdChanel, "", 161, 25, 50, 12);
     add(DlgCtl::Static, 0, "Состояние устройства:", 5, 45, 100, 13);
     add(DlgCtl::Edit, SCDeviceDlg::IdDeviceState, "", 5, 61, 100, 12);
     add(DlgCtl::Static, 0, "Состояние канала:", 111, 45, 100, 13);
@@ -136,7 +136,7 @@ inline void RegisterTestTemplate()
     add(DlgCtl::RadioButton, IdMode0, "Охрана", 75, 90, 50, 10);
     add(DlgCtl::RadioButton, IdMode1, "Тест", 130, 90, 50, 10);
     add(DlgCtl::Static, 0, "Литера:", 5, 109, 40, 12);
-    add(DlgCtl::ComboBox, IdLitera, "", 53, 109, 48, 60);
+    add(DlgCtl::ComboBox, IdLitera, "", 53, 109, 48, 12);
     add(DlgCtl::Static, 0, "Сигнал:", 109, 109, 40, 12);
     add(DlgCtl::Edit, IdSignal, "", 150, 109, 50, 12);
     add(DlgCtl::Slider, IdSlider, "", 18, 135, 138, 15);

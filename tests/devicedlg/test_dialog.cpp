@@ -235,8 +235,6 @@ TEST_F(DialogTest, ImageOfTheDialog)
 {
     Open();
     WaitRead();
-    dlg->SetPositionLock(false);
-    dlg->MoveWindow(0, 0, 332, 420);
     QDir().mkpath(VESK_SCREENSHOT_DIR);
     const QPixmap image = dlg->GetWidget()->grab();
     EXPECT_TRUE(image.save(QString(VESK_SCREENSHOT_DIR) + "/devicedlg_engine_sirvel.png"));
