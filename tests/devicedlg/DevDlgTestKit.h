@@ -17,25 +17,14 @@
 #include "platform/WindowTimer.h"
 #include "tests/bus/test_ptpip_kit.h"
 #include "tests/common/MsgBoxRecorder.h"
+#include "tests/ui/test_gdi_app.h"
 #include "tests/sim/SimSirvel.h"
 #include "ui/DlgTemplate.h"
 #include "ui/LCEditEx.h"
 
 namespace dlgtest {
 
-inline void App()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "devicedlg_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        QFont font("DejaVu Sans");
-        font.setPixelSize(12);
-        QApplication::setFont(font);
-    }
-}
+inline void App() { EnsureGdiTestApp(); }
 
 struct ArchiveRow {
     std::string segment;

@@ -239,3 +239,24 @@ TEST_F(DialogTest, ImageOfTheDialog)
     const QPixmap image = dlg->GetWidget()->grab();
     EXPECT_TRUE(image.save(QString(VESK_SCREENSHOT_DIR) + "/devicedlg_engine_sirvel.png"));
 }
+
+TEST_F(DialogTest, ShutdownAbortsTheDialogsCommandsButNotThePoll)
+{
+    Open();
+    WaitRead();
+    Click(IdMode0);
+    AdvanceTimerClock(100);
+    ASSERT_TRUE(SCDevIsQueued(dlg->m_WrMode));
+    LCPTPIPCommand& poll = device->GetStdCommand();
+    ASSERT_TRUE(SCDevIsQueued(poll));
+    EXPECT_FALSE(dlg->AbortCommands());
+    EXPECT_TRUE(dlg->m_Read.TestFlags(LCPTPIPCommand::FlagAbort));
+    EXPECT_TRUE(dlg->m_WrMode.TestFlags(LCPTPIPCommand::FlagAbort));
+    EXPECT_FALSE(poll.TestFlags(LCPTPIPCommand::FlagAbort));
+    EXPECT_EQ(dlg->GetBoundStatePoll(), nullptr);
+    ASSERT_TRUE(bustest::PumpUntil([&] { return dlg->AbortCommands(); }));
+    EXPECT_FALSE(SCDevIsQueued(dlg->m_Read));
+    EXPECT_TRUE(SCDevIsQueued(poll));  // the frame's poll runs on
+    dlg.reset();  // safe now: no port holds a command of the dialog
+    bustest::Drain();
+}
