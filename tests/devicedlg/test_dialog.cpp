@@ -229,6 +229,12 @@ TEST_F(DialogTest, ClosingWaitsForAWriteInFlight)
     EXPECT_EQ(device->GetStdCommand().GetSubscribers().GetCount(), 0u);
     EXPECT_EQ(device->GetSubscribers().GetCount(), 0u);
     EXPECT_EQ(device->GetChanel(1, 0)->GetSubscribers().GetCount(), 0u);
+
+    // The next opening builds the window again and binds anew.
+    Open();
+    EXPECT_TRUE(dlg->IsCreated());
+    ASSERT_TRUE(bustest::PumpUntil([&] { return dlg->m_Edit.GetWindowText() == "-6"; }));
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdSegmentName), "Юг: зона 1");
 }
 
 TEST_F(DialogTest, ImageOfTheDialog)
