@@ -96,6 +96,9 @@ public:
         m_pMinLabel = m_pMaxLabel = nullptr;
         m_pCombo = nullptr;
         m_bComboOpen = false;
+        // The buttons of an earlier window went with it; the dialog adds the new ones.
+        if (m_RadioItems.GetCount())
+            m_RadioItems.DelElem(0, m_RadioItems.GetCount());
         m_dwFlags = FlagUndefined;
         m_bInEdit = m_bInCloseUp = m_bInSelChange = m_bInRadio = false;
         m_btPhase = PhaseIdle;
