@@ -169,18 +169,7 @@ void SCDeviceDlg::ResetAnalogGraph(const char* caption, LCStaticGraph& graph)
         graph.OnHScroll(graph.m_dwView == LCGRAPH_SEQUENTIAL ? SB_RIGHT : SB_LEFT, 0, nullptr);
 }
 
-CWndWidget* SCDeviceDlg::FindItem(UINT id) const
-{
-    if (CWndWidget* w = GetDlgItem(id))
-        return w;
-    // A control taken over by a member of the dialog is no longer one of the template's items.
-    if (!GetWidget() || !id)
-        return nullptr;
-    for (QWidget* child : GetWidget()->findChildren<QWidget*>())
-        if (CWndWidget* w = CWndWidget::FromWidget(child); w && w->GetDlgCtrlID() == id && w->GetSafeHwnd())
-            return w;
-    return nullptr;
-}
+CWndWidget* SCDeviceDlg::FindItem(UINT id) const { return GetDlgItem(id); }
 
 void SCDeviceDlg::SetItemText(UINT id, const char* text)
 {

@@ -74,7 +74,7 @@ public:
     // Sets a control's text (CP1251); nothing when the control does not exist.
     void SetItemText(UINT id, const char* text);
     std::string GetItemText(UINT id) const;
-    // The window object of a control of the template, also when a member has taken it over.
+    // The window object of a control of the template (GetDlgItem), also when a member has taken it over.
     CWndWidget* FindItem(UINT id) const;
 
     static constexpr const char* kNoSegment = "<Канал не связан с участком>";

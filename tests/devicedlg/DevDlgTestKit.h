@@ -122,9 +122,9 @@ inline void RegisterTestTemplate()
     add(DlgCtl::Static, 0, "Состояние канала:", 111, 45, 100, 13);
     add(DlgCtl::Edit, SCDeviceDlg::IdChanelState, "", 111, 61, 100, 12);
     add(DlgCtl::Static, 0, "Режим:", 5, 90, 58, 8);
-    add(DlgCtl::RadioButton, IdMode0, "Охрана", 75, 90, 50, 10);
+    add(DlgCtl::RadioButton, IdMode0, "Охрана", 75, 90, 50, 10, WS_GROUP);
     add(DlgCtl::RadioButton, IdMode1, "Тест", 130, 90, 50, 10);
-    add(DlgCtl::Static, 0, "Литера:", 5, 109, 40, 12);
+    add(DlgCtl::Static, 0, "Литера:", 5, 109, 40, 12, WS_GROUP);
     add(DlgCtl::ComboBox, IdLitera, "", 53, 109, 48, 12);
     add(DlgCtl::Static, 0, "Сигнал:", 109, 109, 40, 12);
     add(DlgCtl::Edit, IdSignal, "", 150, 109, 50, 12);
@@ -135,9 +135,9 @@ inline void RegisterTestTemplate()
     add(DlgCtl::Static, 0, "Порог, Дб", 52, 151, 70, 8);
     add(DlgCtl::Static, IdMax, "-3", 140, 151, 16, 8);
     add(DlgCtl::Static, 0, "Юстировка:", 5, 168, 80, 8);
-    add(DlgCtl::RadioButton, IdJustify0, "Выключена", 90, 168, 50, 10);
+    add(DlgCtl::RadioButton, IdJustify0, "Выключена", 90, 168, 50, 10, WS_GROUP);
     add(DlgCtl::RadioButton, IdJustify1, "Включена", 141, 168, 60, 10);
-    add(DlgCtl::Static, 0, "Действие:", 5, 190, 45, 13);
+    add(DlgCtl::Static, 0, "Действие:", 5, 190, 45, 13, WS_GROUP);
     add(DlgCtl::Edit, SCDeviceDlg::IdAction, "", 51, 191, 160, 12);
     add(DlgCtl::Static, 0, "Состояние:", 5, 210, 45, 13);
     add(DlgCtl::Edit, SCDeviceDlg::IdActionState, "", 51, 211, 160, 12);

@@ -1,6 +1,7 @@
 // Parameter bindings on the controls of a created dialog, on the manual clock: apply delays and
 // their restarts, device values during a pending change, clamping, decimal parsing, the undefined
 // text, combo lines, inverted sliders, listeners, and the spin driving its buddy edit.
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 #include "tests/devicedlg/DevDlgTestKit.h"
@@ -192,6 +193,14 @@ TEST_F(BindingTest, RadioButtonsFollowTheWantedValue)
     Command(IdMode1, BN_CLICKED, m1);
     Advance(500);
     EXPECT_TRUE(dlg.due.empty());
+    // A real click moves the check within its own group only and sets the binding's value.
+    dlg.m_Justify.SetDeviceValue(1);
+    qobject_cast<QAbstractButton*>(m1->GetWidget())->click();
+    EXPECT_EQ(dlg.m_Mode.GetWanted(), 1);
+    EXPECT_FALSE(SCDevIsChecked(m0));
+    EXPECT_TRUE(SCDevIsChecked(dlg.FindItem(IdJustify1)));
+    Advance(100);
+    EXPECT_EQ(dlg.due.size(), 1u);
     // Disabled bindings disable their buttons.
     dlg.m_Mode.SetFlag(SCDevParT<unsigned char>::FlagDisabled, true);
     dlg.m_Mode.UpdateEnabled();
