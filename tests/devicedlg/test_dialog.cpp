@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QPixmap>
 
+#include "ui/LCStaticGraph.h"
+
 #include "tests/devicedlg/DevDlgTestKit.h"
 
 using namespace dlgtest;
@@ -265,4 +267,31 @@ TEST_F(DialogTest, ShutdownAbortsTheDialogsCommandsButNotThePoll)
     EXPECT_TRUE(SCDevIsQueued(poll));  // the frame's poll runs on
     dlg.reset();  // safe now: no port holds a command of the dialog
     bustest::Drain();
+}
+
+TEST_F(DialogTest, AnalogGraphSetUpAndReset)
+{
+    Open();
+    QWidget area(dlg->GetWidget());
+    area.setGeometry(10, 300, 300, 120);
+    LCStaticGraph graph;
+    ASSERT_TRUE(graph.Create("", RECT{0, 0, 300, 120}, &area, 1571));
+    dlg->SetupAnalogGraph(graph, 0, 0, 255);
+    EXPECT_EQ(graph.m_nSamplesPerUnit, 1);  // 0 samples a second is taken as 1
+    dlg->SetupAnalogGraph(graph, 100, 0, 255);
+    EXPECT_EQ(graph.m_nSamplesPerUnit, 100);
+    EXPECT_EQ(graph.m_nMax, 255);
+    EXPECT_EQ(graph.GetCapacity(), 1001u);
+    EXPECT_EQ(graph.m_nLeftMargin, -1);
+    EXPECT_EQ(graph.m_strXName, "t,с");
+    EXPECT_EQ(graph.m_strYName, "s");
+    const BYTE samples[] = {10, 20, 30};
+    graph.AddValues(samples, 3);
+    graph.m_bPaused = 1;
+    dlg->ResetAnalogGraph("Сигнал", graph);
+    EXPECT_EQ(graph.m_dwFill, 0u);
+    EXPECT_EQ(graph.m_bPaused, 0);
+    EXPECT_EQ(graph.GetWindowText(), "Сигнал:");
+    dlg->ResetAnalogGraph(nullptr, graph);
+    EXPECT_EQ(graph.GetWindowText(), "");
 }
