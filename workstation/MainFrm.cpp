@@ -420,17 +420,12 @@ void CMainFrame::UpdatePortPanes()
 
 void CMainFrame::PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message)
 {
-    if (!m_pArchive)
-        return;
     SCArchMsgData msg;
     msg.m_nKind = kind;
     msg.m_Time = static_cast<LONGLONG>(when);
     msg.m_strSegment = source;
     msg.m_strMessage = message;
-    if (CVESKSysApp* app = GetVESKSysApp(); app && app->GetRAS())
-        app->GetRAS()->GetUserDisplayName(msg.m_strUser, app->GetRAS()->m_CurrentUser.m_ID);
-    if (m_pArchive->AddMsgData(msg) && !m_Timers[0].IsRunning())
-        m_Timers[0].Start();
+    PostArchiveEvent(msg);
 }
 
 CVESKSysView* CMainFrame::GetActiveSysView() const
@@ -442,8 +437,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case kMsgBusEvent: return OnBusEvent(wParam);
-    case kMsgPollDone:
-    case kMsgChanelState: return 0;  // the poll decoding and the segment states handle these
+    case kMsgPollDone: return OnBusCommandDone(wParam, lParam);
+    case kMsgChanelState: return OnSegmentStateChanged(wParam, lParam);
+    case kMsgRightRefused:
+        if (CVESKSysApp* app = GetVESKSysApp())
+            app->CheckRight(static_cast<int>(wParam));  // shows the refusal after the pass
+        return 0;
     case kMsgLinkFailed: return 1;
     case kMsgLinkConnect: return 1;
     case kMsgModemText: return 0;
