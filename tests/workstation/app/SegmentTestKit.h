@@ -50,6 +50,10 @@ protected:
         for (DWORD i = 0; i < segs.GetCount(); ++i)
             names.m_Names.push_back(segs.GetSegment(i)->GetName());
         scheme = std::make_unique<PCScheme>(names);
+        // Segments the scheme file does not draw get the first pen of the input group.
+        for (DWORD i = 0; i < scheme->GetObjectCount(); ++i)
+            if (!scheme->GetObject(i)->m_pPen)
+                scheme->GetObject(i)->m_pPen = scheme->GetGroupPen(0, PCSCHEME_GROUP_IN);
         view = frame->GetActiveSysView();
         ASSERT_NE(view, nullptr);
         view->m_pScheme = scheme.get();
