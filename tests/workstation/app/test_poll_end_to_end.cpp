@@ -140,3 +140,50 @@ TEST_F(PollEndToEnd, EveryRowReachesTheSegmentTheAlarmThePenAndTheArchive)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PollEndToEnd, TuningEventsAreArchivedUnderTheSegmentAndNeverWithoutOne)
+{
+    AddTypes();
+    Start();
+    sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
+    const TypeRow& qx31 = kTypes[3];
+    const TypeRow& qx22 = kTypes[8];
+    LCPTPIPDevice* d31 = Seg(SegmentName(qx31).c_str())->GetDevice();
+    LCPTPIPDevice* d22 = Seg(SegmentName(qx22).c_str())->GetDevice();
+    sim::Device& s31 = c1->AddDevice(d31->GetAddress(), qx31.serial, 38400, sim::Sum::Crc);
+    sim::Device& s22 = c1->AddDevice(d22->GetAddress(), qx22.serial, 38400, sim::Sum::Crc);
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(SegmentName(qx31).c_str()) == 2 && StateOf(SegmentName(qx22).c_str()) == 2; }));
+    // Tuning on both QX31 inputs (only input 1 has a segment); attention on the QX22's input 0,
+    // which has none.
+    s31.Edit([](sim::DeviceState& s) {
+        s.pollPayload[0] = 0x07;
+        s.pollPayload[2] = 0x07;
+    });
+    s22.Edit([](sim::DeviceState& s) { s.pollPayload[0] = 0x20; });
+    ASSERT_TRUE(PumpUntil([&] { return (d31->m_dwDecodeState & 0x30000u) == 0x30000u && (d22->m_dwDecodeState & 1u); }));
+    // The tuning row is queued in the same pass as the flag; wait for the writer to store it.
+    std::vector<ArchRow> rows;
+    ASSERT_TRUE(PumpUntil([&] {
+        frame->GetArchive()->Wake();
+        rows = ReadArchive(inst.Root());
+        for (const ArchRow& r : rows)
+            if (r.second == "автонастройка")
+                return true;
+        return false;
+    }));
+    int tuning = 0;
+    for (const ArchRow& r : rows) {
+        EXPECT_FALSE(r.first.empty()) << r.second;
+        if (r.second == "автонастройка") {
+            EXPECT_EQ(r.first, SegmentName(qx31));
+            ++tuning;
+        }
+        EXPECT_NE(r.second, "Внимание");
+    }
+    EXPECT_EQ(tuning, 1);
+    Stop();
+}
+
+}  // namespace
