@@ -8,10 +8,11 @@
 
 namespace {
 
-std::string Reason(const char* format, long long value)
+// Reasons print their number with "%i" (a length beyond 2^31 shows negative, as it always has).
+std::string Reason(const char* format, DWORD value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, format, static_cast<int>(value));
     return text;
 }
 

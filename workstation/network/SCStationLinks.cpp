@@ -69,7 +69,7 @@ bool SCStationLinks::Start(int* error)
     }
     m_Peers.Resolve();
     int code = 0;
-    const bool ok = m_Listen.Listen(m_Settings.stationAddress, m_Settings.port, &code);
+    const bool ok = m_Listen.Listen(m_Settings.stationAddress, m_Settings.listenPort, &code);
     if (error)
         *error = code;
     return ok;

@@ -20,7 +20,8 @@ class LCPTPIPSegments;
 struct SCStationLinkSettings {
     std::string stationAddress;   // StationAddress: listener and outgoing connections; empty: any
     std::string allowedStations;  // AllowedStations: hosts or addresses, comma-separated
-    WORD port = 7998;             // listened on and connected to
+    WORD listenPort = 7998;       // 0: one the system chooses (tests)
+    WORD port = 7998;             // of the other stations, connected to
 };
 
 constexpr UINT_PTR SCLINK_TIMER_PURGE = 2;         // 500 ms x 2: detached accepted connections go
