@@ -42,7 +42,11 @@ class SCClients : public LCAPtr {
 public:
     SCClients() = default;
     SCClients(const SCClients&) = delete;
-    ~SCClients() override { DelElem(0, GetCount()); }
+    ~SCClients() override
+    {
+        if (GetCount())
+            DelElem(0, GetCount());
+    }
 
     SCClient* GetAt(DWORD index) const { return static_cast<SCClient*>(LCAPtr::GetAt(index)); }
     // Index of the connection whose host equals the text byte-wise, or -1.

@@ -35,7 +35,11 @@ public:
 
     SCSrvClients() = default;
     SCSrvClients(const SCSrvClients&) = delete;
-    ~SCSrvClients() override { DelElem(0, GetCount()); }
+    ~SCSrvClients() override
+    {
+        if (GetCount())
+            DelElem(0, GetCount());
+    }
 
     SCSrvClient* GetAt(DWORD index) const { return static_cast<SCSrvClient*>(LCAPtr::GetAt(index)); }
     // The lowest id from 2048 that no listed connection uses; 65535 when none up to 32767 is free.
