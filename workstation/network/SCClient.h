@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/LCCollectCSE.h"
+#include "workstation/network/SCOwningList.h"
 #include "workstation/network/SCSocket.h"
 
 class SCClient : public SCSocket {
@@ -37,21 +37,9 @@ private:
     bool ConnectTo(const std::string& host);
 };
 
-// The outgoing connections in creation order; removing one deletes it.
-class SCClients : public LCAPtr {
+// The outgoing connections in creation order.
+class SCClients : public SCOwningList<SCClient> {
 public:
-    SCClients() = default;
-    SCClients(const SCClients&) = delete;
-    ~SCClients() override
-    {
-        if (GetCount())
-            DelElem(0, GetCount());
-    }
-
-    SCClient* GetAt(DWORD index) const { return static_cast<SCClient*>(LCAPtr::GetAt(index)); }
     // Index of the connection whose host equals the text byte-wise, or -1.
     int FindByHost(const std::string& host) const;
-
-protected:
-    void OnElemDeleted(void* elem, DWORD) override { delete *static_cast<SCClient**>(elem); }
 };

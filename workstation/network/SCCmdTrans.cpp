@@ -153,20 +153,27 @@ bool SCCmdTrans::SendPending(std::string& reason)
     return true;
 }
 
+int SCCmdTrans::ReceiveStep(BYTE* buffer, DWORD length, int& error, std::string& reason, bool& dataArrived)
+{
+    const int n = RawReceive(buffer, length, &error);
+    if (n == 0)
+        reason = Reason("0=Receive():%i", error);
+    else if (n > 0)
+        dataArrived = true;
+    return n;
+}
+
 bool SCCmdTrans::ReceivePacket(std::string& reason, bool& dataArrived)
 {
     dataArrived = false;
     int error = 0;
     for (;;) {
         if (m_dwHeaderProgress < 4) {
-            const int n = RawReceive(m_Header + m_dwHeaderProgress, 4 - m_dwHeaderProgress, &error);
+            const int n = ReceiveStep(m_Header + m_dwHeaderProgress, 4 - m_dwHeaderProgress, error, reason, dataArrived);
             if (n < 0)
                 break;
-            if (n == 0) {
-                reason = Reason("0=Receive():%i", error);
+            if (n == 0)
                 return false;
-            }
-            dataArrived = true;
             m_dwHeaderProgress += std::min<DWORD>(static_cast<DWORD>(n), 4 - m_dwHeaderProgress);
             if (m_dwHeaderProgress < 4)
                 continue;
@@ -188,14 +195,11 @@ bool SCCmdTrans::ReceivePacket(std::string& reason, bool& dataArrived)
         }
         if (m_dwHeader > 0) {
             const DWORD length = m_RecvBuf.GetSize();
-            const int n = RawReceive(m_RecvBuf.GetBuffer() + (length - m_dwHeader), m_dwHeader, &error);
+            const int n = ReceiveStep(m_RecvBuf.GetBuffer() + (length - m_dwHeader), m_dwHeader, error, reason, dataArrived);
             if (n < 0)
                 break;
-            if (n == 0) {
-                reason = Reason("0=Receive():%i", error);
+            if (n == 0)
                 return false;
-            }
-            dataArrived = true;
             m_dwHeader -= std::min<DWORD>(static_cast<DWORD>(n), m_dwHeader);
         }
         if (m_dwHeader == 0) {

@@ -62,6 +62,8 @@ public:
 
 private:
     void StartPacket(int queue);
+    // One raw receive: -1 ends the loop (error set), 0 the peer closed (reason set), else bytes.
+    int ReceiveStep(BYTE* buffer, DWORD length, int& error, std::string& reason, bool& dataArrived);
 
     bool m_bFilling = false;  // false: queue 0 receives new messages
     bool m_bSending = false;

@@ -125,6 +125,12 @@ void SCSocket::OnSend(int error)
 
 void SCSocket::SendQueued()
 {
+    if (!m_pSocket || m_pSocket->state() != QAbstractSocket::ConnectedState) {
+        // Nothing goes to a connection that is closed or still connecting; what was queued for it
+        // is dropped without closing anything (an attempt under way goes on).
+        ResetSend();
+        return;
+    }
     std::string reason;
     if (!SendPending(reason))
         CloseWithReason(reason.c_str());

@@ -2,7 +2,7 @@
 // keep-alive ("ConnectAcknowlege") when it has sent nothing for 3 s.
 #pragma once
 
-#include "foundation/LCCollectCSE.h"
+#include "workstation/network/SCOwningList.h"
 #include "workstation/network/SCSocket.h"
 
 class SCSrvClient : public SCSocket {
@@ -26,27 +26,15 @@ public:
     DWORD m_dwAckSeq = 0;
 };
 
-// The accepted connections; removing one deletes it.
-class SCSrvClients : public LCAPtr {
+// The accepted connections.
+class SCSrvClients : public SCOwningList<SCSrvClient> {
 public:
     static constexpr UINT_PTR kFirstTimerId = 2048;
     static constexpr UINT_PTR kLastTimerId = 32767;
     static constexpr UINT_PTR kNoTimerId = 65535;
 
-    SCSrvClients() = default;
-    SCSrvClients(const SCSrvClients&) = delete;
-    ~SCSrvClients() override
-    {
-        if (GetCount())
-            DelElem(0, GetCount());
-    }
-
-    SCSrvClient* GetAt(DWORD index) const { return static_cast<SCSrvClient*>(LCAPtr::GetAt(index)); }
     // The lowest id from 2048 that no listed connection uses; 65535 when none up to 32767 is free.
     UINT_PTR NextTimerId() const;
     // Removes and deletes every detached connection, from the last to the first.
     void Purge();
-
-protected:
-    void OnElemDeleted(void* elem, DWORD) override { delete *static_cast<SCSrvClient**>(elem); }
 };

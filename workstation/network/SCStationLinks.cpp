@@ -139,17 +139,8 @@ void SCStationLinks::OnClientConnected(SCClient& client)
 
 void SCStationLinks::OnClientClosed(SCClient& client)
 {
-    const std::string reason = client.GetReason();
-    m_Host.PostStationEvent(ClientSource(client),
-                            reason.empty() ? std::string("Исх. подключение закрыто") : "Ис. закр. (" + reason + ")");
-    if (!m_ClosedTimer.IsRunning()) {
-        m_ClosedTimer.Configure(m_Host.GetLinkWindow(), SCLINK_TIMER_CLIENT_CLOSED, 500, 2);
-        m_ClosedTimer.Start();
-    }
-    m_Host.OnStationClientLost(client);
-    if (client.m_Peer.HasName())
-        m_Host.RestartDialUpLink(client.m_Peer.m_strName);
-    m_Host.RefreshActiveView();
+    ArchiveClose(ClientSource(client), client, "Ис. закр. (", "Исх. подключение закрыто", m_ClosedTimer,
+                 SCLINK_TIMER_CLIENT_CLOSED, [&] { m_Host.OnStationClientLost(client); });
 }
 
 void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
@@ -163,15 +154,23 @@ void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
 
 void SCStationLinks::OnServerClientClosed(SCSrvClient& client)
 {
-    const std::string reason = client.GetReason();
-    m_Host.PostStationEvent(Source(client),
-                            reason.empty() ? std::string("Вх. подключение закрыто") : "Вх. закр. (" + reason + ")");
-    if (!m_PurgeTimer.IsRunning()) {
-        m_PurgeTimer.Configure(m_Host.GetLinkWindow(), SCLINK_TIMER_PURGE, 500, 2);
-        m_PurgeTimer.Start();
+    ArchiveClose(Source(client), client, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer, SCLINK_TIMER_PURGE,
+                 [] {});
+}
+
+void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& link, const char* withReason,
+                                  const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
+                                  const std::function<void()>& then)
+{
+    const std::string reason = link.GetReason();
+    m_Host.PostStationEvent(source, reason.empty() ? std::string(withoutReason) : withReason + reason + ")");
+    if (!timer.IsRunning()) {
+        timer.Configure(m_Host.GetLinkWindow(), timerId, 500, 2);
+        timer.Start();
     }
-    if (client.m_Peer.HasName())
-        m_Host.RestartDialUpLink(client.m_Peer.m_strName);
+    then();
+    if (link.m_Peer.HasName())
+        m_Host.RestartDialUpLink(link.m_Peer.m_strName);
     m_Host.RefreshActiveView();
 }
 

@@ -76,6 +76,12 @@ public:
     std::function<uint64_t()> m_Clock;
 
 private:
+    // The archive event of a close ("<withReason><reason>)" or the text without one), the one-shot
+    // timer of that kind of close, the kind's own step, the dial-up restart and the view refresh.
+    void ArchiveClose(const std::string& source, const SCSocket& link, const char* withReason,
+                      const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
+                      const std::function<void()>& then);
+
     SCStationHost& m_Host;
     SCStationLinkSettings m_Settings;
     SCClients m_Clients;

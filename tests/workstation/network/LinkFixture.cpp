@@ -1,29 +1,5 @@
 #include "LinkFixture.h"
 
-#include <QThread>
-
-QCoreApplication* TestApp()
-{
-    static int argc = 1;
-    static char name[] = "workstation_network_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    return QCoreApplication::instance();
-}
-
-bool WaitFor(const std::function<bool()>& cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 void Settle()
 {
     for (int i = 0; i < 5; ++i)

@@ -14,15 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "FakeTrans.h"
+#include "tests/bus/BusTestKit.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "platform/WindowTimer.h"
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationLinks.h"
 
-QCoreApplication* TestApp();
-
-// Runs the event loop until the condition holds or 5 s have passed.
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000);
+inline QCoreApplication* TestApp() { return bustest::App(); }
+// Runs the event loop until the condition holds or the time (ms) has passed.
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return bustest::PumpUntil(cond, ms); }
 // Lets the event loop deliver whatever is ready (a few rounds; for "nothing happens" checks).
 void Settle();
 

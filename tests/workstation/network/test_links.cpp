@@ -281,3 +281,38 @@ TEST_F(StationLinks, ConnectRequestToTheStoredAddress)
     EXPECT_EQ(client->m_nLastError, WSAEDESTADDRREQ);
     EXPECT_EQ(client->GetReason(), "CAsyncSocket::Connect()");
 }
+
+TEST_F(StationLinks, ABurstOfPacketsIsReadInFullAcrossNotices)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, a.links->GetListener().GetPort());
+    ASSERT_TRUE(WaitFor([&] { return a.links->GetServerClients().GetCount() == 1; }));
+
+    // More than one notice may read: the rest follows on notices of its own, nothing is lost.
+    std::string burst;
+    const size_t count = 2 * SCSocket::kMaxReadPerNotice / 1000 + 10;
+    const std::string payload(980, 'p');
+    for (size_t i = 0; i < count; ++i) {
+        const std::string body = Header(2) + "AddSegment" + '\0' + payload + '\0';
+        burst += Header(static_cast<DWORD>(body.size())) + body;
+    }
+    s.write(burst.data(), static_cast<qint64>(burst.size()));
+    ASSERT_TRUE(WaitFor([&] { return a.serverPackets.size() == count; }));
+    EXPECT_TRUE(a.links->GetServerClients().GetAt(0)->m_pOwner);
+}
+
+TEST_F(StationLinks, MessagesForAConnectionNotUpAreDropped)
+{
+    TestFrame b(Connecting(1));
+    b.AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
+    b.links->Build(b.segments);
+    SCClient& client = *b.links->GetClients().GetAt(0);
+    client.Reconnect();  // an attempt under way (to a port nobody listens on)
+    EXPECT_EQ(client.m_nLastError, WSAEWOULDBLOCK);
+    client.Send({"AddSegment", "Пост 2: зона 1"});
+    EXPECT_EQ(client.GetQueuedCount(), 0u);
+    EXPECT_TRUE(client.HasSocket());
+    EXPECT_TRUE(b.events.empty());
+}
