@@ -316,3 +316,29 @@ TEST_F(StationLinks, MessagesForAConnectionNotUpAreDropped)
     EXPECT_TRUE(client.HasSocket());
     EXPECT_TRUE(b.events.empty());
 }
+
+TEST_F(StationLinks, ClosesWithoutAReasonHaveTheirOwnTexts)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    TestFrame b(Connecting(a.links->GetListener().GetPort()));
+    b.AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
+    b.links->Build(b.segments);
+    ASSERT_TRUE(b.links->Start());
+    Advance(1000);
+    SCClient& client = *b.links->GetClients().GetAt(0);
+    ASSERT_TRUE(WaitFor([&] { return client.m_bConnected && a.links->GetServerClients().GetCount() == 1; }));
+    SCSrvClient& served = *a.links->GetServerClients().GetAt(0);
+
+    served.CloseWithReason("");
+    EXPECT_EQ(a.LastMessage(), "Вх. подключение закрыто");
+    EXPECT_FALSE(served.m_pOwner);
+    EXPECT_FALSE(served.m_Timer.IsRunning());
+    client.CloseWithReason(nullptr);
+    EXPECT_EQ(b.LastMessage(), "Исх. подключение закрыто");
+    EXPECT_FALSE(client.HasSocket());
+    EXPECT_EQ(client.m_nLastError, 0);
+    const size_t events = a.events.size() + b.events.size();
+    Settle();
+    EXPECT_EQ(a.events.size() + b.events.size(), events);  // each close is written once
+}
