@@ -27,7 +27,8 @@ SCStationLinks::SCStationLinks(SCStationHost& host, SCStationLinkSettings settin
       }),
       m_Host(host), m_Settings(std::move(settings)), m_Listen(this)
 {
-    m_Peers.AddHostList(m_Settings.allowedStations);
+    for (const std::string& entry : m_Settings.allowedStations)
+        m_Peers.AddHostList(entry);
 }
 
 SCStationLinks::~SCStationLinks()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/LCWndTimer.h"
 #include "workstation/network/SCClient.h"
@@ -19,7 +20,8 @@ class LCPTPIPSegments;
 // Settings of "Workstation.ini" the links use, passed in by the frame.
 struct SCStationLinkSettings {
     std::string stationAddress;   // StationAddress: listener and outgoing connections; empty: any
-    std::string allowedStations;  // AllowedStations: hosts or addresses, comma-separated
+    // AllowedStations: hosts or addresses; an entry may itself list several, comma-separated.
+    std::vector<std::string> allowedStations;
     WORD listenPort = 7998;       // 0: one the system chooses (tests)
     WORD port = 7998;             // of the other stations, connected to
 };

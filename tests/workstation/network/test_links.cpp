@@ -12,7 +12,8 @@ SCStationLinkSettings Listening(const std::string& allowed, const std::string& a
 {
     SCStationLinkSettings s;
     s.stationAddress = address;
-    s.allowedStations = allowed;
+    if (!allowed.empty())
+        s.allowedStations = {allowed};
     s.listenPort = 0;
     return s;
 }

@@ -41,7 +41,7 @@ int RunPeer(TestFrame& station, const char* mode, std::string& out)
 TEST_F(StationLinks, IndependentPeerHandshakesAndIsAnswered)
 {
     SCStationLinkSettings s;
-    s.allowedStations = "127.0.0.1";
+    s.allowedStations = {"127.0.0.1"};
     s.listenPort = 0;
     TestFrame a(s);
     a.net.own.Set("ПОСТ-1", "10");
@@ -58,7 +58,7 @@ TEST_F(StationLinks, IndependentPeerHandshakesAndIsAnswered)
 TEST_F(StationLinks, IndependentPeerFromAnAddressNotAllowedIsRefused)
 {
     SCStationLinkSettings s;
-    s.allowedStations = "127.0.0.1";
+    s.allowedStations = {"127.0.0.1"};
     s.listenPort = 0;
     TestFrame a(s);
     ASSERT_TRUE(a.links->Start());
