@@ -167,6 +167,7 @@ void LCPTPIPPort::Open(bool quiet)
             return;
         // Stale reports of an earlier session are dropped, for a bounded time only.
         DrainInput(kOpenDrainWaitMs, kOpenDrainMaxReports, kOpenDrainMaxMs);
+        m_bLateReplyPossible = false;
         m_bOpen.store(true);
     }
     if (!quiet)
@@ -208,10 +209,14 @@ void LCPTPIPPort::WriteReport()
     std::lock_guard<std::mutex> hid(m_HidLock);
     if (!m_pDevice)
         return;
-    // A late reply to an earlier request must not pass for the reply to this one.
-    DrainInput(0, kWriteDrainMaxReports, kOpenDrainMaxMs);
-    if (!m_pDevice)
-        return;
+    // A late reply to an earlier request must not pass for the reply to this one. Only a read that
+    // ended without its reply leaves one possible: after a good reply no read is spent on it.
+    if (m_bLateReplyPossible) {
+        DrainInput(0, kWriteDrainMaxReports, kOpenDrainMaxMs);
+        m_bLateReplyPossible = false;
+        if (!m_pDevice)
+            return;
+    }
 
     BYTE report[65] = {};
     report[1] = 1;
@@ -242,6 +247,7 @@ DWORD LCPTPIPPort::ReadReport()
     // negative one waits nothing rather than for ever).
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<LONG>(0, m_nReplyTimeout.load()));
     int n = 0;
+    m_bLateReplyPossible = true;  // until the reply is taken below
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         const int slice = static_cast<int>(std::clamp<long long>(left, 0, kReadSliceMs));
@@ -260,6 +266,7 @@ DWORD LCPTPIPPort::ReadReport()
         return LCPTPIPCommand::ResultTimeout;
     m_dwReplyCopied = std::min<DWORD>(m_dwReplyLength, sizeof m_abReply);
     std::memcpy(m_abReply, report + 2, m_dwReplyCopied);
+    m_bLateReplyPossible = false;
     return LCPTPIPCommand::ResultOk;
 }
 

@@ -194,6 +194,7 @@ private:
 
     std::mutex m_HidLock;  // the converter handle; the workers use it one after the other
     hid_device_* m_pDevice = nullptr;
+    bool m_bLateReplyPossible = true;  // under m_HidLock: the last read ended without its reply
     std::atomic<bool> m_bOpen{false};
     std::atomic<BYTE> m_btOpenPermission{1};
     std::atomic<BYTE> m_btControl{0};
