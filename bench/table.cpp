@@ -1,10 +1,13 @@
-// Packing and loading a settings-sized table: 10,000 records x 8 fields.
+// Packing and loading a settings-sized table: 10,000 records x 8 fields; a field added to it; and the
+// load of a damaged table without fields that claims 2^26 records.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "foundation/LCDBTable.h"
 #include "foundation/LCMem.h"
+#include "foundation/LCPacker.h"
 #include "foundation/LCPackerMem.h"
 
 namespace {
@@ -87,5 +90,60 @@ void BM_TableLoad(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * mem.GetSize());
 }
 BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond);
+
+void BM_TableAddField(benchmark::State& state)
+{
+    LCDBTable t;
+    Fill(t);
+    LCMem mem(FALSE, TRUE);
+    {
+        LCPackerMem packer(&mem);
+        t.PackSave(packer);
+        packer.Complete();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        LCDBTable back;
+        back.InternalInit();
+        {
+            LCPackerMem packer(&mem);
+            back.PackLoad(packer);
+            packer.Complete();
+        }
+        state.ResumeTiming();
+        back.AddField("Extra", LCDB_U32, "Добавлено");
+        benchmark::DoNotOptimize(back.GetCellCount());
+    }
+}
+BENCHMARK(BM_TableAddField)->Unit(benchmark::kMillisecond);
+
+// A table without fields whose header claims 2^26 records: refused as it is read.
+void BM_DamagedTableLoad(benchmark::State& state)
+{
+    LCDBTable empty;
+    empty.InternalInit();
+    LCMem mem(FALSE, TRUE);
+    {
+        LCPackerMem packer(&mem);
+        empty.PackSave(packer);
+        packer.Complete();
+    }
+    const DWORD records = 1u << 26;
+    std::memcpy(mem.GetBuffer() + mem.GetSize() - 4, &records, 4);
+    for (auto _ : state) {
+        LCDBTable back;
+        back.InternalInit();
+        try {
+            LCPackerMem packer(&mem);
+            back.PackLoad(packer);
+            packer.Complete();
+            back.AddField("Added", LCDB_U32, "");
+        } catch (CException* e) {
+            e->Delete();
+        }
+        benchmark::DoNotOptimize(back.m_nRecords);
+    }
+}
+BENCHMARK(BM_DamagedTableLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
