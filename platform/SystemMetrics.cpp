@@ -8,3 +8,8 @@ int GetSystemMetrics(int index)
     default: return 0;
     }
 }
+
+COLORREF GetSysColor(int index)
+{
+    return index == COLOR_BTNFACE ? RGB(240, 240, 240) : RGB(0, 0, 0);
+}
