@@ -41,6 +41,21 @@ void Fill(LCDBTable& t)
     }
 }
 
+void PackInto(LCDBTable& t, LCMem& mem)
+{
+    LCPackerMem packer(&mem);
+    t.PackSave(packer);
+    packer.Complete();
+}
+
+void LoadFrom(LCDBTable& t, LCMem& mem)
+{
+    t.InternalInit();
+    LCPackerMem packer(&mem);
+    t.PackLoad(packer);
+    packer.Complete();
+}
+
 void BM_TableBuild(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -74,17 +89,10 @@ void BM_TableLoad(benchmark::State& state)
     LCDBTable t;
     Fill(t);
     LCMem mem(FALSE, TRUE);
-    {
-        LCPackerMem packer(&mem);
-        t.PackSave(packer);
-        packer.Complete();
-    }
+    PackInto(t, mem);
     for (auto _ : state) {
         LCDBTable back;
-        back.InternalInit();
-        LCPackerMem packer(&mem);
-        back.PackLoad(packer);
-        packer.Complete();
+        LoadFrom(back, mem);
         benchmark::DoNotOptimize(back.m_nRecords);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * mem.GetSize());
@@ -96,20 +104,11 @@ void BM_TableAddField(benchmark::State& state)
     LCDBTable t;
     Fill(t);
     LCMem mem(FALSE, TRUE);
-    {
-        LCPackerMem packer(&mem);
-        t.PackSave(packer);
-        packer.Complete();
-    }
+    PackInto(t, mem);
     for (auto _ : state) {
         state.PauseTiming();
         LCDBTable back;
-        back.InternalInit();
-        {
-            LCPackerMem packer(&mem);
-            back.PackLoad(packer);
-            packer.Complete();
-        }
+        LoadFrom(back, mem);
         state.ResumeTiming();
         back.AddField("Extra", LCDB_U32, "Добавлено");
         benchmark::DoNotOptimize(back.GetCellCount());
@@ -123,20 +122,13 @@ void BM_DamagedTableLoad(benchmark::State& state)
     LCDBTable empty;
     empty.InternalInit();
     LCMem mem(FALSE, TRUE);
-    {
-        LCPackerMem packer(&mem);
-        empty.PackSave(packer);
-        packer.Complete();
-    }
+    PackInto(empty, mem);
     const DWORD records = 1u << 26;
     std::memcpy(mem.GetBuffer() + mem.GetSize() - 4, &records, 4);
     for (auto _ : state) {
         LCDBTable back;
-        back.InternalInit();
         try {
-            LCPackerMem packer(&mem);
-            back.PackLoad(packer);
-            packer.Complete();
+            LoadFrom(back, mem);
             back.AddField("Added", LCDB_U32, "");
         } catch (CException* e) {
             e->Delete();

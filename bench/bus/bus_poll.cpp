@@ -13,29 +13,13 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "platform/Window.h"
+#include "tests/bus/PortsWnd.h"
 #include "tests/sim/SimConverter.h"
 
 namespace {
 
 constexpr UINT kPortMessage = 0x2400;
 constexpr UINT kPollMessage = 0x2401;
-
-class PortWnd : public CWnd {
-public:
-    PortWnd() { CreateHandle(); }
-    ~PortWnd() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kPortMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        const DWORD number = static_cast<DWORD>(wParam >> 8);
-        for (LCPTPIPPort* p : ports)
-            if (p->GetNumber() == number)
-                p->ProcessCompletion(static_cast<DWORD>(wParam & 0xFF));
-        return 0;
-    }
-    std::vector<LCPTPIPPort*> ports;
-};
 
 class CountWnd : public CWnd {
 public:
@@ -112,7 +96,7 @@ struct Line {
         return n;
     }
 
-    PortWnd wnd;
+    bustest::PortsWnd wnd{kPortMessage};
     CountWnd counter;
     std::vector<std::unique_ptr<LCHWNDMessage>> records;
     std::vector<std::unique_ptr<LCPTPIPPort>> ports;

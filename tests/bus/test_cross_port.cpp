@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/bus/BusTestKit.h"
+#include "tests/bus/PortsWnd.h"
 
 using bustest::PumpUntil;
 using bustest::SubWnd;
@@ -15,23 +16,6 @@ namespace {
 
 const char* const kCrcType = "Тесморин-М QX21";
 constexpr DWORD kSerial = 0x00C0FF00;
-
-// The notify window of several ports: each event goes to its port's completion pass.
-class PortsWnd : public CWnd {
-public:
-    PortsWnd() { CreateHandle(); }
-    ~PortsWnd() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != bustest::kPortMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        for (LCPTPIPPort* p : ports)
-            if (p->GetNumber() == static_cast<DWORD>(wParam >> 8))
-                p->ProcessCompletion(static_cast<DWORD>(wParam & 0xFF));
-        return 0;
-    }
-    std::vector<LCPTPIPPort*> ports;
-};
 
 struct Line {
     std::unique_ptr<LCPTPIPPort> port;
@@ -47,7 +31,7 @@ TEST(CrossPortTest, APassQueuesOnAnotherPortBothWays)
 {
     bustest::App();
     sim::Hub::Get().Reset();
-    PortsWnd wnd;
+    bustest::PortsWnd wnd(bustest::kPortMessage);
     SubWnd sub;
     bustest::Subscriptions subs;
     Line lines[2];
@@ -105,7 +89,7 @@ TEST(CrossPortTest, ACommandRefusedAfterThePassIsToldItLeft)
 {
     bustest::App();
     sim::Hub::Get().Reset();
-    PortsWnd wnd;
+    bustest::PortsWnd wnd(bustest::kPortMessage);
     SubWnd sub;
     bustest::Subscriptions subs;
     sim::Converter& conv = sim::Hub::Get().AddConverter(1);
