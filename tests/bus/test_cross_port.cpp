@@ -44,10 +44,9 @@ TEST(CrossPortTest, APassQueuesOnAnotherPortBothWays)
         ASSERT_EQ(line.port->StartThreads(), 0);
         wnd.ports.push_back(line.port.get());
         line.device = std::make_unique<LCPTPIPDevice>(nullptr, i + 1, 0x05, kSerial + i, 38400, kCrcType);
-        for (LCPTPIPCommand* c : {static_cast<LCPTPIPCommand*>(&line.poll), static_cast<LCPTPIPCommand*>(&line.relay)}) {
-            subs.Add(c->GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
-            line.device->AddCommand(c);
-        }
+        subs.Add(line.poll.GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
+        subs.Add(line.relay.GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
+        line.device->AddCommand(&line.poll);
     }
     // Every finished poll of one line switches the relay of the other, from inside its pass.
     sub.hook = [&](UINT, WPARAM code, LPARAM object) -> LRESULT {
@@ -59,6 +58,7 @@ TEST(CrossPortTest, APassQueuesOnAnotherPortBothWays)
             Line& other = lines[1 - i];
             if (other.relay.IsLinked() || LCPTPIPPort::IsAwaitingLink(&other.relay))
                 continue;
+            other.device->AddCommand(&other.relay);  // a command leaves its device with its port
             EXPECT_TRUE(other.relay.Start(other.port.get(), 2));
             // Linked only once the pass is over.
             EXPECT_FALSE(other.relay.IsLinked());
@@ -69,13 +69,11 @@ TEST(CrossPortTest, APassQueuesOnAnotherPortBothWays)
     };
     ASSERT_TRUE(lines[0].poll.Start(lines[0].port.get(), 3));
     ASSERT_TRUE(lines[1].poll.Start(lines[1].port.get(), 3));
-    // Each relay was linked, sent and has left its port again, five times over.
+    // Each relay was linked, sent and answered, five times over.
     EXPECT_TRUE(PumpUntil([&] {
-        return sub.Count(LCPTPIPCommand::CodeDequeued, &lines[0].relay) >= 5 &&
-               sub.Count(LCPTPIPCommand::CodeDequeued, &lines[1].relay) >= 5;
+        return sub.Count(LCPTPIPCommand::CodeDone, &lines[0].relay) >= 5 &&
+               sub.Count(LCPTPIPCommand::CodeDone, &lines[1].relay) >= 5;
     }));
-    EXPECT_GE(sub.Count(LCPTPIPCommand::CodeDone, &lines[0].relay), 1u);
-    EXPECT_GE(sub.Count(LCPTPIPCommand::CodeDone, &lines[1].relay), 1u);
     sub.hook = nullptr;
     for (Line& line : lines) {
         EXPECT_GE(line.relaysQueued, 5);
