@@ -395,6 +395,9 @@ TEST_F(PortTest, StopEndsAReplyWaitOfAnyLength)
     ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Writes() >= 1; }, std::chrono::milliseconds(5000)));
     port->StopThreads();  // returns: the reader looked at the stop between two slices of its wait
     EXPECT_FALSE(port->HasThreads());
+    // The command leaves the stopped port before it goes out of scope.
+    silent.RequestAbort();
+    EXPECT_TRUE(PumpUntil([&] { return !silent.IsLinked(); }));
 }
 
 TEST_F(PortTest, OpeningDrainsABabblingConverterForABoundedTime)
