@@ -60,37 +60,58 @@ std::string Cp1251ToUtf8(std::string_view cp1251)
     return out;
 }
 
+size_t Utf8DecodeOne(std::string_view utf8, size_t pos, uint32_t& cp)
+{
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    size_t len = 0;
+    uint32_t min = 0;
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1F;
+        len = 2;
+        min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0F;
+        len = 3;
+        min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07;
+        len = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + len > utf8.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto cb = static_cast<unsigned char>(utf8[pos + k]);
+        if ((cb & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cb & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are malformed.
+    if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0;
+    return len;
+}
+
+int Cp1251FromCodePoint(uint32_t cp)
+{
+    return FromUnicode(cp);
+}
+
 std::string Utf8ToCp1251(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
         uint32_t cp = 0;
-        size_t len = 0;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        }
-        bool ok = len != 0 && i + len <= utf8.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(utf8[i + k]);
-            if ((cb & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
+        const size_t len = Utf8DecodeOne(utf8, i, cp);
+        if (len == 0) {
             out += '?';
             ++i;
             continue;

@@ -1,9 +1,17 @@
 // CP1251 <-> UTF-8: the one conversion used where text is shown or printed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // Characters without a CP1251 form, and malformed UTF-8, become '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
+
+// One UTF-8 sequence at pos: its length with the code point, or 0 when it is malformed (cut short,
+// overlong, a surrogate or beyond U+10FFFF). pos must be inside the text.
+size_t Utf8DecodeOne(std::string_view utf8, size_t pos, uint32_t& cp);
+// The CP1251 byte of a code point, or -1 when it has none.
+int Cp1251FromCodePoint(uint32_t cp);

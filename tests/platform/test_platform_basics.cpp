@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
+#include "platform/Cp1251Strict.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
+#include "platform/LocalClock.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
 #include "platform/SysErrorText.h"
@@ -143,4 +145,62 @@ TEST(Object, RuntimeClassesAndPointerExceptions)
         EXPECT_NE(e->GetErrorText().find("a.txt"), std::string::npos);
         e->Delete();
     }
+}
+
+TEST(Cp1251Strict, RefusesWhatCp1251CannotHold)
+{
+    struct Case {
+        const char* utf8;
+        bool ok;
+        const char* cp1251;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        // Narrow literals are CP1251 here: the typed text comes as a u8 literal.
+        {reinterpret_cast<const char*>(u8"Пароль №1 «x»"), true, "Пароль №1 «x»"},
+        {"abc", true, "abc"},
+        {"\xE4\xB8\xAD", false, ""},          // no CP1251 form
+        {"\xF0\x9F\x98\x80", false, ""},      // emoji
+        {"a\xFF", false, ""},                 // malformed
+        {"\xD0", false, ""},                  // cut short
+        {"\xC0\xAF", false, ""},              // overlong '/'
+        {"\xED\xA0\x80", false, ""},          // surrogate
+        {"\xC2\x98", false, ""},              // U+0098: the byte CP1251 leaves undefined
+    };
+    for (const Case& c : cases) {
+        std::string out = "junk";
+        EXPECT_EQ(Utf8ToCp1251Strict(c.utf8, out), c.ok) << c.utf8;
+        EXPECT_EQ(out, c.cp1251) << c.utf8;
+    }
+    std::string out;
+    EXPECT_FALSE(Utf8ToCp1251Strict(std::string_view("a\0b", 3), out));  // a NUL would cut the string
+    // The lenient conversion still writes '?'.
+    EXPECT_EQ(Utf8ToCp1251("\xC0\xAF"), "??");
+}
+
+TEST(LocalClock, SystemClockAndAnInstalledOne)
+{
+    SYSTEMTIME st{};
+    ASSERT_TRUE(GetLocalClockTime(st));
+    EXPECT_GE(st.wYear, 2024);
+    EXPECT_GE(st.wMonth, 1);
+    EXPECT_LE(st.wMonth, 12);
+    EXPECT_LE(st.wMilliseconds, 999);
+
+    struct Fixed : LocalClock {
+        bool Now(SYSTEMTIME& t) override
+        {
+            t = SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 7};
+            return true;
+        }
+        void Sleep(DWORD ms) override { slept += ms; }
+        DWORD slept = 0;
+    } fixed;
+    EXPECT_EQ(SetLocalClock(&fixed), nullptr);
+    ASSERT_TRUE(GetLocalClockTime(st));
+    EXPECT_EQ(st.wYear, 2001);
+    EXPECT_EQ(st.wMilliseconds, 7);
+    SleepClock(5);
+    EXPECT_EQ(fixed.slept, 5u);
+    EXPECT_EQ(SetLocalClock(nullptr), &fixed);
 }

@@ -1,0 +1,220 @@
+// The event archive against raw SQLite running the same statements: a 1000-event batch, a batch
+// that trims a full archive, a page read of a full archive, and the user-interface thread's cost of
+// queueing events.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/Window.h"
+#include "workstation/archive/SCArch.h"
+
+namespace {
+
+std::string TempDb(const char* name)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vesk_bench_arch_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/" + name;
+    std::filesystem::remove(path);
+    return path;
+}
+
+void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+sqlite3* OpenRaw(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    Exec(db, "PRAGMA cache_size = -16384;");
+    Exec(db, "CREATE TABLE IF NOT EXISTS Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT);");
+    return db;
+}
+
+// The writer's statements for one batch of n events.
+void RawBatch(sqlite3* db, int n)
+{
+    Exec(db, "BEGIN IMMEDIATE TRANSACTION;");
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);", -1, &ins, nullptr);
+    for (int i = 0; i < n; ++i) {
+        sqlite3_bind_int64(ins, 1, 1700000000 + i);
+        sqlite3_bind_text(ins, 2, "Участок периметра 12", -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 3, "Тревога (по таймауту)", -1, SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_stmt* range = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MIN(id), MAX(id) FROM Arch;", -1, &range, nullptr);
+    sqlite3_step(range);
+    const sqlite3_int64 minId = sqlite3_column_int64(range, 0), maxId = sqlite3_column_int64(range, 1);
+    sqlite3_finalize(range);
+    if (maxId - minId + 1 > SCARCH_MAX_RECORDS) {
+        const sqlite3_int64 cut = maxId - SCARCH_MAX_RECORDS;
+        for (const char* sql : {"DELETE FROM Arch WHERE id <= ?;", "UPDATE Arch SET id = id - ?;"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            sqlite3_bind_int64(st, 1, cut);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+    }
+    Exec(db, "COMMIT TRANSACTION;");
+}
+
+void Fill(const std::string& path, int n)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "DELETE FROM Arch;");
+    sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+    RawBatch(db, n);
+    sqlite3_close_v2(db);
+}
+
+void Queue(SCArch& arch, int n)
+{
+    SCArchMsgData msg;
+    msg.m_Time = 1700000000;
+    msg.m_strSegment = "Участок периметра 12";
+    msg.m_strMessage = "Тревога (по таймауту)";
+    for (int i = 0; i < n; ++i)
+        arch.AddMsgData(msg);
+}
+
+// Shows the last page after every batch, as the viewer does in follow mode: the page's arrival
+// marks the end of the batch.
+class Viewer : public CWnd {
+public:
+    Viewer() { CreateHandle(); }
+    ~Viewer() override { DestroyWindow(); }
+};
+
+void WaitPage(SCArch& arch, SCArchDBT& page)
+{
+    while (!arch.TakePage(page))
+        std::this_thread::yield();
+    PumpPostedMessages();
+}
+
+// The archive writes batches of n events (woken, written, last page loaded), its connection
+// open throughout as in the running program.
+void ArchBatch(benchmark::State& state, const std::string& path, int n)
+{
+    SCArch arch(path);
+    Viewer viewer;
+    arch.SetViewer(viewer.m_hWnd);
+    arch.SetFollowLast(true);
+    SCArchDBT page;
+    for (auto _ : state) {
+        state.PauseTiming();  // queueing is measured on its own below
+        Queue(arch, n);
+        state.ResumeTiming();
+        arch.Wake();
+        WaitPage(arch, page);
+    }
+    arch.Shutdown();
+}
+
+void BM_Batch1000_Archive(benchmark::State& state)
+{
+    const std::string path = TempDb("batch.db");
+    Fill(path, 0);
+    ArchBatch(state, path, 1000);
+}
+BENCHMARK(BM_Batch1000_Archive)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_Batch1000_RawSqlite(benchmark::State& state)
+{
+    const std::string path = TempDb("batch_raw.db");
+    Fill(path, 0);
+    sqlite3* db = OpenRaw(path);
+    for (auto _ : state)
+        RawBatch(db, 1000);
+    sqlite3_close_v2(db);
+}
+BENCHMARK(BM_Batch1000_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_TrimBatch_Archive(benchmark::State& state)
+{
+    const std::string path = TempDb("trim.db");
+    Fill(path, SCARCH_MAX_RECORDS);
+    ArchBatch(state, path, 5);
+}
+BENCHMARK(BM_TrimBatch_Archive)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TrimBatch_RawSqlite(benchmark::State& state)
+{
+    const std::string path = TempDb("trim_raw.db");
+    Fill(path, SCARCH_MAX_RECORDS);
+    sqlite3* db = OpenRaw(path);
+    for (auto _ : state)
+        RawBatch(db, 5);
+    sqlite3_close_v2(db);
+}
+BENCHMARK(BM_TrimBatch_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PageRead_Archive(benchmark::State& state)
+{
+    const std::string path = TempDb("page.db");
+    Fill(path, SCARCH_MAX_RECORDS);
+    SCArch arch(path);
+    Viewer viewer;
+    arch.SetViewer(viewer.m_hWnd);
+    SCArchDBT page;
+    for (auto _ : state) {
+        arch.RequestLastPage();
+        WaitPage(arch, page);
+    }
+    benchmark::DoNotOptimize(page.m_nRecords);
+}
+BENCHMARK(BM_PageRead_Archive)->Unit(benchmark::kMillisecond);
+
+void BM_PageRead_RawSqlite(benchmark::State& state)
+{
+    const std::string path = TempDb("page_raw.db");
+    Fill(path, SCARCH_MAX_RECORDS);
+    sqlite3* db = OpenRaw(path);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, datetime, segment, message FROM Arch ORDER BY id LIMIT ? OFFSET ?;", -1, &st,
+                           nullptr);
+        sqlite3_bind_int(st, 1, 100);
+        sqlite3_bind_int64(st, 2, SCARCH_MAX_RECORDS - 100);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 3));
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_close_v2(db);
+}
+BENCHMARK(BM_PageRead_RawSqlite)->Unit(benchmark::kMillisecond);
+
+// The user-interface thread's share: 10000 events queued (the writer is not woken while timed).
+void BM_Queue10000(benchmark::State& state)
+{
+    const std::string path = TempDb("queue.db");
+    Fill(path, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto arch = std::make_unique<SCArch>(path);
+        state.ResumeTiming();
+        Queue(*arch, 10000);
+        state.PauseTiming();
+        arch.reset();
+        Fill(path, 0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Queue10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

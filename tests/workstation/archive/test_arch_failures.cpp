@@ -1,0 +1,193 @@
+// Failures: a database that cannot be opened, a damaged file, a file that turns read-only or cannot
+// be written. Each warns once, loses nothing else, and the archive runs on.
+#include <fstream>
+#include <iterator>
+
+#include "ArchTestUtil.h"
+#include "tests/common/MsgBoxRecorder.h"
+#include "workstation/archive/SCArchWarnWnd.h"
+
+using namespace archtest;
+
+namespace {
+
+// A file-system layer over the system's one that the test can make refuse writes: opened read-only
+// (as a file whose write permission was taken away) or failing every write.
+struct FaultyVfs {
+    static inline std::atomic<int> mode{0};  // 0 none, 1 read-only open, 2 writes fail
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_io_methods methods{};
+
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+
+    static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 off)
+    {
+        if (mode == 2)
+            return SQLITE_IOERR_WRITE;
+        return Real(f)->pMethods->xWrite(Real(f), p, n, off);
+    }
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out)
+    {
+        File* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        if (mode == 1 && (flags & SQLITE_OPEN_MAIN_DB))
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        const int rc = real->xOpen(real, name, file->real, flags, out);
+        if (rc != SQLITE_OK || !file->real->pMethods) {
+            f->pMethods = nullptr;
+            return rc;
+        }
+        methods = *file->real->pMethods;
+        methods.xClose = [](sqlite3_file* x) { return Real(x)->pMethods->xClose(Real(x)); };
+        methods.xRead = [](sqlite3_file* x, void* p, int n, sqlite3_int64 o) { return Real(x)->pMethods->xRead(Real(x), p, n, o); };
+        methods.xWrite = Write;
+        methods.xTruncate = [](sqlite3_file* x, sqlite3_int64 s) { return Real(x)->pMethods->xTruncate(Real(x), s); };
+        methods.xSync = [](sqlite3_file* x, int fl) { return Real(x)->pMethods->xSync(Real(x), fl); };
+        methods.xFileSize = [](sqlite3_file* x, sqlite3_int64* s) { return Real(x)->pMethods->xFileSize(Real(x), s); };
+        methods.xLock = [](sqlite3_file* x, int l) { return Real(x)->pMethods->xLock(Real(x), l); };
+        methods.xUnlock = [](sqlite3_file* x, int l) { return Real(x)->pMethods->xUnlock(Real(x), l); };
+        methods.xCheckReservedLock = [](sqlite3_file* x, int* r) { return Real(x)->pMethods->xCheckReservedLock(Real(x), r); };
+        methods.xFileControl = [](sqlite3_file* x, int op, void* a) { return Real(x)->pMethods->xFileControl(Real(x), op, a); };
+        methods.xSectorSize = [](sqlite3_file* x) { return Real(x)->pMethods->xSectorSize(Real(x)); };
+        methods.xDeviceCharacteristics = [](sqlite3_file* x) { return Real(x)->pMethods->xDeviceCharacteristics(Real(x)); };
+        methods.iVersion = 1;
+        f->pMethods = &methods;
+        return SQLITE_OK;
+    }
+
+    // Becomes the default file-system layer while it lives.
+    FaultyVfs()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.iVersion = 1;
+        vfs.zName = "vesk-faulty";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+        vfs.xOpen = Open;
+        sqlite3_vfs_register(&vfs, 1);
+        mode = 0;
+    }
+    ~FaultyVfs()
+    {
+        mode = 0;
+        sqlite3_vfs_register(real, 1);
+        sqlite3_vfs_unregister(&vfs);
+    }
+};
+
+class ArchFailures : public ArchFolder {};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+TEST_F(ArchFailures, UnopenableDatabaseWarnsOnceAndDropsEvents)
+{
+    MsgBoxRecorder boxes;
+    std::ofstream(m_dir + "/Object") << "a file where the folder should be";
+    SCArch arch(m_db);
+    EXPECT_FALSE(arch.IsOpen());
+    EXPECT_FALSE(arch.AddMsgData(Msg(1, "s", "m")));
+    arch.Wake();
+    LONGLONG first = 0, last = 0;
+    arch.GetTimeRange(first, last);
+    EXPECT_EQ(first, last);
+    PageWindow wnd;
+    SCArchDBT page;
+    ASSERT_TRUE(LoadPage(arch, wnd, 0, page));  // the viewer still gets its notice
+    EXPECT_EQ(page.m_nRecords, 0u);
+    PumpPostedMessages();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, SCARCH_WARN_CAPTION);
+    EXPECT_NE(boxes.Last().text.find("Не удалось открыть архив событий"), std::string::npos);
+    EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
+    arch.Shutdown();
+}
+
+TEST_F(ArchFailures, DamagedFileWarnsOnceAndIsLeftAsItWas)
+{
+    MsgBoxRecorder boxes;
+    std::filesystem::create_directories(std::filesystem::path(m_db).parent_path());
+    std::string junk(8192, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>(i * 7 + 3);
+    std::ofstream(m_db, std::ios::binary) << junk;
+    {
+        SCArch arch(m_db);
+        EXPECT_FALSE(arch.IsOpen());
+        EXPECT_FALSE(arch.AddMsgData(Msg(1, "s", "m")));
+        arch.Shutdown();
+    }
+    PumpPostedMessages();
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(ReadAll(m_db), junk);
+}
+
+TEST_F(ArchFailures, ReadOnlyDatabaseIsReadWarnsOnceAndKeepsItsRows)
+{
+    RawDB(m_db).Fill(10);
+    FaultyVfs faulty;
+    MsgBoxRecorder boxes;
+    FaultyVfs::mode = 1;
+    SCArch arch(m_db);
+    ASSERT_TRUE(arch.IsOpen());
+    EXPECT_EQ(arch.GetRecordCount(), 10u);
+    for (int round = 0; round < 3; ++round) {
+        arch.AddMsgData(Msg(1, "lost", std::to_string(round)));
+        arch.Wake();
+        ASSERT_TRUE(WaitFor([&] { return arch.HasWarned(); }));
+    }
+    PageWindow wnd;
+    SCArchDBT page;
+    ASSERT_TRUE(LoadPage(arch, wnd, 0, page));
+    EXPECT_EQ(page.m_nRecords, 10u);
+    arch.Shutdown();
+    EXPECT_EQ(arch.GetRecordCount(), 10u);
+    PumpPostedMessages();
+    EXPECT_EQ(boxes.Count(), 1u);
+    FaultyVfs::mode = 0;
+    RawDB raw(m_db);
+    EXPECT_EQ(raw.Text("PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 10);
+}
+
+TEST_F(ArchFailures, FailingWritesWarnOnceKeepTheRowsAndTheArchiveRunsOn)
+{
+    RawDB(m_db).Fill(10);
+    FaultyVfs faulty;
+    MsgBoxRecorder boxes;
+    SCArch arch(m_db);
+    ASSERT_TRUE(arch.IsOpen());
+    FaultyVfs::mode = 2;
+    arch.AddMsgData(Msg(1, "lost", "0"));
+    arch.Wake();
+    ASSERT_TRUE(WaitFor([&] { return arch.HasWarned(); }));
+    EXPECT_EQ(arch.GetRecordCount(), 10u);  // only committed rows count
+    FaultyVfs::mode = 0;
+    arch.AddMsgData(Msg(2, "kept", "after"));
+    arch.Wake();
+    ASSERT_TRUE(WaitFor([&] { return arch.GetRecordCount() == 11; }));
+    // A second failure is not warned about again.
+    FaultyVfs::mode = 2;
+    arch.AddMsgData(Msg(1, "lost", "1"));
+    arch.Shutdown();
+    FaultyVfs::mode = 0;
+    PumpPostedMessages();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("Не удалось записать события в архив"), std::string::npos);
+
+    RawDB raw(m_db);
+    EXPECT_EQ(raw.Text("PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch WHERE segment = 'fill';"), 10);
+    EXPECT_EQ(raw.Int("SELECT id FROM Arch WHERE segment = 'kept';"), 11);
+}

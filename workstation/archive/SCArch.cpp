@@ -1,0 +1,415 @@
+#include "workstation/archive/SCArch.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+
+#include "foundation/LCFileName.h"
+#include "foundation/LCStringTable.h"
+#include "platform/Object.h"
+#include "platform/PlatformFile.h"
+#include "platform/Window.h"
+#include "workstation/archive/SCArchWarnWnd.h"
+
+const char* const SCARCH_DEFAULT_PATH = "..\\Object\\Data\\Arch\\Arch.db";
+
+namespace {
+
+constexpr int kBatchAttempts = 3;
+constexpr int kBusyTimeoutMs = 2000;
+// Room for a whole full archive in the page cache, so that a trim renumbers it without rereading.
+const char* const kCacheSize = "PRAGMA cache_size = -16384;";
+
+const char* const kCreate =
+    "CREATE TABLE IF NOT EXISTS Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT);";
+const char* const kCount = "SELECT COUNT(*) FROM Arch;";
+const char* const kInsert = "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);";
+const char* const kIdRange = "SELECT MIN(id), MAX(id) FROM Arch;";
+const char* const kTrim = "DELETE FROM Arch WHERE id <= ?;";
+const char* const kRenumber = "UPDATE Arch SET id = id - ?;";
+const char* const kPage = "SELECT id, datetime, segment, message FROM Arch ORDER BY id LIMIT ? OFFSET ?;";
+const char* const kTimeRange = "SELECT MIN(datetime), MAX(datetime) FROM Arch;";
+
+// A prepared statement, finalised when it goes.
+class Stmt {
+public:
+    ~Stmt() { sqlite3_finalize(m_p); }
+    bool Prepare(sqlite3* db, const char* sql, std::string& error)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_p, nullptr) == SQLITE_OK)
+            return true;
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    sqlite3_stmt* get() const { return m_p; }
+
+private:
+    sqlite3_stmt* m_p = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string& error)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+        return true;
+    error = msg ? msg : sqlite3_errmsg(db);
+    sqlite3_free(msg);
+    return false;
+}
+
+// Steps a statement that returns no row.
+bool StepDone(sqlite3* db, sqlite3_stmt* st, std::string& error)
+{
+    if (sqlite3_step(st) == SQLITE_DONE)
+        return true;
+    error = sqlite3_errmsg(db);
+    return false;
+}
+
+DWORD PagesOf(DWORD count) { return count / SCARCH_PAGE_SIZE + (count % SCARCH_PAGE_SIZE ? 1 : 0); }
+
+std::string ExceptionText(CException* e)
+{
+    std::string text = e->GetErrorText();
+    e->Delete();
+    return text;
+}
+
+}  // namespace
+
+SCArch::SCArch(const std::string& dbPath) : m_strPath(dbPath)
+{
+    m_pWarn = std::make_unique<SCArchWarnWnd>();
+    Open(dbPath);
+    if (m_bOpen)
+        m_Writer = std::thread(&SCArch::WriterThread, this);
+    m_Reader = std::thread(&SCArch::ReaderThread, this);
+}
+
+SCArch::~SCArch()
+{
+    Shutdown();
+}
+
+std::string SCArch::PathInFolder(const std::string& appFolder)
+{
+    std::string rel;
+    if (!LCStringTableGet(SCARCH_PATH_ID, rel) || rel.empty())
+        rel = SCARCH_DEFAULT_PATH;
+    LCFileName name(appFolder, rel);
+    name.Normalize();
+    return name.GetPath();
+}
+
+void SCArch::Open(const std::string& dbPath)
+{
+    // The archive folder belongs to the program: make it when it is missing.
+    std::string folder = dbPath;
+    LCFileName::ToBackslashes(folder);
+    DWORD first = 0, next = 0;
+    LCFileName::CreateFolderChain(folder, first, next);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(PlatformNativePath(dbPath).c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    std::string error;
+    if (rc != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        Warn("Не удалось открыть архив событий:", error);
+        return;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
+    DWORD count = 0;
+    bool ok = Exec(db, kCreate, error);
+    if (ok) {
+        Stmt st;
+        ok = st.Prepare(db, kCount, error);
+        if (ok && sqlite3_step(st.get()) == SQLITE_ROW) {
+            const sqlite3_int64 n = sqlite3_column_int64(st.get(), 0);
+            count = n < 0 ? 0 : n > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(n);
+        } else if (ok) {
+            error = sqlite3_errmsg(db);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        sqlite3_close_v2(db);
+        Warn("Не удалось открыть архив событий:", error);
+        return;
+    }
+    m_pDB = db;
+    SetRecordCount(count);
+    m_bOpen = true;
+}
+
+void SCArch::Warn(const std::string& what, const std::string& detail)
+{
+    std::string text = what + "\n" + m_strPath + "\n" + detail + "\n\n";
+    text += m_bOpen ? "События, которые не удалось записать, потеряны; работа продолжается."
+                    : "События этого сеанса не будут записаны в архив; работа продолжается.";
+    m_pWarn->Warn(text);
+}
+
+bool SCArch::HasWarned() const { return m_pWarn->HasWarned(); }
+
+void SCArch::SetRecordCount(DWORD count)
+{
+    m_dwRecordCount = count;
+    m_dwPageCount = PagesOf(count);
+}
+
+DWORD SCArch::GetLastPage() const
+{
+    const DWORD pages = m_dwPageCount.load();
+    return pages ? pages - 1 : 0;
+}
+
+bool SCArch::AddMsgData(const SCArchMsgData& msg)
+{
+    std::lock_guard<std::mutex> lock(m_CacheLock);
+    if (!m_bOpen || m_bStopRequest)
+        return false;
+    try {
+        m_Cache.AppendRecord(msg.m_Time, msg.m_strSegment.c_str(), msg.m_strMessage.c_str());
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_bCachePending = true;
+    return true;
+}
+
+void SCArch::Wake()
+{
+    std::lock_guard<std::mutex> lock(m_CacheLock);
+    if (m_bCachePending) {
+        m_bWakeRequest = true;
+        m_WriterCV.notify_one();
+    }
+}
+
+void SCArch::WriterThread()
+{
+    SCArchCacheDBT batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_CacheLock);
+            m_WriterCV.wait(lock, [&] { return m_bStopRequest || (m_bWakeRequest && m_bCachePending); });
+            if (!m_bCachePending)
+                return;  // stopped with nothing left to write
+            SCArchSwapRecords(m_Cache, batch);
+            m_bCachePending = false;
+            m_bWakeRequest = false;
+        }
+        std::string error;
+        if (!WriteBatch(batch, error))
+            Warn("Не удалось записать события в архив:", error);
+        else if (m_bFollowLast)
+            RequestLastPage();
+        try {
+            batch.DelAllRecords();
+        } catch (CException* e) {
+            e->Delete();
+        }
+    }
+}
+
+bool SCArch::WriteBatch(SCArchCacheDBT& batch, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_DBLock);
+    for (int attempt = 0; attempt < kBatchAttempts; ++attempt) {
+        DWORD count = 0;
+        if (WriteBatchOnce(batch, count, error)) {
+            SetRecordCount(count);
+            return true;
+        }
+        if (!sqlite3_get_autocommit(m_pDB))
+            sqlite3_exec(m_pDB, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+    }
+    return false;
+}
+
+// Insert, trim and renumber in one transaction: a batch is stored whole with the table trimmed to
+// its cap, or not at all.
+bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string& error)
+{
+    if (!Exec(m_pDB, "BEGIN IMMEDIATE TRANSACTION;", error))
+        return false;
+    const DWORD n = batch.m_nRecords;
+    try {
+        Stmt ins;
+        if (!ins.Prepare(m_pDB, kInsert, error))
+            return false;
+        for (DWORD i = 0; i < n; ++i) {
+            LCDBRecord rec(&batch, i);
+            const char* segment = rec[1u].GetValueAsSZ();
+            const char* message = rec[2u].GetValueAsSZ();
+            if (sqlite3_bind_int64(ins.get(), 1, rec[0u].GetValueAsI64()) != SQLITE_OK
+                || sqlite3_bind_text(ins.get(), 2, segment, -1, SQLITE_STATIC) != SQLITE_OK
+                || sqlite3_bind_text(ins.get(), 3, message, -1, SQLITE_STATIC) != SQLITE_OK) {
+                error = sqlite3_errmsg(m_pDB);
+                return false;
+            }
+            if (!StepDone(m_pDB, ins.get(), error))
+                return false;
+            sqlite3_reset(ins.get());
+        }
+    } catch (CException* e) {
+        error = ExceptionText(e);
+        return false;
+    }
+
+    sqlite3_int64 deleted = 0;
+    {
+        Stmt range;
+        if (!range.Prepare(m_pDB, kIdRange, error))
+            return false;
+        if (sqlite3_step(range.get()) != SQLITE_ROW) {
+            error = sqlite3_errmsg(m_pDB);
+            return false;
+        }
+        const sqlite3_int64 minId = sqlite3_column_int64(range.get(), 0);
+        const sqlite3_int64 maxId = sqlite3_column_int64(range.get(), 1);
+        if (maxId - minId + 1 > SCARCH_MAX_RECORDS) {
+            const sqlite3_int64 cut = maxId - SCARCH_MAX_RECORDS;
+            Stmt trim, renumber;
+            if (!trim.Prepare(m_pDB, kTrim, error) || sqlite3_bind_int64(trim.get(), 1, cut) != SQLITE_OK
+                || !StepDone(m_pDB, trim.get(), error))
+                return false;
+            deleted = sqlite3_changes64(m_pDB);
+            if (!renumber.Prepare(m_pDB, kRenumber, error) || sqlite3_bind_int64(renumber.get(), 1, cut) != SQLITE_OK
+                || !StepDone(m_pDB, renumber.get(), error))
+                return false;
+        }
+    }
+    if (!Exec(m_pDB, "COMMIT TRANSACTION;", error))
+        return false;
+    const sqlite3_int64 count = static_cast<sqlite3_int64>(m_dwRecordCount.load()) + n - deleted;
+    newCount = count < 0 ? 0 : count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(count);
+    return true;
+}
+
+void SCArch::GetTimeRange(LONGLONG& first, LONGLONG& last)
+{
+    if (m_dwRecordCount == 0) {
+        first = last = static_cast<LONGLONG>(std::time(nullptr));
+        return;
+    }
+    SCArchConnection conn = LockConnection();
+    if (!conn)
+        return;
+    Stmt st;
+    std::string error;
+    if (st.Prepare(conn.Handle(), kTimeRange, error) && sqlite3_step(st.get()) == SQLITE_ROW
+        && sqlite3_column_type(st.get(), 0) != SQLITE_NULL) {
+        first = sqlite3_column_int64(st.get(), 0);
+        last = sqlite3_column_int64(st.get(), 1);
+    }
+}
+
+void SCArch::SetFollowLast(bool follow)
+{
+    m_bFollowLast = follow;
+}
+
+void SCArch::SetViewer(HWND hWnd)
+{
+    std::lock_guard<std::mutex> lock(m_ReaderLock);
+    m_hViewer = hWnd;
+}
+
+void SCArch::RequestPage(DWORD page)
+{
+    const DWORD last = GetLastPage();
+    m_dwCurrentPage = page > last ? last : page;
+    std::lock_guard<std::mutex> lock(m_ReaderLock);
+    m_bPageRequest = true;
+    m_ReaderCV.notify_one();
+}
+
+bool SCArch::TakePage(SCArchDBT& table, DWORD* loadedPage)
+{
+    std::lock_guard<std::mutex> lock(m_ReaderLock);
+    if (!m_bPageReady)
+        return false;
+    if (!SCArchSwapRecords(m_Ready, table))
+        return false;
+    m_bPageReady = false;
+    if (loadedPage)
+        *loadedPage = m_dwReadyPage;
+    return true;
+}
+
+void SCArch::ReaderThread()
+{
+    std::unique_lock<std::mutex> lock(m_ReaderLock);
+    for (;;) {
+        m_ReaderCV.wait(lock, [&] { return m_bReaderStop || m_bPageRequest; });
+        if (m_bReaderStop)
+            return;
+        m_bPageRequest = false;
+        if (!m_hViewer)
+            continue;
+        lock.unlock();
+        const DWORD page = m_dwCurrentPage;
+        LoadPage(page, m_Loading);
+        lock.lock();
+        SCArchSwapRecords(m_Loading, m_Ready);
+        m_bPageReady = true;
+        m_dwReadyPage = page;
+        PostMessage(m_hViewer, SCARCH_MSG_PAGE_LOADED, 0, 0);
+    }
+}
+
+void SCArch::LoadPage(DWORD page, SCArchDBT& table)
+{
+    try {
+        table.DelAllRecords();
+        SCArchConnection conn = LockConnection();
+        if (!conn)
+            return;
+        const sqlite3_int64 count = m_dwRecordCount.load();
+        sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
+        // The last page always holds the newest rows, overlapping the page before it.
+        if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
+            offset = count - SCARCH_PAGE_SIZE;
+        Stmt st;
+        std::string error;
+        if (!st.Prepare(conn.Handle(), kPage, error) || sqlite3_bind_int(st.get(), 1, SCARCH_PAGE_SIZE) != SQLITE_OK
+            || sqlite3_bind_int64(st.get(), 2, offset) != SQLITE_OK)
+            return;
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            table.AddRow(st.get());
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
+void SCArch::Shutdown()
+{
+    if (m_bShutDown)
+        return;
+    m_bShutDown = true;
+    {
+        std::lock_guard<std::mutex> lock(m_CacheLock);
+        m_bStopRequest = true;
+        m_WriterCV.notify_one();
+    }
+    if (m_Writer.joinable())
+        m_Writer.join();
+    {
+        std::lock_guard<std::mutex> lock(m_ReaderLock);
+        m_bReaderStop = true;
+        m_ReaderCV.notify_one();
+    }
+    if (m_Reader.joinable())
+        m_Reader.join();
+    std::lock_guard<std::mutex> lock(m_DBLock);
+    sqlite3_close_v2(m_pDB);
+    m_pDB = nullptr;
+}

@@ -1,0 +1,147 @@
+// The event archive: one SQLite connection to the table Arch (id, datetime, segment, message), a queue
+// of events filled on the user-interface thread, a writer thread that stores each batch in one
+// transaction and keeps at most 100000 rows numbered 1..count, and a page reader that loads one
+// page of 100 rows into a table of its own for the viewer.
+//
+// Threads: AddMsgData, Wake, the page requests, TakePage and Shutdown are called on the
+// user-interface thread; the counters may be read anywhere. Every use of the connection (the
+// writer's transaction, a page read, the filter's query) holds the connection lock, so no reader
+// ever sees a batch half written or a table being renumbered.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/WinTypes.h"
+#include "workstation/archive/SCArchCacheDBT.h"
+#include "workstation/archive/SCArchDBT.h"
+#include "workstation/archive/SCArchMsgData.h"
+
+struct sqlite3;
+class SCArchWarnWnd;
+
+constexpr DWORD SCARCH_MAX_RECORDS = 100000;
+constexpr DWORD SCARCH_PAGE_SIZE = 100;
+// Posted to the viewer window when a page has been loaded (wParam 0, lParam 0).
+constexpr UINT SCARCH_MSG_PAGE_LOADED = 0x403;
+// String-table entry of the database path, relative to the program's folder.
+constexpr UINT SCARCH_PATH_ID = 60017;
+extern const char* const SCARCH_DEFAULT_PATH;  // "..\Object\Data\Arch\Arch.db"
+
+// Exclusive use of the archive connection for one unit of work (a query, a function
+// registration). Handle() is null when the archive has no database.
+class SCArchConnection {
+public:
+    SCArchConnection(std::mutex& lock, sqlite3* db) : m_Lock(lock), m_pDB(db) {}
+    sqlite3* Handle() const { return m_pDB; }
+    explicit operator bool() const { return m_pDB != nullptr; }
+
+private:
+    std::unique_lock<std::mutex> m_Lock;
+    sqlite3* m_pDB;
+};
+
+class SCArch {
+public:
+    // Opens (creating when missing) the database file at the path, with its folder; a failure is
+    // warned about once and leaves the archive without a writer: events are then dropped.
+    explicit SCArch(const std::string& dbPath);
+    // Runs the shutdown when the owner has not.
+    virtual ~SCArch();
+    SCArch(const SCArch&) = delete;
+    SCArch& operator=(const SCArch&) = delete;
+
+    // The database path of a program folder: the folder joined with string-table entry 60017 (or
+    // its built-in text), normalised.
+    static std::string PathInFolder(const std::string& appFolder);
+
+    bool IsOpen() const { return m_bOpen; }
+
+    // Queues the event; false (dropped) without a database or after shutdown. The caller arms its
+    // one-shot wake-up timer when this returns true.
+    bool AddMsgData(const SCArchMsgData& msg);
+    // The wake-up timer's action: lets the writer store what is queued.
+    void Wake();
+
+    // First and last stored time; both the current time when the archive is empty.
+    void GetTimeRange(LONGLONG& first, LONGLONG& last);
+
+    DWORD GetRecordCount() const { return m_dwRecordCount.load(); }
+    DWORD GetPageCount() const { return m_dwPageCount.load(); }
+    DWORD GetCurrentPage() const { return m_dwCurrentPage.load(); }
+    // The last page index (0 when there are no pages).
+    DWORD GetLastPage() const;
+    bool GetFollowLast() const { return m_bFollowLast.load(); }
+    // While set, every stored batch moves the current page to the last page and loads it.
+    void SetFollowLast(bool follow);
+
+    // The window that gets SCARCH_MSG_PAGE_LOADED (null: pages are not loaded).
+    void SetViewer(HWND hWnd);
+    // Makes the page (at most the last page) current and asks the reader to load it; requests made
+    // while a page is loading are merged into one load of the latest current page.
+    void RequestPage(DWORD page);
+    void RequestLastPage() { RequestPage(GetLastPage()); }
+    // On SCARCH_MSG_PAGE_LOADED: exchanges the loaded page with the table's records (the viewer
+    // refreshes its list afterwards). False when no new page is waiting. loadedPage gets the page
+    // index that was loaded.
+    bool TakePage(SCArchDBT& table, DWORD* loadedPage = nullptr);
+
+    // The connection for the filter's query.
+    SCArchConnection LockConnection() { return SCArchConnection(m_DBLock, m_pDB); }
+
+    // Stops the writer after it has stored everything queued, stops the reader, closes the
+    // database. Idempotent.
+    void Shutdown();
+
+    // True once a warning was raised (open or write failure).
+    bool HasWarned() const;
+
+private:
+    void Open(const std::string& dbPath);
+    void WriterThread();
+    void ReaderThread();
+    // Stores the batch in one transaction, retried a few times; false when it could not.
+    bool WriteBatch(SCArchCacheDBT& batch, std::string& error);
+    bool WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string& error);
+    void LoadPage(DWORD page, SCArchDBT& table);
+    void SetRecordCount(DWORD count);
+    void Warn(const std::string& what, const std::string& detail);
+
+    std::string m_strPath;
+    sqlite3* m_pDB = nullptr;
+    std::mutex m_DBLock;
+    bool m_bOpen = false;
+    std::unique_ptr<SCArchWarnWnd> m_pWarn;
+
+    std::atomic<DWORD> m_dwRecordCount{0};
+    std::atomic<DWORD> m_dwCurrentPage{0};
+    std::atomic<DWORD> m_dwPageCount{1};
+    std::atomic<bool> m_bFollowLast{false};
+
+    // The queue and the writer's flags.
+    std::mutex m_CacheLock;
+    std::condition_variable m_WriterCV;
+    SCArchCacheDBT m_Cache;
+    bool m_bCachePending = false;
+    bool m_bWakeRequest = false;
+    bool m_bStopRequest = false;
+    std::thread m_Writer;
+
+    // The page reader and its tables.
+    std::mutex m_ReaderLock;
+    std::condition_variable m_ReaderCV;
+    HWND m_hViewer = nullptr;
+    bool m_bPageRequest = false;
+    bool m_bReaderStop = false;
+    bool m_bPageReady = false;
+    DWORD m_dwReadyPage = 0;
+    SCArchDBT m_Loading;
+    SCArchDBT m_Ready;
+    std::thread m_Reader;
+
+    bool m_bShutDown = false;
+};
