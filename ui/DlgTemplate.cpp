@@ -18,12 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QTreeView>
 #include <map>
 
 #include "ui/CEdit.h"
+#include "ui/CSpinButtonCtrl.h"
 #include "ui/CTabCtrl.h"
 #include "ui/WinUI.h"
 
@@ -224,7 +224,7 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
     case DlgCtl::ListView: w = new QTreeView(parent); break;  // the list control brings its own model
     case DlgCtl::TabControl: w = NewTabBarWidget(parent); break;
     case DlgCtl::Slider: w = new QSlider(Qt::Horizontal, parent); break;
-    case DlgCtl::Spin: w = new QSpinBox(parent); break;
+    case DlgCtl::Spin: w = CreateSpinButtonWidget(parent); break;
     case DlgCtl::Picture:
     case DlgCtl::Custom:
         w = new QWidget(parent);
