@@ -123,11 +123,14 @@ TEST_F(PollEndToEnd, EveryRowReachesTheSegmentTheAlarmThePenAndTheArchive)
         EXPECT_TRUE(alarmed) << name;
     }
     // Only the driven input of each device went to alarm.
-    for (auto [row, dev] : devices)
-        for (int k = 0; k < row->inputs; ++k)
-            if (k != row->alarmInput)
+    for (auto [row, dev] : devices) {
+        for (int k = 0; k < row->inputs; ++k) {
+            if (k != row->alarmInput) {
                 EXPECT_NE(Seg(SegmentName(*row).c_str())->GetDevice()->GetChanel(1, static_cast<DWORD>(k))->m_dwState, 3u)
                     << row->type << " " << k;
+            }
+        }
+    }
     const std::vector<ArchRow> rows = Archived(names.size());
     for (const std::string& name : names) {
         const std::string alarm = Seg(name.c_str())->GetChanel()->GetState();

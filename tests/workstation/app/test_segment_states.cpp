@@ -148,6 +148,31 @@ TEST_F(SegmentStates, ClicksNeedRightsFiveAndFourAndTheOutputsManualControl)
     Stop();
 }
 
+TEST_F(SegmentStates, ARefusalInsideTheCompletionPassIsShownAfterIt)
+{
+    app.SetRights([](int right) { return right != 5; });
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(kZone) == 2; }));
+    frame->SelectSegment(Segment(kZone), true);
+    // A click that arrives while a decoded change is being handed on (inside the bus pass).
+    size_t boxesInPass = SIZE_MAX;
+    frame->SetStationSinks(nullptr, [&](const PCAlarmMsgData& rec) {
+        if (rec.m_strSource != kZone || boxesInPass != SIZE_MAX)
+            return;
+        boxes.Clear();
+        frame->OnSegmentClick();
+        boxesInPass = boxes.Count();
+    });
+    SampleDevices().at(0x01)->Edit([](sim::DeviceState& s) { s.pollPayload[0] = 0x01; });
+    ASSERT_TRUE(PumpUntil([&] { return boxesInPass != SIZE_MAX; }));
+    EXPECT_EQ(boxesInPass, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
+    EXPECT_EQ(boxes.Last().text.rfind(kDenied, 0), 0u);
+    EXPECT_EQ(StateOf(kZone), 3u);
+    frame->SetStationSinks(nullptr, nullptr);
+    Stop();
+}
+
 TEST_F(SegmentStates, ModeCSendsTheCommandOfARemoteSegmentThroughTheStationSeam)
 {
     Start();
