@@ -74,15 +74,19 @@ protected:
         return rec;
     }
     DWORD StateOf(const char* name) { return Seg(name)->GetChanel()->m_dwState; }
-    // Waits for the archive to hold at least n rows and returns them.
-    std::vector<ArchRow> Archived(size_t n)
+    // Waits until the archive holds at least n rows that match and returns every row.
+    std::vector<ArchRow> Archived(size_t n, const std::function<bool(const ArchRow&)>& match)
     {
-        SCArch* arch = frame->GetArchive();
+        std::vector<ArchRow> rows;
         PumpUntil([&] {
-            arch->Wake();
-            return arch->GetRecordCount() >= n;
+            frame->GetArchive()->Wake();
+            rows = ReadArchive(inst.Root());
+            size_t found = 0;
+            for (const ArchRow& r : rows)
+                found += match(r) ? 1 : 0;
+            return found >= n;
         });
-        return ReadArchive(inst.Root());
+        return rows;
     }
     // The pen position of a segment's scheme object in its group.
     int PenPosition(const char* name)

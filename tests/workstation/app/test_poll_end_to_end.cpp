@@ -131,7 +131,12 @@ TEST_F(PollEndToEnd, EveryRowReachesTheSegmentTheAlarmThePenAndTheArchive)
             }
         }
     }
-    const std::vector<ArchRow> rows = Archived(names.size());
+    const std::vector<ArchRow> rows = Archived(names.size(), [&](const ArchRow& r) {
+        for (const std::string& name : names)
+            if (r.first == name && r.second == Seg(name.c_str())->GetChanel()->GetState())
+                return true;
+        return false;
+    });
     for (const std::string& name : names) {
         const std::string alarm = Seg(name.c_str())->GetChanel()->GetState();
         bool found = false;
@@ -167,15 +172,7 @@ TEST_F(PollEndToEnd, TuningEventsAreArchivedUnderTheSegmentAndNeverWithoutOne)
     s22.Edit([](sim::DeviceState& s) { s.pollPayload[0] = 0x20; });
     ASSERT_TRUE(PumpUntil([&] { return (d31->m_dwDecodeState & 0x30000u) == 0x30000u && (d22->m_dwDecodeState & 1u); }));
     // The tuning row is queued in the same pass as the flag; wait for the writer to store it.
-    std::vector<ArchRow> rows;
-    ASSERT_TRUE(PumpUntil([&] {
-        frame->GetArchive()->Wake();
-        rows = ReadArchive(inst.Root());
-        for (const ArchRow& r : rows)
-            if (r.second == "автонастройка")
-                return true;
-        return false;
-    }));
+    const std::vector<ArchRow> rows = Archived(1, [](const ArchRow& r) { return r.second == "автонастройка"; });
     int tuning = 0;
     for (const ArchRow& r : rows) {
         EXPECT_FALSE(r.first.empty()) << r.second;

@@ -73,7 +73,7 @@ TEST_F(SegmentStates, OneChannelOfTwoSegmentsGivesTwoRowsTwoAlarmsAndThePen)
 
     const std::string alarmName = Seg(kZone)->GetChanel()->GetState();
     int rows = 0;
-    for (const ArchRow& row : Archived(2))
+    for (const ArchRow& row : Archived(2, [&](const ArchRow& r) { return r.second == alarmName; }))
         if (row.second == alarmName && (row.first == kZone || row.first == "Север: дубль"))
             ++rows;
     EXPECT_EQ(rows, 2);
@@ -95,7 +95,7 @@ TEST_F(SegmentStates, ManualAndTimeOutChangesAreMarked)
     frame->SetChannelState(Record(kSiren), true, 0);
 
     std::vector<std::string> siren;
-    for (const ArchRow& row : Archived(3))
+    for (const ArchRow& row : Archived(3, [](const ArchRow& r) { return r.first == kSiren; }))
         if (row.first == kSiren)
             siren.push_back(row.second);
     ASSERT_GE(siren.size(), 3u);
