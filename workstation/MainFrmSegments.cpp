@@ -295,7 +295,7 @@ void CMainFrame::ShowSchemeObject(const PCAlarmMsgData& rec, int mode)
     if (!scheme || rec.m_nSchemeObject < 0 || static_cast<DWORD>(rec.m_nSchemeObject) >= scheme->GetObjectCount())
         return;
     LCGDIObject* object = scheme->GetObject(static_cast<DWORD>(rec.m_nSchemeObject));
-    if (!object || !object->m_pBlock)
+    if (!object || !object->m_pBlock || object->m_pBlock->GetCount() == 0)
         return;
     // Scrolling to the object (centred or just into sight) and the dimming of the alarm list over
     // it are the scheme view's and the alarm list's.
