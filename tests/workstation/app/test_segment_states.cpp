@@ -3,6 +3,9 @@
 // the network modes, and the poll completions other than a decoded reply.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -215,6 +218,9 @@ TEST_F(SegmentStates, TheStatusLineNamesTheSegmentItsStateAndItsSource)
     const std::string dev = frame->GetStatusBar().GetPaneText(0);
     EXPECT_EQ(dev.rfind("Север: устройство (" + Seg("Север: устройство")->GetChanel()->GetState() + ") К/О:[", 0), 0u) << dev;
     EXPECT_EQ(frame->GetSelectedSegment(), Segment("Север: устройство"));
+
+    std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
+    EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_segment_status.png"));
 
     frame->SelectSegment(Segment(kRemote), true);
     EXPECT_TRUE(EndsWith(frame->GetStatusBar().GetPaneText(0), ", TCP:\\post2.local)")) << frame->GetStatusBar().GetPaneText(0);
