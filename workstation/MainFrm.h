@@ -104,6 +104,8 @@ public:
     void RefreshAllSegmentStates();
     // A right checked from the bus completion pass is answered at once; its refusal box is posted.
     bool CheckSegmentRight(int right);
+    // False for an unknown name; in mode "C" inputs and outputs, otherwise the local segments.
+    bool IsSegmentOperable(const std::string& name);
     void SetNetMode(DWORD mode) { m_dwNetMode = mode; }
     // Seams of the later parts: the station links take the forwarded changes and commands, the alarm
     // strip the alarm records (kept here until it exists).

@@ -190,6 +190,18 @@ void CMainFrame::OnSegmentClick()
         SetChannelOnOff(rec, command);
 }
 
+bool CMainFrame::IsSegmentOperable(const std::string& name)
+{
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    const int at = segments.FindSegment(name.c_str());
+    const LCPTPIPSegment* seg = at < 0 ? nullptr : segments.GetSegment(static_cast<DWORD>(at));
+    if (!seg)
+        return false;
+    if (m_dwNetMode & 1)
+        return seg->GetKind() == static_cast<LONG>(kIn) || seg->GetKind() == static_cast<LONG>(kOut);
+    return !IsRemote(*seg);
+}
+
 void CMainFrame::OpenDevicePanel()
 {
     PCAlarmMsgData rec;

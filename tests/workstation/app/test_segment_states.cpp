@@ -187,6 +187,10 @@ TEST_F(SegmentStates, ModeCSendsTheCommandOfARemoteSegmentThroughTheStationSeam)
         nullptr);
     LCPTPIPDevice* remote = Seg(kRemote)->GetDevice();
 
+    EXPECT_FALSE(frame->IsSegmentOperable("Нет такого"));
+    EXPECT_FALSE(frame->IsSegmentOperable(kRemote));
+    EXPECT_TRUE(frame->IsSegmentOperable("Север: устройство"));
+
     // Mode "M": a remote segment is left alone.
     frame->SelectSegment(Segment(kRemote), true);
     frame->OnSegmentClick();
@@ -194,6 +198,8 @@ TEST_F(SegmentStates, ModeCSendsTheCommandOfARemoteSegmentThroughTheStationSeam)
     EXPECT_EQ(StateOf(kRemote), 0u);
 
     frame->SetNetMode(1);
+    EXPECT_TRUE(frame->IsSegmentOperable(kRemote));
+    EXPECT_FALSE(frame->IsSegmentOperable("Север: устройство"));
     frame->OnSegmentClick();
     remote->SetChanelState(LCPTPIPDevice::KindInput, 0, 1);
     frame->OnSegmentClick();
