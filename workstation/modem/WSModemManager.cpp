@@ -73,6 +73,7 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
     bool failed = false;
     try {
         LCDBTable table;
+        table.InternalInit();
         {
             LCFileIOWin file(path, LCFILEIO_READ);
             LCPackerFile packer(&file);
