@@ -1,16 +1,13 @@
-// Shared pieces of the modem link tests: a temporary folder, the link table writer, a frame that
-// records what the links give it, and the simulated dial-up service installed for each test.
+// Shared pieces of the modem link tests: the link table writer, a frame that records what the
+// links give it, and the simulated dial-up service installed for each test.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "foundation/LCDBCell.h"
 #include "foundation/LCDBTable.h"
@@ -19,30 +16,10 @@
 #include "platform/DialUpSim.h"
 #include "platform/Window.h"
 #include "platform/WindowTimer.h"
+#include "tests/common/TempDir.h"
 #include "workstation/modem/WSModemManager.h"
 
 namespace modemtest {
-
-namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char templ[] = "/tmp/vesk_modemXXXXXX";
-        if (!::mkdtemp(templ))
-            std::abort();
-        m_root = templ;
-    }
-    ~TempDir() { fs::remove_all(m_root); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Path(const std::string& rel) const { return m_root + "/" + rel; }
-
-private:
-    std::string m_root;
-};
 
 struct LinkRec {
     bool outcoming;
@@ -141,7 +118,7 @@ protected:
     }
     std::string Message(DWORD index) const { return manager.GetLink(index)->GetResult().m_strMessage; }
 
-    TempDir dir;
+    TestTempDir dir;
     SimDialUpService sim;
     FakeFrame frame;
     WSModemManager manager;
