@@ -88,6 +88,9 @@ bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
         m_pDevice = devices->GetDevice(static_cast<DWORD>(found));
         return true;
     }
+    // A remote station's device is made by the workstation's frame after the table is read.
+    if (LCPTPIPDevice::IsNetType(m_strDeviceType))
+        return false;
     const std::string text = StrFormat(
         "Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.\n\nПродолжить ?",
         m_strDeviceType.c_str(), static_cast<unsigned>(serial));
