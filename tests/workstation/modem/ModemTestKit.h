@@ -13,6 +13,7 @@
 #include "foundation/LCDBTable.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCPackerFile.h"
+#include "tests/workstation/modem/ModemTableFile.h"
 #include "platform/DialUpSim.h"
 #include "platform/Window.h"
 #include "platform/WindowTimer.h"
@@ -20,30 +21,6 @@
 #include "workstation/modem/WSModemManager.h"
 
 namespace modemtest {
-
-struct LinkRec {
-    bool outcoming;
-    std::string entry;
-};
-
-// Writes the link table with the two descriptions as they are to be stored (null: none).
-inline void WriteModemTable(const std::string& path, const std::vector<LinkRec>& links,
-                            const char* nameDesc = nullptr, const char* passwordDesc = nullptr)
-{
-    LCDBTable t;
-    t.InternalInit();
-    t.AddField("IS_OUTCOMING", LCDB_BOOL, nameDesc);
-    t.AddField("ENTRY_NAME", LCDB_SZ, passwordDesc);
-    for (const LinkRec& l : links) {
-        const DWORD r = t.AddRecord();
-        t[r][0u].SetValueAsBOOL(l.outcoming);
-        t[r][1u].SetValueAsSZ(l.entry.c_str());
-    }
-    LCFileIOWin file(path, LCFILEIO_READ | LCFILEIO_WRITE | LCFILEIO_OPENALWAYS);
-    LCPackerFile packer(&file);
-    t.PackSave(packer);
-    packer.Complete();
-}
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {

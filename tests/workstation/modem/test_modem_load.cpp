@@ -68,12 +68,7 @@ TEST_F(ModemTest, DamagedTablesRaiseCodeOneAndKeepNoLinks)
     noEntry.InternalInit();
     noEntry.AddField("IS_OUTCOMING", LCDB_BOOL, nullptr);
     noEntry[noEntry.AddRecord()][0u].SetValueAsBOOL(true);
-    {
-        LCFileIOWin file(dir.Path("noentry.tbl"), LCFILEIO_READ | LCFILEIO_WRITE | LCFILEIO_OPENALWAYS);
-        LCPackerFile packer(&file);
-        noEntry.PackSave(packer);
-        packer.Complete();
-    }
+    SaveTable(dir.Path("noentry.tbl"), noEntry);
     LCDBTable wrongType;
     wrongType.InternalInit();
     wrongType.AddField("IS_OUTCOMING", LCDB_U32, nullptr);
@@ -81,12 +76,7 @@ TEST_F(ModemTest, DamagedTablesRaiseCodeOneAndKeepNoLinks)
     const DWORD r = wrongType.AddRecord();
     wrongType[r][0u].SetValueAsU32(1);
     wrongType[r][1u].SetValueAsSZ("ST2");
-    {
-        LCFileIOWin file(dir.Path("wrongtype.tbl"), LCFILEIO_READ | LCFILEIO_WRITE | LCFILEIO_OPENALWAYS);
-        LCPackerFile packer(&file);
-        wrongType.PackSave(packer);
-        packer.Complete();
-    }
+    SaveTable(dir.Path("wrongtype.tbl"), wrongType);
     WriteBytes(dir.Path("cut.tbl"), good.substr(0, good.size() / 2));
     WriteBytes(dir.Path("garbage.tbl"), std::string("\x10\x00\x00\x00garbage-garbage!", 20));
     WriteBytes(dir.Path("empty.tbl"), "");
