@@ -22,6 +22,7 @@
 #include "workstation/WSFrameParts.h"
 #include "workstation/alarms/PCAlarmMsgData.h"
 #include "workstation/archive/SCArch.h"
+#include "workstation/modem/WSModemManager.h"
 
 class CVESKSysView;
 
@@ -38,7 +39,7 @@ struct WSRemoteHost {
     std::vector<std::string> segments;
 };
 
-class CMainFrame : public CMDIFrameWnd {
+class CMainFrame : public CMDIFrameWnd, public WSModemFrame {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -70,7 +71,7 @@ public:
     void ResetStatusText();
     void UpdatePortPanes();
     // Queues an archive event with the current operator's name and arms the writer's wake-up.
-    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message);
+    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message) override;
     CVESKSysView* GetActiveSysView() const;
 
     LCPTPIP& GetBus() { return m_Bus; }
@@ -118,7 +119,11 @@ public:
     std::vector<PCAlarmMsgData>& GetAlarmSeam() { return m_AlarmSeam; }
     static constexpr UINT kMsgRightRefused = 0x2408;
 
-    // The modem table's loader until the modem links exist: it raises an int code on failure.
+    // The modem links: their timers and results come to this window.
+    CWnd* GetModemWnd() override { return this; }
+    WSModemManager& GetModemManager() { return m_Modems; }
+
+    // Replaces the modem links' own load of the modem table (tests); it raises an int code on failure.
     using ModemTableLoader = std::function<void(const std::string& path)>;
     static void SetModemTableLoader(ModemTableLoader loader);
 
@@ -167,4 +172,6 @@ private:
     StationSetSink m_StationSet;
     StationChangeSink m_StationChange;
     std::vector<PCAlarmMsgData> m_AlarmSeam;
+    // 13: the modem links with their logon account; deleted first, each joining its worker.
+    WSModemManager m_Modems;
 };
