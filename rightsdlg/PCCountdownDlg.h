@@ -30,6 +30,8 @@ public:
     static constexpr UINT_PTR kCountdownTimer = 1;
     static constexpr UINT kSettingsChangedMsg = 0x406;
 
+    CWndWidget m_btnCancel;
+
 protected:
     // Binds the cancel button, then the base (which starts the first fade-in); derived dialogs bind
     // their own controls before calling it.
@@ -45,7 +47,6 @@ protected:
 
     PCRightsDlgHost& m_Host;
     LCWndTimer m_Timer;
-    CWndWidget m_btnCancel;
     bool m_bFirstShow = false;
 
 private:

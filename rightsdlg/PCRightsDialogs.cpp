@@ -37,6 +37,9 @@ D* PCRightsDialogs::Show(std::unique_ptr<D>& dlg)
         // Modeless, without an owner dialog or parent window; closing only hides it.
         if (!dlg->Create(dlg->m_nDlgTemplate, nullptr))
             return nullptr;
+        // Without layering the first fade-in has not shown it.
+        if (!dlg->IsWindowVisible())
+            dlg->StartFadeIn();
         return dlg.get();
     }
     if (m_ActivateMainWindow)

@@ -5,9 +5,12 @@
 
 #include "platform/MessageBox.h"
 #include "ui/CDialogEx.h"
+#include "ui/CListCtrl.h"
 #include "ui/DlgTemplate.h"
 
 namespace {
+
+constexpr DWORD kListStyle = LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS;
 
 DlgTemplate LoginTemplate()
 {
@@ -77,10 +80,10 @@ DlgTemplate UsersTemplate()
     t.cy = 245;
     t.items = {
         {DlgCtl::GroupBox, 0xFFFF, "Пользователи:", 7, 4, 270, 214},
-        {DlgCtl::ListView, IDC_RAS_GROUPS, "", 13, 16, 258, 150},
+        {DlgCtl::ListView, IDC_RAS_GROUPS, "", 13, 16, 258, 150, kListStyle},
         {DlgCtl::Static, IDC_RAS_GROUP_DESC, "Описание выбранной группы пользователей", 13, 170, 258, 44, PC_SS_WRAP},
         {DlgCtl::GroupBox, IDC_RAS_RIGHTS_CAPTION, "Разрешения:", 283, 4, 270, 214},
-        {DlgCtl::ListView, IDC_RAS_RIGHTS, "", 289, 16, 258, 150},
+        {DlgCtl::ListView, IDC_RAS_RIGHTS, "", 289, 16, 258, 150, kListStyle},
         {DlgCtl::Static, IDC_RAS_RIGHT_DESC, "Описание выбранного разрешения", 289, 170, 258, 44, PC_SS_WRAP},
         {DlgCtl::PushButton, IDC_RAS_LOGIN, "Активировать", 7, 224, 70, 14},
         {DlgCtl::PushButton, IDC_RAS_USERS_PASSWORD, "Сменить пароль", 81, 224, 150, 14},
