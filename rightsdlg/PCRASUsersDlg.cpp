@@ -1,11 +1,13 @@
 #include "rightsdlg/PCRASUsersDlg.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/MessageBox.h"
 #include "rights/SCRAS.h"
 #include "rightsdlg/PCChangePasswordDlg.h"
 #include "rightsdlg/PCRightsDlgTemplates.h"
+#include "ui/CCtlCommon.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ DWORD FindRight(LCDBTable& rights, ULONGLONG rightID)
 
 void SaveListSelection(LCAU64& ids, LCDBTableCtrl& list, ULONGLONG& focusedID)
 {
-    ids.DelElem(0, ids.GetCount());
+    if (ids.GetCount())
+        ids.DelElem(0, ids.GetCount());
     focusedID = 0;
     LCDBTable* table = list.GetData();
     if (!table || !table->IsDerivedFrom("SCRASDBT"))
@@ -127,8 +130,12 @@ BOOL PCRASUsersDlg::DestroyWindow()
 BOOL PCRASUsersDlg::OnInitDialog()
 {
     PCApplyTemplateStyles(*this);
-    m_lcGroups.SubclassDlgItem(IDC_RAS_GROUPS, this);
-    m_lcRights.SubclassDlgItem(IDC_RAS_RIGHTS, this);
+    // A list taken over from a template does not take the template's list styles itself.
+    for (auto [list, id] : {std::pair{&m_lcGroups, IDC_RAS_GROUPS}, std::pair{&m_lcRights, IDC_RAS_RIGHTS}}) {
+        list->SubclassDlgItem(id, this);
+        list->ModifyListStyle(0, TemplateItemStyle(this, id));
+        list->InternalInit();
+    }
     SubclassDlgItem(IDC_RAS_GROUP_DESC, &m_stGroupDesc);
     SubclassDlgItem(IDC_RAS_RIGHT_DESC, &m_stRightDesc);
     SubclassDlgItem(IDC_RAS_RIGHTS_CAPTION, &m_stRightsCaption);
@@ -224,7 +231,8 @@ int PCRASUsersDlg::GetPrimaryRow() const
 
 void PCRASUsersDlg::ResetDiffers(DWORD count)
 {
-    m_Differs.DelElem(0, m_Differs.GetCount());
+    if (m_Differs.GetCount())
+        m_Differs.DelElem(0, m_Differs.GetCount());
     if (count)
         m_Differs.AddElem(false, count);
 }
