@@ -50,6 +50,16 @@ std::vector<int> SelectedRows(const LCListCtrl& list)
     return rows;
 }
 
+// Both lists: check boxes on Enable, delayed selection notices, the check-box notices.
+void SetCheckNotices(LCDBTableCtrl& l, UINT selMsg, UINT changingMsg, UINT changedMsg)
+{
+    l.SetStateField("Enable");
+    l.m_nSelMsg = selMsg;
+    l.SetSelNotifyDelay();
+    l.m_nStateChangingMsg = changingMsg;
+    l.m_nStateChangedMsg = changedMsg;
+}
+
 DWORD FindRight(LCDBTable& rights, ULONGLONG rightID)
 {
     return rights.GetField(SCRAS_RIGHT_ID).FindValueAsU64(rightID);
@@ -170,12 +180,8 @@ void PCRASUsersDlg::SetupGroupsList()
     l.InsCol(LCDBCTRL_SRC_NUMBER);
     l.AddCol("Пользователь", 0, SCRAS_GRP_NAME, LVCFMT_LEFT, 10, false);
     l.AddCol(nullptr, 1, SCRAS_GRP_PASSW, LVCFMT_LEFT, 10, false);
-    l.SetStateField("Enable");
     l.m_nTextMsg = kCellTextMsg;
-    l.m_nSelMsg = kGroupSelMsg;
-    l.SetSelNotifyDelay();
-    l.m_nStateChangingMsg = kGroupChangingMsg;
-    l.m_nStateChangedMsg = kGroupChangedMsg;
+    SetCheckNotices(l, kGroupSelMsg, kGroupChangingMsg, kGroupChangedMsg);
     l.SuspendRedraw();
     l.Refresh(true);
     l.AutoSizeColumns();
@@ -191,12 +197,8 @@ void PCRASUsersDlg::SetupRightsList()
     l.SetData(&m_PrimaryGroup.m_Rights);
     l.InsCol(LCDBCTRL_SRC_NUMBER);
     l.AddCol(nullptr, 1, SCRAS_RIGHT_NAME, LVCFMT_LEFT, 10, false);
-    l.SetStateField("Enable");
     l.m_nCustomDrawMsg = kRightsDrawMsg;
-    l.m_nSelMsg = kRightSelMsg;
-    l.SetSelNotifyDelay();
-    l.m_nStateChangingMsg = kRightChangingMsg;
-    l.m_nStateChangedMsg = kRightChangedMsg;
+    SetCheckNotices(l, kRightSelMsg, kRightChangingMsg, kRightChangedMsg);
     l.Refresh(true);
     l.AutoSizeColumns();
     l.NotifySelChange();
