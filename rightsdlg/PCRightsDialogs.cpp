@@ -77,12 +77,18 @@ bool PCRightsDialogs::CheckRight(int right)
 {
     if (right > 0 && m_RAS.HasRight(static_cast<ULONGLONG>(right)))
         return true;
-    const std::string text = AccessDeniedText(right);
+    ShowRefusal(right);
+    return false;
+}
+
+std::string PCRightsDialogs::ShowRefusal(int right)
+{
+    std::string text = AccessDeniedText(right);
     if (PCAccessDeniedDlg* dlg = ShowAccessDeniedDlg()) {
         dlg->SetMessage(text.c_str());
         dlg->m_strLogin.clear();
     }
-    return false;
+    return text;
 }
 
 INT_PTR PCRightsDialogs::RunRASUsersDlg(CWndWidget* parent)

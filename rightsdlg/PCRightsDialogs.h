@@ -27,9 +27,11 @@ public:
     PCAccessDeniedDlg* GetAccessDeniedDlg() const override { return m_pAccessDeniedDlg.get(); }
     PCChangePasswordDlg* GetChangePasswordDlg() const override { return m_pChangePasswordDlg.get(); }
 
-    // True when the current user holds the right; else the access-denied dialog shows the right's
-    // name and the result is false.
+    // True when the current user holds the right; else the refusal is shown and the result is false.
     bool CheckRight(int right);
+    // The access-denied dialog with the refusal text of the right and no login to hand on; returns
+    // the text.
+    std::string ShowRefusal(int right);
     // The refusal text of a right, with its name from the current group's rights table.
     std::string AccessDeniedText(int right) const;
     // Runs the users-and-rights editor modally; the dialog lives only for the call.
