@@ -1,13 +1,11 @@
 #include "rightsdlg/PCRASUsersDlg.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "platform/MessageBox.h"
 #include "rights/SCRAS.h"
 #include "rightsdlg/PCChangePasswordDlg.h"
 #include "rightsdlg/PCRightsDlgTemplates.h"
-#include "ui/CCtlCommon.h"
 
 namespace {
 
@@ -140,12 +138,8 @@ BOOL PCRASUsersDlg::DestroyWindow()
 BOOL PCRASUsersDlg::OnInitDialog()
 {
     PCApplyTemplateStyles(*this);
-    // A list taken over from a template does not take the template's list styles itself.
-    for (auto [list, id] : {std::pair{&m_lcGroups, IDC_RAS_GROUPS}, std::pair{&m_lcRights, IDC_RAS_RIGHTS}}) {
-        list->SubclassDlgItem(id, this);
-        list->ModifyListStyle(0, TemplateItemStyle(this, id));
-        list->InternalInit();
-    }
+    m_lcGroups.SubclassDlgItem(IDC_RAS_GROUPS, this);
+    m_lcRights.SubclassDlgItem(IDC_RAS_RIGHTS, this);
     SubclassDlgItem(IDC_RAS_GROUP_DESC, &m_stGroupDesc);
     SubclassDlgItem(IDC_RAS_RIGHT_DESC, &m_stRightDesc);
     SubclassDlgItem(IDC_RAS_RIGHTS_CAPTION, &m_stRightsCaption);

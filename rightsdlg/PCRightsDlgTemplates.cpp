@@ -65,7 +65,7 @@ DlgTemplate ChangePasswordTemplate()
         {DlgCtl::Static, 0xFFFF, "Подтверждение:", 7, 46, 58, 8},
         {DlgCtl::Edit, IDC_RAS_CONFIRM, "", 68, 44, 142, 12, PC_ES_PASSWORD},
         {DlgCtl::PushButton, IDC_RAS_REMOVE_PASSWORD, "Снять пароль", 7, 62, 66, 14},
-        {DlgCtl::DefPushButton, IDC_RAS_CHANGE_PASSWORD, "Сменить пароль", 76, 62, 66, 14},
+        {DlgCtl::PushButton, IDC_RAS_CHANGE_PASSWORD, "Сменить пароль", 76, 62, 66, 14},
         {DlgCtl::PushButton, IDCANCEL, "Отмена", 145, 62, 65, 14},
     };
     return t;

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -111,6 +113,13 @@ inline void Click(CWndWidget& button)
     auto* b = qobject_cast<QAbstractButton*>(button.GetWidget());
     ASSERT_NE(b, nullptr);
     b->click();
+}
+
+// The Enter key on the dialog.
+inline void PressEnter(CWndWidget& dlg)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.GetWidget(), &key);
 }
 
 // One second of a dialog's countdown.

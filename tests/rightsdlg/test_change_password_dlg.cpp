@@ -88,7 +88,7 @@ TEST_F(ChangePasswordDlgTest, EnterAndCancelGoBackToTheLoginWithTheLogin)
     PCChangePasswordDlg* dlg = Open("Администратор");
     Type(dlg->m_edNew, "p");
     Type(dlg->m_edConfirm, "p");
-    Click(*dlg, IDOK);
+    PressEnter(*dlg);
     ASSERT_NE(m_dialogs->GetLoginDlg(), nullptr);
     EXPECT_TRUE(Visible(*m_dialogs->GetLoginDlg()));
     EXPECT_FALSE(Visible(*dlg));

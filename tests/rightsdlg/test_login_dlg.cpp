@@ -82,7 +82,7 @@ TEST_F(LoginDlgTest, WrongPasswordGoesThroughTheAccessDeniedDialogAndBackWithThe
     PCLoginDlg* login = m_dialogs->ShowLoginDlg();
     Type(login->m_cbLogins, "Администратор");
     Type(login->m_edPassword, "admin1");
-    Click(*login, IDOK);  // Enter
+    PressEnter(*login);
     EXPECT_FALSE(Visible(*login));
     EXPECT_EQ(Text(login->m_edPassword), "");  // the typed password is not kept
     EXPECT_TRUE(m_ras->m_CurrentUser.m_dwFlags & SCRAS_USER_DEFAULT);
