@@ -13,6 +13,8 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "foundation/LCDBTable.h"
 #include "foundation/SCOutChannelsParamDBT.h"
+#include "rightsdlg/PCAccessDeniedDlg.h"
+#include "rightsdlg/PCRightsDialogs.h"
 #include "tests/workstation/app/SegmentTestKit.h"
 
 using namespace apptest;
@@ -48,6 +50,17 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return LCPTPIPDevice::IsAnswering(Seg(kSiren)->GetDevice()->GetChanel(0, 0)->m_dwState); }));
         frame->SetChannelState(Record(kSiren), false, 1);
         ASSERT_EQ(StateOf(kSiren), 1u);
+    }
+    // The access-denied dialog's text while it shows, else empty; HideDenied puts it away.
+    std::string Denied()
+    {
+        PCAccessDeniedDlg* dlg = app.GetRightsDialogs() ? app.GetRightsDialogs()->GetAccessDeniedDlg() : nullptr;
+        return dlg && dlg->IsWindowVisible() ? dlg->GetMessage() : std::string();
+    }
+    void HideDenied()
+    {
+        if (PCAccessDeniedDlg* dlg = app.GetRightsDialogs() ? app.GetRightsDialogs()->GetAccessDeniedDlg() : nullptr)
+            dlg->ShowWindow(SW_HIDE);
     }
 };
 
@@ -120,18 +133,16 @@ TEST_F(SegmentStates, ClicksNeedRightsFiveAndFourAndTheOutputsManualControl)
     ASSERT_TRUE(PumpUntil([&] { return StateOf(kZone) == 2; }));
     SwitchSirenOff();
     for (const char* name : {kZone, kSiren}) {
-        boxes.Clear();
+        HideDenied();
         frame->SelectSegment(Segment(name), true);
         const DWORD before = StateOf(name);
         frame->OnSegmentClick();
-        ASSERT_EQ(boxes.Count(), 1u) << name;
-        EXPECT_EQ(boxes.Last().caption, "Система прав доступа");
-        EXPECT_EQ(boxes.Last().text.rfind(kDenied, 0), 0u) << boxes.Last().text;
+        EXPECT_EQ(Denied().rfind(kDenied, 0), 0u) << name << ": " << Denied();
         EXPECT_EQ(StateOf(name), before);
     }
 
     allowed = true;
-    boxes.Clear();
+    HideDenied();
     // An input in alarm: click disarms, click again arms.
     frame->SetChannelState(Record(kZone), true, 3);
     frame->SelectSegment(Segment(kZone), true);
@@ -147,7 +158,7 @@ TEST_F(SegmentStates, ClicksNeedRightsFiveAndFourAndTheOutputsManualControl)
     SetOutRow(frame, kSiren, true, 0);
     frame->OnSegmentClick();
     EXPECT_EQ(StateOf(kSiren), 2u);
-    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(Denied().empty());
     Stop();
 }
 
@@ -158,19 +169,20 @@ TEST_F(SegmentStates, ARefusalInsideTheCompletionPassIsShownAfterIt)
     ASSERT_TRUE(PumpUntil([&] { return StateOf(kZone) == 2; }));
     frame->SelectSegment(Segment(kZone), true);
     // A click that arrives while a decoded change is being handed on (inside the bus pass).
-    size_t boxesInPass = SIZE_MAX;
+    int shownInPass = -1;
     frame->SetStationSinks(nullptr, [&](const PCAlarmMsgData& rec) {
-        if (rec.m_strSource != kZone || boxesInPass != SIZE_MAX)
+        if (rec.m_strSource != kZone || shownInPass != -1)
             return;
+        HideDenied();
         boxes.Clear();
         frame->OnSegmentClick();
-        boxesInPass = boxes.Count();
+        shownInPass = !Denied().empty() || boxes.Count() > 0 ? 1 : 0;
     });
     SampleDevices().at(0x01)->Edit([](sim::DeviceState& s) { s.pollPayload[0] = 0x01; });
-    ASSERT_TRUE(PumpUntil([&] { return boxesInPass != SIZE_MAX; }));
-    EXPECT_EQ(boxesInPass, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }));
-    EXPECT_EQ(boxes.Last().text.rfind(kDenied, 0), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return shownInPass != -1; }));
+    EXPECT_EQ(shownInPass, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !Denied().empty(); }));
+    EXPECT_EQ(Denied().rfind(kDenied, 0), 0u);
     EXPECT_EQ(StateOf(kZone), 3u);
     frame->SetStationSinks(nullptr, nullptr);
     Stop();
