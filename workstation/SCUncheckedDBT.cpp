@@ -26,6 +26,7 @@ bool SCUncheckedDBT::Load(const std::string& path, std::vector<std::string>& nam
     try {
         // The columns come from the file.
         LCDBTable table;
+        table.InternalInit();
         {
             LCFileIOWin file(path, LCFILEIO_READ);
             LCPackerFile packer(&file);
