@@ -26,7 +26,8 @@ LONG CMainFrame::FillSegmentRecord(DWORD segment, SCDevSegmentRecord& record)
     record = SCDevSegmentRecord();
     record.owner = GetSafeHwnd();
     record.time = Now();
-    const LCPTPIPSegment* seg = m_Bus.GetSegments().GetSegment(segment);
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    const LCPTPIPSegment* seg = segment < segments.GetCount() ? segments.GetSegment(segment) : nullptr;
     if (!seg)
         return -1;
     record.device = seg->GetDevice();
