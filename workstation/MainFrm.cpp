@@ -97,7 +97,10 @@ CMainFrame::CMainFrame()
     m_dwNetSetting1 = 30;
     m_dwNetSetting2 = 60;
     m_dwNetMode = 0;
-    m_Bus.LoadOutChannels(DataPath(folder, IDS_PATH_OUT_CHANNELS));
+    LCFileName outChannels;
+    outChannels.SetFromResource(folder, IDS_PATH_OUT_CHANNELS);
+    outChannels.Normalize();
+    m_Bus.LoadOutChannels(outChannels.m_strPath);
     if (ModemLoader())
         ModemLoader()(DataPath(folder, IDS_PATH_MODEMS));
 

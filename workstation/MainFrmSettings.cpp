@@ -29,6 +29,7 @@ std::string UncheckedPath()
         app->GetAppFolder(folder);
     LCFileName name;
     name.SetFromResource(folder, IDS_PATH_UNCHECKED);
+    name.Normalize();
     return name.m_strPath;
 }
 

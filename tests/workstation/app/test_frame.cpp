@@ -314,3 +314,25 @@ TEST_F(FrameTest, PluggingUnpluggingAndReplugAConverterAreArchived)
         << converter[0];
     EXPECT_EQ(converter[1].message, "Подключен преобразователь USB-RS485");
 }
+
+TEST_F(FrameTest, TheBusHoldsOneOutputChannelRecordPerOutputSegmentOfADevice)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    std::vector<std::string> outputs;
+    LCPTPIPSegments& segs = frame->GetBus().GetSegments();
+    for (DWORD i = 0; i < segs.GetCount(); ++i)
+        if (segs.GetSegment(i)->GetKind() == LCPTPIPDevice::KindOutput && segs.GetSegment(i)->GetDevice())
+            outputs.push_back(segs.GetSegment(i)->GetName());
+    SCOutChannelsParamDBT& table = frame->GetBus().GetOutChannels();
+    std::vector<std::string> records;
+    for (DWORD r = 0; r < table.m_nRecords; ++r)
+        records.emplace_back(table[r][0u].GetValueAsSZ());
+    EXPECT_FALSE(outputs.empty());
+    EXPECT_EQ(records, outputs);
+    for (const MessageBoxCall& call : boxes.Calls())
+        EXPECT_NE(call.caption, "Сообщение об ошибке") << call.text;
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}
