@@ -1,0 +1,23 @@
+#include "workstation/archdlg/PCArchContext.h"
+
+#include "rights/SCRAS.h"
+
+PCArchContext& PCGetArchContext()
+{
+    static PCArchContext context;
+    return context;
+}
+
+bool PCArchHasRight(int right)
+{
+    SCRAS* ras = PCGetArchContext().pRights;
+    return ras && ras->HasRight(static_cast<ULONGLONG>(right));
+}
+
+bool PCArchCheckRight(int right)
+{
+    const PCArchContext& c = PCGetArchContext();
+    if (c.checkRight)
+        return c.checkRight(right);
+    return PCArchHasRight(right);
+}
