@@ -10,7 +10,10 @@ PCArchContext& PCGetArchContext()
 
 bool PCArchHasRight(int right)
 {
-    SCRAS* ras = PCGetArchContext().pRights;
+    const PCArchContext& c = PCGetArchContext();
+    if (c.hasRight)
+        return c.hasRight(right);
+    SCRAS* ras = c.pRights;
     return ras && ras->HasRight(static_cast<ULONGLONG>(right));
 }
 

@@ -28,6 +28,8 @@ struct PCArchContext {
     // The application's rights check (shows the access-denied dialog on a refusal). Empty: the
     // rights object is asked directly, and no rights object grants nothing.
     std::function<bool(int right)> checkRight;
+    // The silent check of the current user's right (no dialog). Empty: the rights object's.
+    std::function<bool(int right)> hasRight;
     std::vector<PCFilterSegment> segments;
     std::string strTitle = "Тесморин-М КСБ";
     // The printout viewer: program and leading arguments; the file's path is appended. Empty: the

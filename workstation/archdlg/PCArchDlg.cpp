@@ -38,9 +38,7 @@ BOOL PCArchDlg::OnInitDialog()
     PCCommonDlg::OnInitDialog();
     m_pArch = PCGetArchContext().pArch;
 
-    m_List.SubclassDlgItem(IDC_ARCH_LIST, this);
-    m_List.InternalInit();
-    m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_List, this, IDC_ARCH_LIST, LVS_EX_FULLROWSELECT);
     m_List.SetData(&m_Table);
     for (DWORD f = 0; f < sizeof kColumns / sizeof kColumns[0]; ++f)
         m_List.AddCol(nullptr, 1, f, kColumns[f].format, kColumns[f].width, false);

@@ -15,6 +15,14 @@ QAbstractButton* Button(const CDialogEx* dlg, UINT id)
 }
 }  // namespace
 
+void PCSubclassTableList(LCDBTableCtrl& list, CDialogEx* dlg, UINT id, DWORD exStyle)
+{
+    list.SubclassDlgItem(id, dlg);
+    list.ModifyListStyle(0, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS);
+    list.InternalInit();
+    list.SetExtendedStyle(exStyle);
+}
+
 bool PCIsDlgButtonChecked(const CDialogEx* dlg, UINT id)
 {
     const QAbstractButton* b = Button(dlg, id);

@@ -12,6 +12,8 @@ class LCListCtrl;
 class LCDBTableCtrl;
 class PCArchPrintout;
 
+// Takes over the template's list as an owner-data report list with the extended styles.
+void PCSubclassTableList(LCDBTableCtrl& list, CDialogEx* dlg, UINT id, DWORD exStyle);
 bool PCIsDlgButtonChecked(const CDialogEx* dlg, UINT id);
 void PCCheckDlgButton(CDialogEx* dlg, UINT id, bool checked);
 // A decimal number (blanks around it allowed); anything else reads as 0; too large saturates.

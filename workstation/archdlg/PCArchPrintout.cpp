@@ -176,7 +176,8 @@ void PCArchPrintout::StartViewer()
     m_pViewer->setProgram(QString::fromStdString(command[0]));
     m_pViewer->setArguments(args);
     m_pViewer->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_pViewer->start(QIODevice::NotOpen);
+    m_pViewer->setStandardInputFile(QProcess::nullDevice());
+    m_pViewer->start();
     if (!m_pViewer->waitForStarted(5000))
         m_pViewer.reset();
 }

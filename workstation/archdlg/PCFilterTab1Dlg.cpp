@@ -1,5 +1,6 @@
 #include "workstation/archdlg/PCFilterTab1Dlg.h"
 
+#include "workstation/archdlg/PCArchDlgCtl.h"
 #include "workstation/archdlg/PCArchTemplates.h"
 
 IMPLEMENT_DYNAMIC(PCFilterTab1Dlg, PCFilterPage)
@@ -13,9 +14,7 @@ PCFilterTab1Dlg::PCFilterTab1Dlg() : PCFilterPage(IDD_FILTER_TAB1) {}
 BOOL PCFilterTab1Dlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    m_List.SubclassDlgItem(IDC_FILTER_RESULTS, this);
-    m_List.InternalInit();
-    m_List.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_List, this, IDC_FILTER_RESULTS, LVS_EX_FULLROWSELECT);
     m_List.SetData(&m_Table);
     m_List.AddCol("№", 0, LCDBCTRL_SRC_NUMBER, LVCFMT_RIGHT, 10, false);
     m_List.AddCol("Индекс", 0, 0, LVCFMT_RIGHT, 50, false);

@@ -7,6 +7,7 @@
 #include "foundation/LCASTR.h"
 
 #include "workstation/archdlg/PCArchContext.h"
+#include "workstation/archdlg/PCArchDlgCtl.h"
 #include "workstation/archdlg/PCArchTemplates.h"
 #include "workstation/archive/SCArch.h"
 
@@ -55,6 +56,7 @@ PCFilterTab2Dlg::PCFilterTab2Dlg() : PCFilterPage(IDD_FILTER_TAB2), m_Types(16, 
     m_Types.AddField("Sel", LCDB_BOOL, "Выбор");
     m_Types.AddField("Type", LCDB_SZ, "Тип события");
     m_Types.AddField("Pattern", LCDB_ASZ, "Искомые строки");
+    BuildTypes();
 }
 
 void PCFilterTab2Dlg::BuildTypes()
@@ -84,10 +86,7 @@ BOOL PCFilterTab2Dlg::OnInitDialog()
     m_From.SetTime(first);
     m_To.SetTime(last);
 
-    BuildTypes();
-    m_TypeList.SubclassDlgItem(IDC_FILTER_TYPES, this);
-    m_TypeList.InternalInit();
-    m_TypeList.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_TypeList, this, IDC_FILTER_TYPES, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     m_TypeList.SetData(&m_Types);
     m_TypeList.AddCol("Type", 1);
     m_TypeList.SetStateField("Sel");

@@ -2,6 +2,7 @@
 
 #include "platform/Format.h"
 #include "workstation/archdlg/PCArchContext.h"
+#include "workstation/archdlg/PCArchDlgCtl.h"
 #include "workstation/archdlg/PCArchTemplates.h"
 
 IMPLEMENT_DYNAMIC(PCFilterTab3Dlg, PCFilterPage)
@@ -45,9 +46,7 @@ BOOL PCFilterTab3Dlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
     BuildSegments(PCGetArchContext().segments);
-    m_List.SubclassDlgItem(IDC_FILTER_SEGMENTS, this);
-    m_List.InternalInit();
-    m_List.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_List, this, IDC_FILTER_SEGMENTS, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     m_List.SetData(&m_Segments);
     m_List.AddCol("№", 0, LCDBCTRL_SRC_NUMBER, LVCFMT_RIGHT, 10, false);
     m_List.AddCol("Name", 1);
