@@ -1,10 +1,13 @@
-// Packing and loading a settings-sized table: 10,000 records x 8 fields.
+// Packing and loading a settings-sized table: 10,000 records x 8 fields; a field added to it; and the
+// load of a damaged table without fields that claims 2^26 records.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "foundation/LCDBTable.h"
 #include "foundation/LCMem.h"
+#include "foundation/LCPacker.h"
 #include "foundation/LCPackerMem.h"
 
 namespace {
@@ -36,6 +39,21 @@ void Fill(LCDBTable& t)
         rec[6].SetValueAsU32(r * 3);
         rec[7].SetValueAsPI32(4, pts);
     }
+}
+
+void PackInto(LCDBTable& t, LCMem& mem)
+{
+    LCPackerMem packer(&mem);
+    t.PackSave(packer);
+    packer.Complete();
+}
+
+void LoadFrom(LCDBTable& t, LCMem& mem)
+{
+    t.InternalInit();
+    LCPackerMem packer(&mem);
+    t.PackLoad(packer);
+    packer.Complete();
 }
 
 void BM_TableBuild(benchmark::State& state)
@@ -71,21 +89,53 @@ void BM_TableLoad(benchmark::State& state)
     LCDBTable t;
     Fill(t);
     LCMem mem(FALSE, TRUE);
-    {
-        LCPackerMem packer(&mem);
-        t.PackSave(packer);
-        packer.Complete();
-    }
+    PackInto(t, mem);
     for (auto _ : state) {
         LCDBTable back;
-        back.InternalInit();
-        LCPackerMem packer(&mem);
-        back.PackLoad(packer);
-        packer.Complete();
+        LoadFrom(back, mem);
         benchmark::DoNotOptimize(back.m_nRecords);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * mem.GetSize());
 }
 BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond);
+
+void BM_TableAddField(benchmark::State& state)
+{
+    LCDBTable t;
+    Fill(t);
+    LCMem mem(FALSE, TRUE);
+    PackInto(t, mem);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LCDBTable back;
+        LoadFrom(back, mem);
+        state.ResumeTiming();
+        back.AddField("Extra", LCDB_U32, "Добавлено");
+        benchmark::DoNotOptimize(back.GetCellCount());
+    }
+}
+BENCHMARK(BM_TableAddField)->Unit(benchmark::kMillisecond);
+
+// A table without fields whose header claims 2^26 records: refused as it is read.
+void BM_DamagedTableLoad(benchmark::State& state)
+{
+    LCDBTable empty;
+    empty.InternalInit();
+    LCMem mem(FALSE, TRUE);
+    PackInto(empty, mem);
+    const DWORD records = 1u << 26;
+    std::memcpy(mem.GetBuffer() + mem.GetSize() - 4, &records, 4);
+    for (auto _ : state) {
+        LCDBTable back;
+        try {
+            LoadFrom(back, mem);
+            back.AddField("Added", LCDB_U32, "");
+        } catch (CException* e) {
+            e->Delete();
+        }
+        benchmark::DoNotOptimize(back.m_nRecords);
+    }
+}
+BENCHMARK(BM_DamagedTableLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "foundation/LCDBCellStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/LCDBTableException.h"
@@ -44,6 +45,77 @@ void LCDBCellStore::InsElems(DWORD index, const void* data, DWORD size, DWORD co
         Refused();
     if (count && size)
         std::memcpy(GetElemAddress(index), data, static_cast<size_t>(size) * count);
+}
+
+namespace {
+
+// A root packer that reads the packed form of a collection from a list of byte spans.
+class SpanReader : public LCPacker {
+public:
+    void Add(const void* data, size_t n) { m_spans.push_back({static_cast<const BYTE*>(data), n}); }
+
+protected:
+    void OnLoadBlock(void* data, DWORD n) override
+    {
+        BYTE* out = static_cast<BYTE*>(data);
+        while (n > 0) {
+            if (m_span >= m_spans.size())
+                RaiseError("Недостаточно данных для перестроения ячеек таблицы.", 0);
+            const Span& s = m_spans[m_span];
+            const size_t take = std::min<size_t>(n, s.size - m_at);
+            if (out) {
+                std::memcpy(out, s.data + m_at, take);
+                out += take;
+            }
+            m_at += take;
+            n -= static_cast<DWORD>(take);
+            if (m_at == s.size) {
+                ++m_span;
+                m_at = 0;
+            }
+        }
+    }
+
+private:
+    struct Span {
+        const BYTE* data;
+        size_t size;
+    };
+    std::vector<Span> m_spans;
+    size_t m_span = 0;
+    size_t m_at = 0;
+};
+
+}  // namespace
+
+void LCDBCellStore::Assign(const std::vector<DWORD>& ends, const std::vector<BYTE>& bytes)
+{
+    const uint64_t count = ends.size();
+    const uint64_t total = 4 * count + bytes.size() + 32;
+    if (total > 0xFFFFFFFFull || (count && ends.back() != bytes.size()))
+        Refused();
+    // The variable-size collection's packed form: the offsets collection, then the element collection,
+    // each as (element block, count, no ring).
+    const DWORD n = static_cast<DWORD>(count);
+    const DWORD b = static_cast<DWORD>(bytes.size());
+    const DWORD head[] = {static_cast<DWORD>(total), 4 * n + 12, 4 * n};
+    const DWORD middle[] = {n, LCCOLL_NO_RING, b + 12, b};
+    const DWORD tail[] = {n, LCCOLL_NO_RING};
+    SpanReader reader;
+    reader.Add(head, sizeof head);
+    reader.Add(ends.data(), 4 * static_cast<size_t>(n));
+    reader.Add(middle, sizeof middle);
+    reader.Add(bytes.data(), bytes.size());
+    reader.Add(tail, sizeof tail);
+    std::unique_ptr<LCCollectVSE> built = std::make_unique<Coll>(m_dwGrowStep, m_dwErrMode);
+    try {
+        built->PackLoad(reader);
+        reader.Complete();
+    } catch (LCPackerException* e) {
+        e->Delete();
+        Refused();
+    }
+    m_pColl.swap(built);
 }
 
 void LCDBCellStore::RepElem(DWORD index, const void* data, DWORD size)

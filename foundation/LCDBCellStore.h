@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "foundation/LCCollectVSE.h"
 #include "platform/WinTypes.h"
@@ -33,6 +34,10 @@ public:
     // Element index becomes the given bytes.
     void RepElem(DWORD index, const void* data, DWORD size);
     void DelElem(DWORD index, DWORD count);
+    // The cells given one after another in `bytes`, cell i ending at ends[i], replace the content
+    // in one allocation of each block (a table exception of code 0 when they do not fit). Used to
+    // rebuild every record at once, where appending cell by cell would grow the store per cell.
+    void Assign(const std::vector<DWORD>& ends, const std::vector<BYTE>& bytes);
     // An empty store of the same growth step and error mode.
     LCDBCellStore MakeEmpty() const { return LCDBCellStore(m_dwGrowStep, m_dwErrMode); }
     void Swap(LCDBCellStore& other) noexcept;

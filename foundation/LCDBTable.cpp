@@ -24,6 +24,25 @@ std::string InsFieldDetails(DWORD index, const char* name, DWORD type, const cha
                      index, name ? name : "", type, LCDBTypeName(type), desc ? desc : "");
 }
 
+// The cells of a rebuilt table, gathered with room for all of them before the store takes them whole.
+struct CellsBuilder {
+    CellsBuilder(size_t cells, unsigned long long bytesNeeded)
+    {
+        if (bytesNeeded > 0xFFFFFFFFull)
+            throw std::bad_alloc();  // more than a store can hold
+        ends.reserve(cells);
+        bytes.reserve(static_cast<size_t>(bytesNeeded));
+    }
+    void Add(const void* data, DWORD size)
+    {
+        const BYTE* p = static_cast<const BYTE*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        ends.push_back(static_cast<DWORD>(bytes.size()));
+    }
+    std::vector<DWORD> ends;
+    std::vector<BYTE> bytes;
+};
+
 }  // namespace
 
 // ---- LCDBField -------------------------------------------------------------------------------
@@ -331,16 +350,19 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             LCDBCellStore cells = m_Cells.MakeEmpty();
             try {
                 const DWORD oldFields = m_nFields - 1;
+                CellsBuilder built(static_cast<size_t>(m_nRecords) * m_nFields,
+                                   m_Cells.GetUsedSize() + 4ull * m_nRecords);
                 for (DWORD r = 0; r < m_nRecords; ++r) {
                     for (DWORD f = 0; f <= oldFields; ++f) {
                         if (f == index)
-                            cells.Append(&word, 4);
+                            built.Add(&word, 4);
                         if (f < oldFields) {
                             const DWORD c = r * oldFields + f;
-                            cells.Append(m_Cells.GetElemAddress(c), m_Cells.GetElemSize(c));
+                            built.Add(m_Cells.GetElemAddress(c), m_Cells.GetElemSize(c));
                         }
                     }
                 }
+                cells.Assign(built.ends, built.bytes);
             } catch (CException* e) {
                 LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", details);
             } catch (const std::bad_alloc&) {
@@ -367,9 +389,11 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             if (cellsInserted) {
                 LCDBCellStore cells = m_Cells.MakeEmpty();
                 try {
+                    CellsBuilder built(m_Cells.GetCount(), m_Cells.GetUsedSize());
                     for (DWORD c = 0; c < m_Cells.GetCount(); ++c)
                         if (c % m_nFields != index)
-                            cells.Append(m_Cells.GetElemAddress(c), m_Cells.GetElemSize(c));
+                            built.Add(m_Cells.GetElemAddress(c), m_Cells.GetElemSize(c));
+                    cells.Assign(built.ends, built.bytes);
                 } catch (CException* e2) {
                     LCDBRethrow(e2, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::DelElem()",
                                 details + StrFormat("\n\tИндекс удаляемой ячейки:\t\t%u", index));

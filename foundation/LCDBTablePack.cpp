@@ -132,6 +132,10 @@ void LCDBTable::LoadParts(LCPacker& packer, Parts& parts) const
                       StrFormat("Количество ячеек не равно произведению количества полей на количество записей."
                                 "\n\tПолей:\t\t%" PRIu32 "\n\tЗаписей:\t%" PRIu32 "\n\tЯчеек:\t\t%" PRIu32,
                                 parts.fields, parts.records, parts.cells.GetCount()));
+    // No writer makes records without fields: such a header would only announce work for later.
+    if (parts.fields == 0 && parts.records != 0)
+        RaiseBadTable(packer, cls,
+                      StrFormat("Таблица без полей содержит записи.\n\tЗаписей:\t%" PRIu32, parts.records));
     const DWORD headerFields = parts.header ? parts.header->fields : parts.fields;
     const DWORD headerRecords = parts.header ? parts.header->records : parts.records;
     if (headerFields != 3 || headerRecords != parts.fields)

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -67,6 +68,9 @@ void AttachToEventLoop()
 }
 
 const std::thread::id g_startThread = std::this_thread::get_id();
+// The user-interface thread as last seen by IsUIThread, so that posting threads can tell it from
+// their own without calling into Qt. No thread has this id until the UI thread asked once.
+std::atomic<std::thread::id> g_uiThread{};
 
 CWnd* Lookup(HWND hWnd)
 {
@@ -233,8 +237,12 @@ BOOL DestroyWindow(HWND hWnd)
 
 bool IsUIThread()
 {
-    if (const QCoreApplication* app = QCoreApplication::instance())
-        return app->thread() == QThread::currentThread();
+    if (const QCoreApplication* app = QCoreApplication::instance()) {
+        const bool ui = app->thread() == QThread::currentThread();
+        if (ui)
+            g_uiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return ui;
+    }
     return std::this_thread::get_id() == g_startThread;
 }
 
@@ -256,7 +264,9 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (IsUIThread())
+    // Worker threads post without a call into Qt: only the UI thread, known from its own calls,
+    // attaches the queue to the event loop here.
+    if (std::this_thread::get_id() == g_uiThread.load(std::memory_order_relaxed) && IsUIThread())
         AttachToEventLoop();
     WindowState& st = State();
     bool wake = false;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPointer>
 
+#include "ui/CButton.h"
 #include "ui/CCtlCommon.h"
 #include "ui/DlgTemplate.h"
 
@@ -129,11 +130,18 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
     dlg->m_hWnd = m_hWnd;
     m_mouseFilter = new DialogMouseFilter(this, dlg);
     dlg->installEventFilter(m_mouseFilter);
-    for (const DlgItem& item : tpl->items) {
+    const std::vector<int> groups = DlgRadioGroups(*tpl);
+    for (size_t i = 0; i < tpl->items.size(); ++i) {
+        const DlgItem& item = tpl->items[i];
         const RECT px = tpl->pixels ? RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}
                                     : DlgUnitsToPixels(units, item.x, item.y, item.cx, item.cy);
-        QWidget* w = CreateDlgItemWidget(item, px, dlg);
-        auto ctl = std::make_unique<CWndWidget>();
+        QWidget* w = CreateDlgItemWidget(item, px, dlg, groups[i]);
+        // Buttons answer the check messages even when the dialog keeps no member for them.
+        std::unique_ptr<CWndWidget> ctl;
+        if (qobject_cast<QAbstractButton*>(w))
+            ctl = std::make_unique<CButton>();
+        else
+            ctl = std::make_unique<CWndWidget>();
         ctl->Attach(w, item.id, false);
         m_items.push_back(std::move(ctl));
         ConnectNotices(item, w);
@@ -210,7 +218,39 @@ CWndWidget* CDialogEx::GetDlgItem(UINT id) const
     for (const auto& item : m_items)
         if (item->GetDlgCtrlID() == id && item->GetWidget())
             return item.get();
+    // A control taken over by a member object.
+    if (m_dialog)
+        for (QWidget* child : m_dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (CWndWidget* wnd = CWndWidget::FromWidget(child); wnd && wnd != this && wnd->GetDlgCtrlID() == id)
+                return wnd;
     return nullptr;
+}
+
+void CDialogEx::CheckDlgButton(UINT id, UINT check)
+{
+    CWndWidget* ctl = GetDlgItem(id);
+    if (dynamic_cast<CButton*>(ctl))
+        ::SendMessage(ctl->GetSafeHwnd(), BM_SETCHECK, check, 0);
+    else if (ctl)  // a button taken over by a plain window object
+        SetButtonCheckOf(qobject_cast<QAbstractButton*>(ctl->GetWidget()), static_cast<int>(check));
+}
+
+UINT CDialogEx::IsDlgButtonChecked(UINT id) const
+{
+    CWndWidget* ctl = GetDlgItem(id);
+    if (dynamic_cast<CButton*>(ctl))
+        return static_cast<UINT>(::SendMessage(ctl->GetSafeHwnd(), BM_GETCHECK, 0, 0));
+    return ctl ? static_cast<UINT>(ButtonCheckOf(qobject_cast<QAbstractButton*>(ctl->GetWidget()))) : 0;
+}
+
+void CDialogEx::CheckRadioButton(UINT first, UINT last, UINT check)
+{
+    const DlgTemplate* tpl = FindDlgTemplate(m_nIDTemplate);
+    if (!tpl)
+        return;
+    for (const DlgItem& item : tpl->items)
+        if (item.id >= first && item.id <= last)
+            CheckDlgButton(item.id, item.id == check ? BST_CHECKED : BST_UNCHECKED);
 }
 
 BOOL CDialogEx::SubclassDlgItem(UINT id, CWndWidget* control)

@@ -41,6 +41,13 @@ public:
     // Moves a template control onto `control` (a member object of the dialog's own class).
     BOOL SubclassDlgItem(UINT id, CWndWidget* control);
 
+    // Check states of the dialog's buttons (BM_SETCHECK / BM_GETCHECK to the control of the id):
+    // BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE. No BN_CLICKED follows.
+    void CheckDlgButton(UINT id, UINT check);
+    UINT IsDlgButtonChecked(UINT id) const;
+    // Checks the button `check` and clears every other button whose id lies in first .. last.
+    void CheckRadioButton(UINT first, UINT last, UINT check);
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Mouse messages of the dialog and its controls before they are handled; true swallows one.
     virtual BOOL PreTranslateMessage(MSG* msg);

@@ -122,9 +122,11 @@ CWndWidget::~CWndWidget()
 
 BOOL CWndWidget::Attach(QWidget* widget, UINT id, bool owns)
 {
-    if (!widget || m_widget || m_hWnd)
+    if (!widget || m_widget)
         return FALSE;
-    if (!CreateHandle())
+    // A window whose handle was made before its widget (a frame that loads its configuration
+    // first) keeps that handle.
+    if (!m_hWnd && !CreateHandle())
         return FALSE;
     m_widget = widget;
     m_owns = owns;

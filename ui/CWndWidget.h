@@ -20,8 +20,9 @@ public:
     CWndWidget();
     ~CWndWidget() override;
 
-    // Binds the object to a widget and gives it a handle; with `owns` the widget is deleted when the
-    // window is destroyed. False when the object already has a window or the widget is null.
+    // Binds the object to a widget and gives it a handle (one it has already is kept); with `owns`
+    // the widget is deleted when the window is destroyed. False when the object already has a
+    // widget or the widget is null.
     BOOL Attach(QWidget* widget, UINT id = 0, bool owns = false);
     // Unbinds the widget (kept alive) and drops the handle without WM_DESTROY.
     QWidget* Detach();

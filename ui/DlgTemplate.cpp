@@ -13,14 +13,42 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QTreeView>
 #include <map>
 
+#include "ui/CSpinButtonCtrl.h"
 #include "ui/WinUI.h"
 
 namespace {
+const char* const kRadioGroup = "vesk_radio_group";
+
+// An auto radio button: a click checks it and clears the other buttons of its group (the siblings
+// with the same group number); a click on the checked one leaves it checked. Exclusivity is kept
+// here rather than by Qt, so that the check API can also clear every button of a group.
+class DlgRadioButton : public QRadioButton {
+public:
+    DlgRadioButton(const QString& text, QWidget* parent, int group) : QRadioButton(text, parent)
+    {
+        setAutoExclusive(false);
+        setProperty(kRadioGroup, group);
+    }
+
+protected:
+    void nextCheckState() override
+    {
+        if (isChecked())
+            return;
+        setChecked(true);
+        if (!parentWidget())
+            return;
+        const QVariant group = property(kRadioGroup);
+        for (QRadioButton* other : parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (other != this && other->property(kRadioGroup) == group)
+                other->setChecked(false);
+    }
+};
+
 std::map<UINT, DlgTemplate>& Registry()
 {
     static std::map<UINT, DlgTemplate> registry;
@@ -56,7 +84,20 @@ RECT DlgUnitsToPixels(const DlgBaseUnits& units, int x, int y, int cx, int cy)
     return RECT{left, top, left + MulDiv(cx, units.x, 4), top + MulDiv(cy, units.y, 8)};
 }
 
-QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* parent)
+std::vector<int> DlgRadioGroups(const DlgTemplate& tpl)
+{
+    std::vector<int> groups;
+    groups.reserve(tpl.items.size());
+    int group = 0;
+    for (const DlgItem& item : tpl.items) {
+        if (item.style & WS_GROUP)
+            ++group;
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* parent, int radioGroup)
 {
     const QString text = QtFromCp1251(item.text);
     QWidget* w = nullptr;
@@ -69,7 +110,7 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
         break;
     }
     case DlgCtl::CheckBox: w = new QCheckBox(text, parent); break;
-    case DlgCtl::RadioButton: w = new QRadioButton(text, parent); break;
+    case DlgCtl::RadioButton: w = new DlgRadioButton(text, parent, radioGroup); break;
     case DlgCtl::GroupBox: w = new QGroupBox(text, parent); break;
     case DlgCtl::Static: w = new QLabel(text, parent); break;
     case DlgCtl::Edit: w = new QLineEdit(text, parent); break;
@@ -85,7 +126,7 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
     case DlgCtl::ListView: w = new QTreeView(parent); break;  // the list control brings its own model
     case DlgCtl::TabControl: w = new QTabBar(parent); break;
     case DlgCtl::Slider: w = new QSlider(Qt::Horizontal, parent); break;
-    case DlgCtl::Spin: w = new QSpinBox(parent); break;
+    case DlgCtl::Spin: w = CreateSpinButtonWidget(parent); break;
     case DlgCtl::Picture:
     case DlgCtl::Custom: w = new QWidget(parent); break;
     }

@@ -60,5 +60,10 @@ struct DlgBaseUnits {
 DlgBaseUnits GetDlgBaseUnits(const QFont& font);
 RECT DlgUnitsToPixels(const DlgBaseUnits& units, int x, int y, int cx, int cy);
 
-// The widget of one template control, created as a child of `parent` at its pixel rectangle.
-QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& pixels, QWidget* parent);
+// The radio group of every item, in template order: a group runs from an item with WS_GROUP up to
+// the next one, so the radio buttons of one run are exclusive of each other and of no other run.
+std::vector<int> DlgRadioGroups(const DlgTemplate& tpl);
+
+// The widget of one template control, created as a child of `parent` at its pixel rectangle; a radio
+// button joins `radioGroup`.
+QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& pixels, QWidget* parent, int radioGroup = 0);

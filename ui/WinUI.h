@@ -84,6 +84,7 @@ constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_GROUP = 0x00020000;  // a dialog control that starts a group (radio buttons)
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
 // Extended window styles.
@@ -98,6 +99,13 @@ constexpr DWORD LWA_ALPHA = 0x2;
 
 // Dialog commands and button notices.
 constexpr WORD BN_CLICKED = 0;
+
+// Button check states (BM_GETCHECK / BM_SETCHECK).
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr int BST_UNCHECKED = 0;
+constexpr int BST_CHECKED = 1;
+constexpr int BST_INDETERMINATE = 2;
 
 // Virtual keys.
 constexpr int VK_BACK = 0x08;

@@ -1,6 +1,8 @@
 // State polls per second through the simulated converter with zero line time (one port, eight
-// ports at once), and the latency from a reply to the subscriber's notice on the UI thread.
+// ports at once), the process's CPU per completed poll at a realistic load (8 ports x 32 devices,
+// 2 ms per report), and the latency from a reply to the subscriber's notice on the UI thread.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 
@@ -11,29 +13,13 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "platform/Window.h"
+#include "tests/bus/PortsWnd.h"
 #include "tests/sim/SimConverter.h"
 
 namespace {
 
 constexpr UINT kPortMessage = 0x2400;
 constexpr UINT kPollMessage = 0x2401;
-
-class PortWnd : public CWnd {
-public:
-    PortWnd() { CreateHandle(); }
-    ~PortWnd() override { DestroyWindow(); }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kPortMessage)
-            return CWnd::WindowProc(message, wParam, lParam);
-        const DWORD number = static_cast<DWORD>(wParam >> 8);
-        for (LCPTPIPPort* p : ports)
-            if (p->GetNumber() == number)
-                p->ProcessCompletion(static_cast<DWORD>(wParam & 0xFF));
-        return 0;
-    }
-    std::vector<LCPTPIPPort*> ports;
-};
 
 class CountWnd : public CWnd {
 public:
@@ -57,15 +43,26 @@ void Pump()
     PumpPostedMessages();
 }
 
-// nPorts ports with nDevices CRC devices each, all polled at priority 3.
+// User and system CPU time of the whole process, in microseconds.
+double ProcessCpuUs()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return 1e6 * static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
+
+// nPorts ports with nDevices CRC devices each, all polled at priority 3; every report takes the
+// latency on the line.
 struct Line {
-    Line(int nPorts, int nDevices)
+    Line(int nPorts, int nDevices, std::chrono::microseconds latency = std::chrono::microseconds(0))
     {
         sim::Hub::Get().Reset();
         for (int p = 1; p <= nPorts; ++p) {
             sim::Converter& conv = sim::Hub::Get().AddConverter(static_cast<unsigned>(p));
             conv.Plug();
             conv.SetLogging(false);
+            conv.SetLatency(latency);
             auto port = std::make_unique<LCPTPIPPort>(static_cast<DWORD>(p), wnd.GetSafeHwnd(), kPortMessage);
             port->StartThreads();
             wnd.ports.push_back(port.get());
@@ -99,7 +96,7 @@ struct Line {
         return n;
     }
 
-    PortWnd wnd;
+    bustest::PortsWnd wnd{kPortMessage};
     CountWnd counter;
     std::vector<std::unique_ptr<LCHWNDMessage>> records;
     std::vector<std::unique_ptr<LCPTPIPPort>> ports;
@@ -125,6 +122,28 @@ void BM_StatePolls(benchmark::State& state)
 }
 BENCHMARK(BM_StatePolls)->Args({1, 1})->Args({1, 8})->Args({8, 8})->ArgNames({"ports", "devices"})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The realistic load: CPU of the whole process (bus, UI thread and simulator) per completed poll.
+void BM_CpuPerPoll(benchmark::State& state)
+{
+    const int nPorts = static_cast<int>(state.range(0));
+    const int nDevices = static_cast<int>(state.range(1));
+    Line line(nPorts, nDevices, std::chrono::microseconds(state.range(2)));
+    while (line.counter.done < static_cast<uint64_t>(nPorts * nDevices))  // links established
+        Pump();
+    const uint64_t polls0 = line.counter.done;
+    const double cpu0 = ProcessCpuUs();
+    for (auto _ : state) {
+        const uint64_t target = line.counter.done + 1000;
+        while (line.counter.done < target)
+            Pump();
+    }
+    const double polls = static_cast<double>(line.counter.done - polls0);
+    state.counters["cpu_us/poll"] = (ProcessCpuUs() - cpu0) / polls;
+    state.counters["polls/s"] = benchmark::Counter(polls, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CpuPerPoll)->Args({8, 32, 2000})->ArgNames({"ports", "devices", "latency_us"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // From the moment the reply is there to the subscriber's code 0 on the UI thread.
 void BM_ReplyToNotice(benchmark::State& state)

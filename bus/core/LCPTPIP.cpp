@@ -29,11 +29,14 @@ constexpr LONG kDefaultReplyTimeout = 100;
 // Message number of the relay commands' notices to the bus's own window.
 constexpr UINT kRelayMessage = 0x2403;
 
+constexpr const char* kNoNumberText =
+    "Файл настроек порта \"%s\" не содержит номера порта или скорости.\n\nПорт не открыт.";
+
 const std::string kTypeQX72 = "Тесморин-М QX72";
 
-// A number of the base up to max at the start of the text (leading blanks allowed); with `whole`,
-// nothing may follow it. Out-of-range values do not read.
-bool ParseNumber(const char* text, int base, unsigned long max, bool whole, unsigned long& out)
+// A number of the base up to max at the start of the text (leading blanks allowed, anything after
+// the digits ignored). Out-of-range values do not read.
+bool ParseNumber(const char* text, int base, unsigned long max, unsigned long& out)
 {
     if (!text)
         return false;
@@ -44,17 +47,17 @@ bool ParseNumber(const char* text, int base, unsigned long max, bool whole, unsi
     char* end = nullptr;
     errno = 0;
     const unsigned long v = std::strtoul(text, &end, base);
-    if (end == text || errno == ERANGE || v > max || (whole && *end != '\0'))
+    if (end == text || errno == ERANGE || v > max)
         return false;
     out = v;
     return true;
 }
 
-// A whole decimal number (leading blanks allowed, nothing after the digits).
+// A decimal number read as "%u" reads it: leading blanks, the digits, anything after them ignored.
 bool ParseDecimal(const char* text, DWORD& out)
 {
     unsigned long v = 0;
-    if (!ParseNumber(text, 10, 0xFFFFFFFFul, true, v))
+    if (!ParseNumber(text, 10, 0xFFFFFFFFul, v))
         return false;
     out = static_cast<DWORD>(v);
     return true;
@@ -184,6 +187,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 {
     DelAll();
     m_strPortListPath.clear();
+    m_Unread.clear();
 
     LCFileStrCtrl list(LCFileStr::MODE_CRLF);
     try {
@@ -211,9 +215,14 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             e->Delete();
             readable = false;
         }
-        DWORD number = 0, speed = 0;
-        if (!readable || file.GetCount() < 2 || !ParseDecimal(file.GetStr(0), number) ||
-            !ParseDecimal(file.GetStr(1), speed)) {
+        // The empty line after a closing CR LF is no line of the file.
+        DWORD lines = readable ? file.GetCount() : 0;
+        if (lines > 0) {
+            const char* last = file.GetStr(lines - 1);
+            if (!last || !*last)
+                --lines;
+        }
+        if (lines < 2) {
             // A port file that cannot be read loses its line at once; the next name takes its place.
             list.DelStr(line);
             try {
@@ -223,11 +232,20 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             }
             continue;
         }
+        DWORD number = 0, speed = 0;
+        if (!ParseDecimal(file.GetStr(0), number) || !ParseDecimal(file.GetStr(1), speed)) {
+            // A readable file without a number keeps its line: an edit of the file brings the port back.
+            const std::string text = StrFormat(kNoNumberText, name.c_str());
+            MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
+            m_Unread.push_back(name);
+            ++line;
+            continue;
+        }
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
         port->SetSpeed(speed);
 
         unsigned long lineByte = kDefaultLineByte;
-        if (file.GetCount() > 2 && ParseNumber(file.GetStr(2), 16, 0xFF, false, lineByte))
+        if (file.GetCount() > 2 && ParseNumber(file.GetStr(2), 16, 0xFF, lineByte))
             port->SetLineByte(static_cast<BYTE>(lineByte));
         else
             rewrite = true;
@@ -237,7 +255,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
         unsigned long timeout = 0;
-        if (file.GetCount() > 4 && ParseNumber(file.GetStr(4), 10, 0x7FFFFFFFul, false, timeout))
+        if (file.GetCount() > 4 && ParseNumber(file.GetStr(4), 10, 0x7FFFFFFFul, timeout))
             port->SetReplyTimeout(static_cast<int>(timeout));
         else
             rewrite = true;
@@ -282,6 +300,8 @@ bool LCPTPIP::SavePorts()
             ok = false;
         }
     }
+    for (const std::string& name : m_Unread)
+        list.AddStr(name);
     try {
         ok = list.Save(m_strPortListPath) && ok;
     } catch (CException* e) {

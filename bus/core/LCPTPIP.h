@@ -44,11 +44,13 @@ public:
     UINT GetNotifyMessage() const { return m_uNotifyMessage; }
 
     // Replaces every port by those of the port list (created empty when missing). A port file that
-    // cannot be read or is short loses its line in the list, which is saved at once; missing values
+    // cannot be read or is short loses its line in the list, which is saved at once; one whose
+    // number or speed line holds no digits keeps its line and is left out with a warning; missing values
     // are filled with defaults and every port file is written again. False when the list itself
     // can neither be read nor created (no ports then).
     bool LoadPorts(const std::string& portListPath);
-    // Rewrites the list ("Port%04u.ini" per port, in port order) and every port file; false when
+    // Rewrites the list ("Port%04u.ini" per port, in port order, then the names of the files left
+    // out for want of a number) and every port file; false when
     // no list was loaded or a file could not be written.
     bool SavePorts();
     // The five lines of a port file.
@@ -118,6 +120,8 @@ private:
     // Clears the changed bytes of the device's outputs and keeps them with the command.
     void TakeChanged(LCPTPIPDevice* device, LCPTPIPCommand* command);
 
+    // Port files of the list that hold no port number or speed: kept in the list when it is saved.
+    std::vector<std::string> m_Unread;
     LCPTPIPDevices m_Devices;
     LCPTPIPSegments m_Segments;
     SCOutChannelsParamDBT m_OutChannels;

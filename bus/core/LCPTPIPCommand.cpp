@@ -98,7 +98,7 @@ bool LCPTPIPCommand::Start(LCPTPIPPort* port, LONG priority)
         OnSendError();
         return false;
     }
-    if (IsLinked())
+    if (IsLinked() || LCPTPIPPort::IsAwaitingLink(this))
         return false;
     ClearFlags(FlagAbort);
     m_btStop.store(0);

@@ -24,6 +24,14 @@ constexpr int kNoConverterMs = 33;        // a frame without a converter ends as
 
 std::once_flag g_hidInit;
 
+// The completion passes running on this thread (the innermost last), and the commands queued on
+// other ports meanwhile, linked when the outermost pass is over.
+thread_local std::vector<LCPTPIPPort*> t_passes;
+thread_local std::vector<std::pair<LCPTPIPPort*, LCPTPIPCommand*>> t_awaiting;
+
+// While a reply is awaited, a stop is looked at this often.
+constexpr LONG kReadSliceMs = 50;
+
 BYTE LengthCode(DWORD length, BYTE code8, BYTE code16)
 {
     return length == 8 ? code8 : length == 16 ? code16 : 0;
@@ -84,8 +92,8 @@ void LCPTPIPPort::SetNotify(HWND window, UINT message)
 
 bool LCPTPIPPort::HasThreads() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    return !m_bStopping && m_ReaderJob.HasThread() && m_WriterJob.HasThread();
+    // Without the lock: the caller may hold another port's.
+    return !m_bStopping.load() && m_ReaderJob.HasThread() && m_WriterJob.HasThread();
 }
 
 int LCPTPIPPort::StartThreads()
@@ -159,6 +167,7 @@ void LCPTPIPPort::Open(bool quiet)
             return;
         // Stale reports of an earlier session are dropped, for a bounded time only.
         DrainInput(kOpenDrainWaitMs, kOpenDrainMaxReports, kOpenDrainMaxMs);
+        m_bLateReplyPossible = false;
         m_bOpen.store(true);
     }
     if (!quiet)
@@ -200,10 +209,14 @@ void LCPTPIPPort::WriteReport()
     std::lock_guard<std::mutex> hid(m_HidLock);
     if (!m_pDevice)
         return;
-    // A late reply to an earlier request must not pass for the reply to this one.
-    DrainInput(0, kWriteDrainMaxReports, kOpenDrainMaxMs);
-    if (!m_pDevice)
-        return;
+    // A late reply to an earlier request must not pass for the reply to this one. Only a read that
+    // ended without its reply leaves one possible: after a good reply no read is spent on it.
+    if (m_bLateReplyPossible) {
+        DrainInput(0, kWriteDrainMaxReports, kOpenDrainMaxMs);
+        m_bLateReplyPossible = false;
+        if (!m_pDevice)
+            return;
+    }
 
     BYTE report[65] = {};
     report[1] = 1;
@@ -230,8 +243,18 @@ DWORD LCPTPIPPort::ReadReport()
         return LCPTPIPCommand::ResultTimeout;
     }
     BYTE report[64];
-    // A negative time-out would make hidapi wait for ever.
-    const int n = hid_read_timeout(m_pDevice, report, sizeof report, std::max<LONG>(0, m_nReplyTimeout.load()));
+    // The time-out is waited in slices, so that a stop is seen soon whatever the time-out (a
+    // negative one waits nothing rather than for ever).
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<LONG>(0, m_nReplyTimeout.load()));
+    int n = 0;
+    m_bLateReplyPossible = true;  // until the reply is taken below
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int slice = static_cast<int>(std::clamp<long long>(left, 0, kReadSliceMs));
+        n = hid_read_timeout(m_pDevice, report, sizeof report, slice);
+        if (n != 0 || left <= kReadSliceMs || m_bStopping.load())
+            break;
+    }
     if (n == 0)
         return LCPTPIPCommand::ResultTimeout;  // no report in time: the converter stays open
     if (n != static_cast<int>(sizeof report)) {
@@ -243,6 +266,7 @@ DWORD LCPTPIPPort::ReadReport()
         return LCPTPIPCommand::ResultTimeout;
     m_dwReplyCopied = std::min<DWORD>(m_dwReplyLength, sizeof m_abReply);
     std::memcpy(m_abReply, report + 2, m_dwReplyCopied);
+    m_bLateReplyPossible = false;
     return LCPTPIPCommand::ResultOk;
 }
 
@@ -551,8 +575,32 @@ bool LCPTPIPPort::StartRead()
     return true;
 }
 
+bool LCPTPIPPort::IsAwaitingLink(const LCPTPIPCommand* command)
+{
+    for (const auto& [port, awaiting] : t_awaiting)
+        if (awaiting == command)
+            return true;
+    return false;
+}
+
+void LCPTPIPPort::LinkAwaiting()
+{
+    while (t_passes.empty() && !t_awaiting.empty()) {
+        const auto [port, command] = t_awaiting.front();
+        t_awaiting.erase(t_awaiting.begin());
+        if (!port->LinkStarted(command)) {
+            command->ClearFlags(LCPTPIPCommand::FlagQueued);
+            command->OnDequeued();
+        }
+    }
+}
+
 bool LCPTPIPPort::LinkStarted(LCPTPIPCommand* command)
 {
+    if (!t_passes.empty() && std::find(t_passes.begin(), t_passes.end(), this) == t_passes.end()) {
+        t_awaiting.emplace_back(this, command);
+        return true;
+    }
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     // While the workers own the chains, or a pass walks them, new commands wait aside.
     if ((GetFlags() & (FlagAutonomous | FlagCycle)) || m_bInCompletion) {
@@ -760,8 +808,18 @@ int LCPTPIPPort::ProcessCompletion(DWORD event)
         return 0;
     }
     m_bInCompletion = true;
+    t_passes.push_back(this);
+    struct Leave {
+        LCPTPIPPort& port;
+        ~Leave()
+        {
+            port.m_bInCompletion = false;
+            t_passes.erase(std::find(t_passes.begin(), t_passes.end(), &port));
+        }
+    };
     int result = 0;
     try {
+        Leave leave{*this};
         result = RunPass(event);
         while (!m_Deferred.empty()) {
             const DWORD next = m_Deferred.front();
@@ -769,10 +827,10 @@ int LCPTPIPPort::ProcessCompletion(DWORD event)
             result = RunPass(next);
         }
     } catch (...) {
-        m_bInCompletion = false;
+        LinkAwaiting();
         throw;
     }
-    m_bInCompletion = false;
+    LinkAwaiting();
     return result;
 }
 

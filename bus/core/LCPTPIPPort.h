@@ -88,7 +88,12 @@ public:
 
     // Step 5 of LCPTPIPCommand::Start: link the command (or park it in the holding chain) and
     // start an idle port. False when the first transfer could not be handed to the writer.
+    // Queued from inside another port's completion pass (which holds that port's lock), the command
+    // waits until the outermost pass is over and is linked then, so that no thread ever holds two
+    // port locks; a refusal then is told to the subscribers as the command leaving again.
     bool LinkStarted(LCPTPIPCommand* command);
+    // The command waits, queued from a completion pass, to be linked into a port.
+    static bool IsAwaitingLink(const LCPTPIPCommand* command);
 
     DWORD GetNumber() const { return m_dwNumber; }
     const std::string& GetPortText() const { return m_sPortText; }
@@ -189,13 +194,18 @@ private:
 
     std::mutex m_HidLock;  // the converter handle; the workers use it one after the other
     hid_device_* m_pDevice = nullptr;
+    bool m_bLateReplyPossible = true;  // under m_HidLock: the last read ended without its reply
     std::atomic<bool> m_bOpen{false};
     std::atomic<BYTE> m_btOpenPermission{1};
     std::atomic<BYTE> m_btControl{0};
     std::atomic<BYTE> m_btControlSent{0};
     std::atomic<LONG> m_nReplyTimeout{100};
 
-    bool m_bStopping = false;        // under the lock: no further jobs for the workers
+    // No further jobs for the workers; written under the lock, read without it as well (a queueing
+    // thread may hold another port's lock, and the reader looks at it between its waits).
+    std::atomic<bool> m_bStopping{false};
     bool m_bInCompletion = false;    // user-interface thread only
+    // Links the commands queued during the passes once the outermost pass is over.
+    static void LinkAwaiting();
     std::vector<DWORD> m_Deferred;   // events that arrived during a pass
 };

@@ -88,6 +88,9 @@ bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
         m_pDevice = devices->GetDevice(static_cast<DWORD>(found));
         return true;
     }
+    // A remote station's device is made by the workstation's frame after the table is read.
+    if (LCPTPIPDevice::IsNetType(m_strDeviceType))
+        return false;
     const std::string text = StrFormat(
         "Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.\n\nПродолжить ?",
         m_strDeviceType.c_str(), static_cast<unsigned>(serial));
@@ -132,6 +135,8 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
     if (devices)
         devices->SetSegments(this);
     bool ok = false;
+    m_bAliasesBuilt = false;
+    m_Aliases.clear();
     try {
         ok = m_Table.Load(tablePath);
     } catch (CException* e) {
@@ -188,6 +193,40 @@ const std::string* LCPTPIPSegments::FindSegmentName(const LCPTPIPDevice* device,
     return nullptr;
 }
 
+void LCPTPIPSegments::BuildAliases()
+{
+    m_bAliasesBuilt = true;
+    m_bHasAliasList = false;
+    m_Aliases.clear();
+    // Header cells lie only on the text's lines; a larger count (the largest never ends the walk
+    // below) is cut to them.
+    const DWORD lines = std::min(m_Table.GetHeaderLineCount(), m_Table.GetText().GetCount());
+    if (lines < 4)
+        return;
+    // Columns 1 and 2 of header lines 4..lines; the first cell of a place counts.
+    std::vector<AliasLine> columns(lines + 1, AliasLine{nullptr, nullptr});
+    LCFileTableCells header;
+    m_Table.GetHeaderCells(header);
+    for (DWORD i = 0; i < header.GetCount(); ++i) {
+        const LCFileTableCell* cell = header.GetCell(i);
+        const DWORD line = cell->GetLine();
+        if (line < 4 || line > lines)
+            continue;
+        if (cell->GetColumn() == 1 && !columns[line].alias)
+            columns[line].alias = cell;
+        else if (cell->GetColumn() == 2 && !columns[line].host)
+            columns[line].host = cell;
+    }
+    DWORD start = 0;
+    for (DWORD line = 4; line <= lines && start == 0; ++line)
+        if (columns[line].alias && columns[line].alias->GetText() == kAliasHeader)
+            start = line;
+    if (start == 0)
+        return;
+    m_bHasAliasList = true;
+    m_Aliases.assign(columns.begin() + start + 1, columns.end());
+}
+
 std::optional<std::string> LCPTPIPSegments::GetRemoteStation(DWORD record)
 {
     if (m_Table.GetFieldCount() <= 5)
@@ -198,20 +237,15 @@ std::optional<std::string> LCPTPIPSegments::GetRemoteStation(DWORD record)
     const std::string text = field ? field->GetText() : std::string();
     const bool present = field && field->IsFound();
 
-    // Header cells lie only on the text's lines; a larger count (the largest never ends the loop
-    // below) is cut to them.
-    const DWORD lines = std::min(m_Table.GetHeaderLineCount(), m_Table.GetText().GetCount());
-    DWORD start = 0;
-    for (DWORD line = 4; line <= lines && start == 0; ++line)
-        if (const LCFileTableCell* c = m_Table.FindHeaderCell(line, 1); c && c->GetText() == kAliasHeader)
-            start = line;
-    if (start == 0)
+    if (!m_bAliasesBuilt)
+        BuildAliases();
+    if (!m_bHasAliasList)
         return text;
-    for (DWORD line = start + 1; line <= lines; ++line) {
-        const LCFileTableCell* alias = m_Table.FindHeaderCell(line, 1);
+    for (const AliasLine& line : m_Aliases) {
+        const LCFileTableCell* alias = line.alias;
         if (!alias)
             return text;
-        const LCFileTableCell* host = m_Table.FindHeaderCell(line, 2);
+        const LCFileTableCell* host = line.host;
         if (alias->GetText().empty()) {
             if (!present)
                 return std::nullopt;

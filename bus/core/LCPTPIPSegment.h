@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/LCFileTable.h"
 #include "foundation/LCPPtr.h"
@@ -94,6 +95,17 @@ protected:
     void OnDelElem(void* p, DWORD index) override;
 
 private:
+    // One header line after the alias list's first line: its column 1 and column 2, when present.
+    struct AliasLine {
+        const LCFileTableCell* alias;
+        const LCFileTableCell* host;
+    };
+    // The alias list of the loaded table, gathered in one walk over its header cells.
+    void BuildAliases();
+
     LCFileTable m_Table;
     LCPTPIPDevices* m_pDevices = nullptr;  // the list the segments were bound against; not owned
+    bool m_bAliasesBuilt = false;
+    bool m_bHasAliasList = false;
+    std::vector<AliasLine> m_Aliases;
 };

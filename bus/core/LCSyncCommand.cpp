@@ -18,38 +18,41 @@ bool LCSyncCommand::StartThread(std::function<void()> proc)
     } catch (const std::system_error&) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_hasThread = true;
+    m_hasThread.store(true, std::memory_order_release);
     return true;
-}
-
-bool LCSyncCommand::HasThread() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_hasThread;
 }
 
 void LCSyncCommand::JoinThread()
 {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_hasThread = false;
+    m_hasThread.store(false, std::memory_order_release);
 }
 
 void LCSyncCommand::WaitDone()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return !(m_state & StatePending) || (m_state & StateDone); });
+    while (!IsFree()) {
+        ++m_giversWaiting;
+        m_doneCv.wait(lock);
+        --m_giversWaiting;
+    }
 }
 
 void LCSyncCommand::Give(DWORD job)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return !(m_state & StatePending) || (m_state & StateDone); });
+    while (!IsFree()) {
+        ++m_giversWaiting;
+        m_doneCv.wait(lock);
+        --m_giversWaiting;
+    }
     m_job = job;
     m_state = (m_state & StatePatient) | StatePending;
-    m_cv.notify_all();
+    const bool wake = m_workerWaiting > 0;
+    lock.unlock();
+    if (wake)
+        m_workCv.notify_one();
 }
 
 void LCSyncCommand::SetPatient()
@@ -60,29 +63,37 @@ void LCSyncCommand::SetPatient()
 
 void LCSyncCommand::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_job = JobNone;
     m_state = 0;
-    m_cv.notify_all();
+    const bool wake = m_giversWaiting > 0;
+    lock.unlock();
+    if (wake)
+        m_doneCv.notify_all();
 }
 
 DWORD LCSyncCommand::Take()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] {
-        return (m_state & StatePending) && !(m_state & (StateRunning | StateDone));
-    });
+    while (!((m_state & StatePending) && !(m_state & (StateRunning | StateDone)))) {
+        ++m_workerWaiting;
+        m_workCv.wait(lock);
+        --m_workerWaiting;
+    }
     m_state |= StateRunning;
     return m_job;
 }
 
 void LCSyncCommand::MarkDone()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_state = (m_state & ~StateRunning) | StateDone;
     if (m_job == JobStop)
-        m_hasThread = false;
-    m_cv.notify_all();
+        m_hasThread.store(false, std::memory_order_release);
+    const bool wake = m_giversWaiting > 0;
+    lock.unlock();
+    if (wake)
+        m_doneCv.notify_all();
 }
 
 DWORD LCSyncCommand::GetJob() const

@@ -1,8 +1,10 @@
 // The job word shared by one bus worker thread and the threads that hand it work. The worker waits
 // on a condition variable between jobs; a giver waits for the previous job to be done, writes the
-// next one and wakes the worker. Nothing spins or sleeps.
+// next one and wakes the worker. Nothing spins or sleeps; a side is woken only when it waits, and
+// after the lock was left, so that the woken thread does not block on it at once.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -22,7 +24,8 @@ public:
 
     // Starts the worker; it waits for its first job.
     bool StartThread(std::function<void()> proc);
-    bool HasThread() const;
+    // Lock-free: any thread may ask, whatever locks it holds.
+    bool HasThread() const { return m_hasThread.load(std::memory_order_acquire); }
     // Waits for the worker to end (after it took the stop job) and forgets it.
     void JoinThread();
 
@@ -41,10 +44,15 @@ public:
     DWORD GetState() const;
 
 private:
+    bool IsFree() const { return !(m_state & StatePending) || (m_state & StateDone); }
+
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
+    std::condition_variable m_workCv;  // the worker, waiting for a job
+    std::condition_variable m_doneCv;  // givers, waiting for the job to be done
+    int m_workerWaiting = 0;
+    int m_giversWaiting = 0;
     DWORD m_job = JobNone;
     DWORD m_state = 0;
-    bool m_hasThread = false;
+    std::atomic<bool> m_hasThread{false};
     std::thread m_thread;
 };

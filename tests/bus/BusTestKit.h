@@ -2,6 +2,8 @@
 // completion passes, subscriber windows that record what they are told, and waits with deadlines.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -22,6 +24,14 @@ namespace bustest {
 constexpr UINT kPortMessage = 0x2400;
 constexpr UINT kCommandMessage = 0x2401;
 constexpr UINT kNoticeMessage = 0x2406;
+
+// A protocol fault the simulated converter reports fails the running test.
+inline void FailOnSimFaults()
+{
+    sim::Hub::Get().SetFaultHook([](const std::string& fault) { ADD_FAILURE() << fault; });
+}
+// Every test binary that includes this kit has the hook set before its first test.
+inline const bool kSimFaultsFail = (FailOnSimFaults(), true);
 
 inline QCoreApplication* App()
 {

@@ -14,6 +14,7 @@
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "tests/bus/BusTestKit.h"
+#include "tests/bus/SegmentTableText.h"
 #include "tests/bus/test_devices_kit.h"
 #include "tests/bus/test_ptpip_kit.h"
 #include "tests/common/MsgBoxRecorder.h"
@@ -172,6 +173,32 @@ TEST_F(DamagedFiles, SegmentTable)
             (void)s->GetRemoteStation().size();
             segments.GetRemoteStation(i);
         }
+    });
+    EXPECT_GT(loaded, 0);
+}
+
+// A table of many header lines with an alias list, announcing many more records than it holds: each
+// damaged form loads in time linear in its cells (the alias list is gathered once per load).
+TEST_F(DamagedFiles, SegmentTableWithManyHeaderLines)
+{
+    const std::string good = bustest::ManyHeaderLinesTable(12, 30);
+    {
+        copy.Write("test.table", good);
+        LCPTPIPSegments segments;
+        ASSERT_TRUE(segments.Load(copy.Win("test.table"), nullptr));
+        ASSERT_EQ(segments.GetCount(), 30u);
+        EXPECT_EQ(segments.GetSegment(0)->GetRemoteStation(), "host7");
+        EXPECT_EQ(segments.GetSegment(1)->GetRemoteStation(), "Пост");
+    }
+    int loaded = 0;
+    ForEachDamaged(good, "\r9|", [&](const std::string& bytes) {
+        copy.Write("test.table", bytes);
+        LCPTPIPSegments segments;
+        if (!segments.Load(copy.Win("test.table"), nullptr))
+            return;
+        ++loaded;
+        for (DWORD i = 0; i < segments.GetCount(); ++i)
+            (void)segments.GetSegment(i)->GetRemoteStation().size();
     });
     EXPECT_GT(loaded, 0);
 }

@@ -384,6 +384,22 @@ TEST_F(PortTest, ControlByteIsSentUntilTheConverterTakesIt)
     EXPECT_EQ(port->GetControlByte(), 0x07);
 }
 
+// A port file may set the longest reply time-out: a reader waiting that long still sees the stop.
+TEST_F(PortTest, StopEndsAReplyWaitOfAnyLength)
+{
+    Run();
+    conv->SetSilentWhenNoReply(true);
+    port->SetReplyTimeout(0x7FFFFFFF);
+    TestCommand silent(1, 0x99);
+    ASSERT_TRUE(Queue(silent, 2));
+    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Writes() >= 1; }, std::chrono::milliseconds(5000)));
+    port->StopThreads();  // returns: the reader looked at the stop between two slices of its wait
+    EXPECT_FALSE(port->HasThreads());
+    // The command leaves the stopped port before it goes out of scope.
+    silent.RequestAbort();
+    EXPECT_TRUE(PumpUntil([&] { return !silent.IsLinked(); }));
+}
+
 TEST_F(PortTest, OpeningDrainsABabblingConverterForABoundedTime)
 {
     conv->SetBabble(true);

@@ -84,12 +84,57 @@ TEST_F(PtpipPortsTest, PortFilesAreReadWithDefaultsAndWrittenBackExactly)
     }
 }
 
+// The number and the speed read as "%u" reads them: leading blanks, the digits, the rest ignored.
+// A line without digits leaves the port out with a warning but keeps its name in the list.
+TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
+{
+    struct Case {
+        const char* file;
+        bool port;  // a port 7 at 38400 baud was made
+    };
+    const std::vector<Case> cases = {
+        {"7 \r\n38400\r\nFFh\r\nfalse\r\n100\r\n", true},
+        {"7\r\n38400 baud\r\nFFh\r\nfalse\r\n100\r\n", true},
+        {"  7\r\n\t38400\r\nFFh\r\nfalse\r\n100\r\n", true},
+        {"7;converter\r\n38400,8,N,1\r\nFFh\r\nfalse\r\n100\r\n", true},
+        {"port\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", false},
+        {"7\r\n\r\nFFh\r\nfalse\r\n100\r\n", false},
+        {"-7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", false},
+        {"99999999999\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MsgBoxRecorder boxes;
+        Write("PTPIP.ini", "Port0007.ini\r\nPort0001.ini\r\n");
+        Write("Port0007.ini", c.file);
+        Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n");  // no time-out: every file is written again
+        ASSERT_TRUE(Bus().LoadPorts(List()));
+        if (c.port) {
+            ASSERT_EQ(Bus().GetPortCount(), 2u);
+            EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 7u);
+            EXPECT_EQ(Bus().GetPort(0)->GetSpeed(), 38400u);
+            EXPECT_EQ(boxes.Count(), 0u);
+            EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\nPort0001.ini\r\n");
+            EXPECT_EQ(Read("Port0007.ini"), "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+        } else {
+            ASSERT_EQ(Bus().GetPortCount(), 1u);
+            EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 1u);
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_NE(boxes.Last().text.find("Port0007.ini"), std::string::npos);
+            EXPECT_EQ(boxes.Last().type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+            // The rewrite after the other file's default keeps the unread name, and its file as it was.
+            EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0007.ini\r\n");
+            EXPECT_EQ(Read("Port0007.ini"), c.file);
+        }
+        bus.reset();
+    }
+}
+
 TEST_F(PtpipPortsTest, BrokenPortFileLosesOnlyItsLine)
 {
-    Write("PTPIP.ini", "Port0001.ini\r\n\r\nMissing.ini\r\nShort.ini\r\nNotANumber.ini\r\nMyPort.ini\r\n");
+    Write("PTPIP.ini", "Port0001.ini\r\n\r\nMissing.ini\r\nShort.ini\r\nMyPort.ini\r\n");
     Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
     Write("Short.ini", "5\r\n");
-    Write("NotANumber.ini", "port\r\n38400\r\n");
     Write("MyPort.ini", "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
     ASSERT_TRUE(Bus().LoadPorts(List()));
     ASSERT_EQ(Bus().GetPortCount(), 2u);

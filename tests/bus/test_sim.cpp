@@ -107,7 +107,7 @@ TEST_F(SimTest, ReadTimesOutWithZeroAndFailsWhenUnplugged)
 
 TEST_F(SimTest, MalformedOutputReportsAreReported)
 {
-    sim::Hub::Get().SetFailOnMalformed(false);
+    sim::Hub::Get().SetReportFaults(false);
     hid_device* h = hid_open(0xFFF8, 0x0001, L"0012");
     ASSERT_NE(h, nullptr);
     auto good = Report(0xE0, 0x11, sim::MakeReply(8, 5, 0xFF, 0x8C, 0));

@@ -398,6 +398,38 @@ TEST(DamagedForms, TablesAndNamedValuesInBinCells)
     });
 }
 
+// A table without fields announces no records: a header that claims them is refused at once, before
+// a later field would build a cell for every claimed record.
+TEST(DamagedForms, TableWithoutFieldsClaimingRecords)
+{
+    LCDBTable empty;
+    empty.InternalInit();
+    const Form good = Save(empty);
+    auto load = [](const Form& b) {
+        LCDBTable t;
+        t.InternalInit();
+        try {
+            ExactBlock block(b);
+            LCPackerMem p(&block.mem);
+            t.PackLoad(p);
+            p.Complete();
+        } catch (LCPackerException* e) {
+            e->Delete();
+            return false;
+        }
+        // Whatever loaded stays cheap to change.
+        EXPECT_LE(t.m_nRecords, 64u);
+        t.AddField("Added", LCDB_U32, "");
+        ViewAll(t);
+        return true;
+    };
+    Sweep(good, load);
+    Form claims = good;
+    const DWORD records = 1u << 26;
+    std::memcpy(claims.data() + claims.size() - 4, &records, 4);
+    EXPECT_FALSE(load(claims));
+}
+
 TEST(DamagedForms, CompressedApplicationDataFile)
 {
     const std::string dir = TempDir();

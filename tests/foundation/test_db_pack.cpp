@@ -447,3 +447,35 @@ TEST(LCDBTablePack, MemoryFailureWhileUnpackingABINCell)
     EXPECT_EQ(e->m_strMessage, "При работе упаковщика возникло исключение: LCPackerException");
     EXPECT_EQ(CellBytes(outer, 0), cell);
 }
+
+namespace {
+
+size_t g_allocations = 0;
+LCMemReallocFn g_prevRealloc = nullptr;
+void* CountingRealloc(void* p, size_t n)
+{
+    ++g_allocations;
+    return g_prevRealloc ? g_prevRealloc(p, n) : std::realloc(p, n);
+}
+
+}  // namespace
+
+// A field added to (and taken out of) a table with many records rebuilds the cells with one
+// allocation of each block, not one growth per cell.
+TEST(LCDBTablePack, AddingAFieldGrowsTheCellsOnce)
+{
+    LCDBTable t;
+    t.InternalInit();
+    t.AddField("Name", LCDB_SZ, "");
+    for (DWORD r = 0; r < 5000; ++r)
+        t.AddRecord();
+    t[17u][0u].SetValueAsSZ("Участок");
+    g_allocations = 0;
+    g_prevRealloc = LCMemSetReallocHook(&CountingRealloc);
+    t.AddField("Id", LCDB_U32, "");
+    LCMemSetReallocHook(g_prevRealloc);
+    EXPECT_LE(g_allocations, 16u);
+    ASSERT_EQ(t.m_nFields, 2u);
+    ASSERT_EQ(t.GetCellCount(), 10000u);
+    EXPECT_STREQ(t[17u][0u].GetValueAsSZ(), "Участок");
+}

@@ -1,6 +1,5 @@
 #include "tests/sim/SimConverter.h"
 
-#include <gtest/gtest.h>
 #include <hidapi.h>
 
 #include <algorithm>
@@ -128,7 +127,7 @@ Handler RegisterWriteHandler()
 
 // ---------------------------------------------------------------- Device
 
-Device::Device(Hub& hub, const DeviceState& s) : m_hub(hub), m_s(s)
+Device::Device(Converter& conv, const DeviceState& s) : m_conv(conv), m_s(s)
 {
     InstallLinkHandlers();
 }
@@ -169,19 +168,19 @@ void Device::InstallLinkHandlers()
 
 void Device::SetHandler(uint8_t code, Handler h)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_conv.m_mx);
     m_handlers[code] = std::move(h);
 }
 
 void Device::InjectFault(Fault f, int count)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_conv.m_mx);
     for (int i = 0; i < count; ++i) m_faults.push_back(f);
 }
 
 void Device::PowerCycle()
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_conv.m_mx);
     PowerCycleLocked();
 }
 
@@ -193,14 +192,14 @@ void Device::PowerCycleLocked()
 
 void Device::Edit(const std::function<void(DeviceState&)>& fn)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_conv.m_mx);
     fn(m_s);
-    m_hub.Changed();
+    m_conv.Changed();
 }
 
 DeviceState Device::State() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_conv.m_mx);
     return m_s;
 }
 
@@ -238,112 +237,112 @@ std::optional<Bytes> Device::Handle(uint8_t speedCode, const Bytes& rq, size_t r
 
 Device& Converter::AddDevice(uint8_t address, uint32_t serial, uint32_t speed, Sum sum)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     DeviceState s;
     s.address = address;
     s.serial = serial;
     s.speed = speed;  // as left running by an earlier link; PowerCycle() gives the cold start
     s.configuredSpeed = speed;
     s.sum = sum;
-    m_devices.push_back(std::unique_ptr<Device>(new Device(m_hub, s)));
+    m_devices.push_back(std::unique_ptr<Device>(new Device(*this, s)));
     return *m_devices.back();
 }
 
 void Converter::Plug()
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     if (m_plugged) return;
     m_plugged = true;
     ++m_generation;
-    m_hub.Changed();
+    Changed();
 }
 
 void Converter::Unplug()
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_plugged = false;
     m_queue.clear();
     m_held.clear();
     m_ackPending = false;
-    m_hub.Changed();
+    Changed();
 }
 
 bool Converter::Plugged() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_plugged;
 }
 
 void Converter::SetLatency(microseconds t)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_latency = t;
 }
 
 void Converter::SetSilentWhenNoReply(bool silent)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_silent = silent;
 }
 
 void Converter::SetGate(bool on)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_gate = on;
 }
 
 size_t Converter::Held() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_held.size();
 }
 
 void Converter::Release(size_t n)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     const auto now = Clock::now();
     while (n-- > 0 && !m_held.empty()) {
         m_queue.push_back({std::move(m_held.front().bytes), now});
         m_held.pop_front();
     }
-    m_hub.Changed();
+    Changed();
 }
 
 void Converter::InjectInput(const Bytes& report)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_queue.push_back({report, Clock::now()});
-    m_hub.Changed();
+    Changed();
 }
 
 void Converter::CutNextReport(size_t n)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_cut = n;
 }
 
 void Converter::SetBabble(bool on)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_babble = on;
-    m_hub.Changed();
+    Changed();
 }
 
 void Converter::SetLogging(bool on)
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_logging = on;
 }
 
 std::vector<Report> Converter::Log() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_log;
 }
 
 std::vector<Converter::Sent> Converter::Requests() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     std::vector<Sent> out;
     for (const auto& r : m_log)
         if (r.out && r.bytes.size() == 65)
@@ -354,41 +353,48 @@ std::vector<Converter::Sent> Converter::Requests() const
 
 size_t Converter::Writes() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_writes;
 }
 
 size_t Converter::Reads() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_reads;
 }
 
 void Converter::ClearLog()
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     m_log.clear();
 }
 
 uint8_t Converter::AppliedControl() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_control;
 }
 
 uint32_t Converter::OpenAttempts() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_opens;
 }
 
 std::vector<std::string> Converter::Errors() const
 {
-    std::lock_guard lk(m_hub.m_mx);
+    std::lock_guard lk(m_mx);
     return m_errors;
 }
 
-int Converter::WriteLocked(const uint8_t* d, size_t len)
+void Converter::Changed()
+{
+    if (m_readers > 0)
+        m_cv.notify_all();
+    m_hub.Changed();
+}
+
+int Converter::WriteLocked(const uint8_t* d, size_t len, std::string& fault)
 {
     ++m_writes;
     if (m_logging) m_log.push_back({true, Bytes(d, d + len), Clock::now()});
@@ -415,8 +421,8 @@ int Converter::WriteLocked(const uint8_t* d, size_t len)
         std::snprintf(text, sizeof text, "converter %s: malformed output report: %s",
                       Narrow(m_serial).c_str(), err.c_str());
         m_errors.push_back(text);
-        if (m_hub.m_failOnMalformed) ADD_FAILURE() << text;
-        m_hub.Changed();
+        fault = text;
+        Changed();
         return static_cast<int>(len);
     }
 
@@ -433,7 +439,7 @@ int Converter::WriteLocked(const uint8_t* d, size_t len)
         if (reply) break;
     }
     if (!reply && (m_silent || !m_plugged)) {
-        m_hub.Changed();
+        Changed();
         return 65;
     }
     Bytes in(64, 0);
@@ -462,7 +468,7 @@ void Converter::Produce(Bytes report, Clock::time_point ready)
             std::find_if(m_queue.begin(), m_queue.end(), [&](const Pending& p) { return p.ready > ready; });
         m_queue.insert(pos, {std::move(report), ready});
     }
-    m_hub.Changed();
+    Changed();
 }
 
 // ---------------------------------------------------------------- Hub
@@ -475,21 +481,50 @@ Hub& Hub::Get()
 
 void Hub::Changed()
 {
-    ++m_changes;
-    m_cv.notify_all();
+    m_changes.fetch_add(1);
+    if (m_waiters.load() == 0)
+        return;
+    // Taking the lock orders this change after a waiter's check of the count.
+    { std::lock_guard lk(m_waitMx); }
+    m_waitCv.notify_all();
+}
+
+void Hub::SetFaultHook(FaultHook hook)
+{
+    std::lock_guard lk(m_hookMx);
+    m_hook = std::move(hook);
+}
+
+void Hub::SetReportFaults(bool on)
+{
+    m_reportFaults.store(on);
+}
+
+void Hub::ReportFault(const std::string& fault)
+{
+    if (!m_reportFaults.load())
+        return;
+    FaultHook hook;
+    {
+        std::lock_guard lk(m_hookMx);
+        hook = m_hook;
+    }
+    if (hook) hook(fault);
 }
 
 void Hub::Reset()
 {
     std::lock_guard lk(m_mx);
     for (auto& c : m_convs) {
+        std::lock_guard ck(c->m_mx);
         c->m_plugged = false;
         c->m_queue.clear();
         c->m_held.clear();
+        c->Changed();
         m_retired.push_back(std::move(c));
     }
     m_convs.clear();
-    m_failOnMalformed = true;
+    m_reportFaults.store(true);
     m_enumerations = 0;
     Changed();
 }
@@ -511,12 +546,6 @@ Converter* Hub::Find(const std::wstring& serial)
     return nullptr;
 }
 
-void Hub::SetFailOnMalformed(bool on)
-{
-    std::lock_guard lk(m_mx);
-    m_failOnMalformed = on;
-}
-
 uint32_t Hub::Enumerations() const
 {
     std::lock_guard lk(m_mx);
@@ -526,13 +555,16 @@ uint32_t Hub::Enumerations() const
 bool Hub::WaitUntil(const std::function<bool()>& pred, milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    std::unique_lock lk(m_mx);
+    m_waiters.fetch_add(1);
+    struct Leave {
+        std::atomic<int>& n;
+        ~Leave() { n.fetch_sub(1); }
+    } leave{m_waiters};
     for (;;) {
-        const uint64_t seen = m_changes;
-        lk.unlock();
+        const uint64_t seen = m_changes.load();
         if (pred()) return true;
-        lk.lock();
-        if (!m_cv.wait_until(lk, deadline, [&] { return m_changes != seen; })) {
+        std::unique_lock lk(m_waitMx);
+        if (!m_waitCv.wait_until(lk, deadline, [&] { return m_changes.load() != seen; })) {
             lk.unlock();
             return pred();
         }
@@ -546,6 +578,7 @@ hid_device_* Hub::Open(unsigned short vid, unsigned short pid, const wchar_t* se
     if (vid != kVendor || pid != kProduct) return nullptr;
     for (auto& c : m_convs) {
         if (serial && c->m_serial != serial) continue;
+        std::lock_guard ck(c->m_mx);
         ++c->m_opens;
         if (!c->m_plugged) continue;
         return new hid_device_{c.get(), c->m_generation, false};
@@ -560,16 +593,24 @@ void Hub::Close(hid_device_* h)
 
 int Hub::Write(hid_device_* h, const uint8_t* data, size_t len)
 {
-    std::lock_guard lk(m_mx);
-    if (!h || !h->conv->m_plugged || h->generation != h->conv->m_generation) return -1;
-    return h->conv->WriteLocked(data, len);
+    if (!h) return -1;
+    Converter& c = *h->conv;
+    std::string fault;
+    int written;
+    {
+        std::lock_guard lk(c.m_mx);
+        if (!c.m_plugged || h->generation != c.m_generation) return -1;
+        written = c.WriteLocked(data, len, fault);
+    }
+    if (!fault.empty()) ReportFault(fault);
+    return written;
 }
 
 int Hub::Read(hid_device_* h, uint8_t* data, size_t len, int ms)
 {
-    std::unique_lock lk(m_mx);
     if (!h) return -1;
     Converter& c = *h->conv;
+    std::unique_lock lk(c.m_mx);
     const auto start = Clock::now();
     const auto deadline = ms < 0 ? Clock::time_point::max() : start + milliseconds(ms);
     for (;;) {
@@ -588,13 +629,15 @@ int Hub::Read(hid_device_* h, uint8_t* data, size_t len, int ms)
             const size_t n = std::min(len, r.size());
             std::memcpy(data, r.data(), n);
             if (c.m_logging) c.m_log.push_back({false, std::move(r), now});
-            Changed();
+            c.Changed();
             return static_cast<int>(n);
         }
         if (now >= deadline) return 0;
         auto until = deadline;
         if (!c.m_queue.empty()) until = std::min(until, c.m_queue.front().ready);
-        m_cv.wait_until(lk, until);
+        ++c.m_readers;
+        c.m_cv.wait_until(lk, until);
+        --c.m_readers;
     }
 }
 
@@ -605,7 +648,10 @@ hid_device_info* Hub::Enumerate(unsigned short vid, unsigned short pid)
     hid_device_info* head = nullptr;
     hid_device_info** tail = &head;
     for (auto& c : m_convs) {
-        if (!c->m_plugged) continue;
+        {
+            std::lock_guard ck(c->m_mx);
+            if (!c->m_plugged) continue;
+        }
         if ((vid && vid != kVendor) || (pid && pid != kProduct)) continue;
         auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
         info->path = strdup(("sim:" + Narrow(c->m_serial)).c_str());

@@ -2,11 +2,14 @@
 //
 // The library defines the hidapi entry points the bus port calls (hid_open, hid_write,
 // hid_read_timeout, ...), so a test executable linked with it runs the port's production code
-// against converters that the test plugs, unplugs and inspects. Everything is guarded by one hub
-// lock; device handlers run with that lock held and must only touch the state they are given.
+// against converters that the test plugs, unplugs and inspects. Each converter has a lock of its
+// own (its devices' handlers run with it held and must only touch the state they are given); the
+// hub's lock guards only the list of converters and is taken before a converter's. Protocol faults
+// (malformed output reports) go to a hook that the tests or a harness program set.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -79,6 +82,7 @@ Handler RegisterReadHandler();
 Handler RegisterWriteHandler();
 
 class Hub;
+class Converter;
 
 class Device {
 public:
@@ -92,14 +96,14 @@ public:
 private:
     friend class Converter;
     friend class Hub;
-    Device(Hub& hub, const DeviceState& s);
+    Device(Converter& conv, const DeviceState& s);
     void InstallLinkHandlers();
     void PowerCycleLocked();
-    // Runs under the hub lock; returns the reply and the extra delay.
+    // Runs under the converter's lock; returns the reply and the extra delay.
     std::optional<Bytes> Handle(uint8_t speedCode, const Bytes& request, size_t replyLen,
                                 milliseconds& extra);
 
-    Hub& m_hub;
+    Converter& m_conv;
     DeviceState m_s;
     std::map<uint8_t, Handler> m_handlers;
     std::deque<Fault> m_faults;
@@ -155,17 +159,24 @@ public:
 
 private:
     friend class Hub;
+    friend class Device;
     Converter(Hub& hub, std::wstring serial) : m_hub(hub), m_serial(std::move(serial)) {}
 
     struct Pending {
         Bytes bytes;
         Clock::time_point ready;
     };
-    int WriteLocked(const uint8_t* data, size_t len);
+    // Under m_mx; a malformed report's text goes to `fault`, to be reported once the lock is left.
+    int WriteLocked(const uint8_t* data, size_t len, std::string& fault);
     void Produce(Bytes report, Clock::time_point ready);
+    // Under m_mx: wakes this converter's reader, if one waits, and the hub's waiters.
+    void Changed();
 
     Hub& m_hub;
-    std::wstring m_serial;
+    const std::wstring m_serial;
+    mutable std::mutex m_mx;
+    std::condition_variable m_cv;  // the reader waiting for an input report
+    int m_readers = 0;
     bool m_plugged = false;
     uint32_t m_generation = 0;
     microseconds m_latency{0};
@@ -194,10 +205,14 @@ public:
     // A converter whose serial number is the port number as four digits.
     Converter& AddConverter(unsigned portNumber);
     Converter* Find(const std::wstring& serial);
-    // Fail the running test on a malformed output report (default on).
-    void SetFailOnMalformed(bool on);
+    // Receives every protocol fault (a malformed output report) while reporting is on. Tests set one
+    // that fails the running test; a harness program one that logs. Any thread may call it.
+    using FaultHook = std::function<void(const std::string& fault)>;
+    void SetFaultHook(FaultHook hook);
+    // Faults go to the hook (default on, again after Reset); off, they are only kept in Errors().
+    void SetReportFaults(bool on);
 
-    // Waits until pred() holds or the timeout passes; pred runs without the hub lock and is
+    // Waits until pred() holds or the timeout passes; pred runs without any simulator lock and is
     // evaluated again at every change of the simulation.
     bool WaitUntil(const std::function<bool()>& pred, milliseconds timeout);
 
@@ -214,15 +229,23 @@ private:
     friend class Converter;
     friend class Device;
     Hub() = default;
-    void Changed();  // under the lock
+    // Any change of the simulation: wakes the WaitUntil callers, and costs nothing when none waits.
+    void Changed();
+    void ReportFault(const std::string& fault);
 
-    mutable std::mutex m_mx;
-    std::condition_variable m_cv;
-    uint64_t m_changes = 0;
+    mutable std::mutex m_mx;  // the converter lists; taken before a converter's lock
     std::vector<std::unique_ptr<Converter>> m_convs;
     std::vector<std::unique_ptr<Converter>> m_retired;  // kept alive for stale handles
-    bool m_failOnMalformed = true;
     uint32_t m_enumerations = 0;
+
+    std::mutex m_waitMx;  // a leaf lock: nothing else is taken while it is held
+    std::condition_variable m_waitCv;
+    std::atomic<uint64_t> m_changes{0};
+    std::atomic<int> m_waiters{0};
+
+    std::mutex m_hookMx;
+    FaultHook m_hook;
+    std::atomic<bool> m_reportFaults{true};
 };
 
 constexpr unsigned short kVendor = 0xFFF8;

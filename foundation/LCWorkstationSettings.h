@@ -1,0 +1,28 @@
+// The workstation's own settings, which none of the installation's files carry:
+// "..\Object\Data\Settings\Workstation.ini", key=value lines in CP1251, read once at start.
+// A missing file or key means the default; an unknown key or a value that does not read is
+// ignored with a warning. Blank lines and lines starting with ';' or '#' are comments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class LCWorkstationSettings {
+public:
+    static constexpr const char* kRelativePath = "..\\Object\\Data\\Settings\\Workstation.ini";
+
+    // Reads the file of the path (backslash form); the defaults stay for whatever it lacks. False
+    // only when the file exists but cannot be read (a warning says so).
+    bool Load(const std::string& path);
+    // Reads the text of a settings file.
+    void Parse(const std::string& text);
+
+    // Power the computer off when the workstation ends on the dedicated account.
+    bool m_bPowerOffOnExit = false;
+    // The local address the station link listens on; empty: any.
+    std::string m_strStationAddress;
+    // Hosts or addresses that may connect as stations, in file order; empty: the file names none.
+    std::vector<std::string> m_AllowedStations;
+    // One text per problem found, in file order (CP1251).
+    std::vector<std::string> m_Warnings;
+};

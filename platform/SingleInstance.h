@@ -1,0 +1,21 @@
+// The single-instance lock (in place of a named mutex created initially owned): a lock file named
+// after the mutex in a folder only this user can write. The lock is an flock on the open file, so
+// the system releases it when the process ends however it ends.
+#pragma once
+
+#include <string>
+
+#include "platform/WinTypes.h"
+
+// Takes the lock of the name. Returns a handle, or null when the lock folder or file cannot be
+// made (last error set). When another holder has it, the handle is still returned and the last
+// error is ERROR_ALREADY_EXISTS, as the named mutex reports it.
+HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name);
+// Releases the lock and closes the file.
+BOOL CloseMutexHandle(HANDLE handle);
+
+// The folder of the lock files: $XDG_RUNTIME_DIR when it is ours and not writable by others, else
+// /tmp/vesksys-<uid> made with mode 0700 (refused when it exists and is not ours or is writable by
+// others). Tests set a folder of their own; an empty text restores the default.
+void SetInstanceLockFolder(const std::string& folder);
+std::string GetInstanceLockFolder();

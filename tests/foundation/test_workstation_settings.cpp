@@ -1,0 +1,65 @@
+// The workstation's own settings file: defaults, the three keys, comments, and the warnings for
+// what does not read.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/LCFileName.h"
+#include "foundation/LCWorkstationSettings.h"
+
+TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
+{
+    struct Case {
+        const char* text;
+        bool powerOff;
+        const char* address;
+        std::vector<std::string> allowed;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"", false, "", {}, 0},
+        {"PowerOffOnExit=1\r\n", true, "", {}, 0},
+        {"; comment\r\n# too\r\n\r\n  poweroffonexit = Yes \r\n", true, "", {}, 0},
+        {"PowerOffOnExit=off\r\nStationAddress=10.0.0.5\r\n", false, "10.0.0.5", {}, 0},
+        {"AllowedStations= post2.local, 10.0.0.7 ,,пост-3\r\n", false, "", {"post2.local", "10.0.0.7", "пост-3"}, 0},
+        {"PowerOffOnExit=maybe\r\n", false, "", {}, 1},
+        {"Colour=red\r\nno equals sign\r\nStationAddress=\r\n", false, "", {}, 2},
+    };
+    for (const Case& c : cases) {
+        LCWorkstationSettings s;
+        s.Parse(c.text);
+        EXPECT_EQ(s.m_bPowerOffOnExit, c.powerOff) << c.text;
+        EXPECT_EQ(s.m_strStationAddress, c.address) << c.text;
+        EXPECT_EQ(s.m_AllowedStations, c.allowed) << c.text;
+        EXPECT_EQ(s.m_Warnings.size(), c.warnings) << c.text;
+    }
+}
+
+TEST(WorkstationSettingsTest, AMissingFileMeansTheDefaultsAndAFolderIsAWarning)
+{
+    char templ[] = "/tmp/vesk_wsiniXXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    std::string folder = templ;
+    std::string missing = folder + "/Workstation.ini";
+    LCFileName::ToBackslashes(missing);
+    LCWorkstationSettings none;
+    EXPECT_TRUE(none.Load(missing));
+    EXPECT_FALSE(none.m_bPowerOffOnExit);
+    EXPECT_TRUE(none.m_Warnings.empty());
+
+    std::ofstream(folder + "/Workstation.ini", std::ios::binary) << "PowerOffOnExit=true\r\nAllowedStations=a,b";
+    LCWorkstationSettings read;
+    EXPECT_TRUE(read.Load(missing));
+    EXPECT_TRUE(read.m_bPowerOffOnExit);
+    EXPECT_EQ(read.m_AllowedStations, (std::vector<std::string>{"a", "b"}));
+
+    std::filesystem::remove(folder + "/Workstation.ini");
+    std::filesystem::create_directory(folder + "/Workstation.ini");
+    LCWorkstationSettings dir;
+    EXPECT_FALSE(dir.Load(missing));
+    EXPECT_EQ(dir.m_Warnings.size(), 1u);
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,167 @@
+// Helpers of the workstation program's tests: the Qt application, a copy of the sample installation
+// with the program's folder Bin/ inside it, the simulated converters of the sample's devices, a
+// power service that records, and an application object whose rights a test may replace.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/AppPath.h"
+#include "platform/Power.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemMetrics.h"
+#include "platform/UserName.h"
+#include "platform/Window.h"
+#include "resources/VeskResources.h"
+#include "tests/bus/BusTestKit.h"
+#include "tests/common/MsgBoxRecorder.h"
+#include "tests/sim/SimConverter.h"
+#include "ui/QtMessageBox.h"
+#include "workstation/MainFrm.h"
+#include "workstation/VESKSys.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "workstation_app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        LoadVeskResources();
+        InstallQtScreenSizeSource();
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+using bustest::PumpUntil;
+
+// The sample installation in a fresh folder; the program's module path points into its Bin/.
+class Installation {
+public:
+    Installation()
+    {
+        char templ[] = "/tmp/vesk_appXXXXXX";
+        if (!::mkdtemp(templ))
+            std::abort();
+        m_root = templ;
+        fs::copy(VESK_SAMPLE_DIR, m_root, fs::copy_options::recursive);
+        fs::create_directories(m_root + "/Bin");
+        ::mkdir((m_root + "/lock").c_str(), 0700);
+        // The rights file of the sample is read unless a test removes it.
+        const std::string module = m_root + "/Bin/VESKSys";
+        AppSetModulePathOverride(module.c_str());
+        SetInstanceLockFolder(m_root + "/lock");
+    }
+    ~Installation()
+    {
+        AppSetModulePathOverride(nullptr);
+        SetInstanceLockFolder("");
+        fs::remove_all(m_root);
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    void Write(const std::string& rel, const std::string& bytes) const
+    {
+        std::ofstream(m_root + "/" + rel, std::ios::binary) << bytes;
+    }
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+// The sample's converters and the devices behind them, plugged.
+inline void PlugSampleConverters()
+{
+    sim::Hub& hub = sim::Hub::Get();
+    hub.Reset();
+    sim::Converter& c1 = hub.AddConverter(1);
+    sim::Converter& c2 = hub.AddConverter(2);
+    c1.AddDevice(0x01, 0x0001A001, 38400, sim::Sum::Crc);
+    c1.AddDevice(0x02, 0x00004201, 19200, sim::Sum::Byte);
+    c2.AddDevice(0x04, 0x00020001, 38400, sim::Sum::Crc);
+    c2.AddDevice(0x05, 0x0001A002, 38400, sim::Sum::Crc);
+    c1.Plug();
+    c2.Plug();
+}
+
+class RecordingPower : public PowerService {
+public:
+    RecordingPower() { m_previous = SetPowerService(this); }
+    ~RecordingPower() override { SetPowerService(m_previous); }
+    DWORD CheckShutdownPrivilege() override { return ERROR_SUCCESS; }
+    DWORD PowerOff(bool) override
+    {
+        ++powerOffs;
+        return ERROR_SUCCESS;
+    }
+    int powerOffs = 0;
+
+private:
+    PowerService* m_previous = nullptr;
+};
+
+// An application object whose rights answers a test may choose.
+class TestApp : public CVESKSysApp {
+public:
+    void SetRights(std::function<bool(int)> has) { m_rights = std::move(has); }
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+protected:
+    bool QueryRight(int right) override { return m_rights ? m_rights(right) : CVESKSysApp::QueryRight(right); }
+
+private:
+    std::function<bool(int)> m_rights;
+};
+
+// A test on a fresh copy of the sample with its converters plugged and the message boxes recorded.
+class WorkstationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        PlugSampleConverters();
+    }
+    void TearDown() override
+    {
+        CMainFrame::SetModemTableLoader(nullptr);
+        SetUserNameOverride(nullptr);
+        sim::Hub::Get().Reset();
+    }
+
+    // Closes the running frame with the confirmation answered Yes and deletes it; true when its
+    // window went, every port ended idle and the bus was closing.
+    bool CloseWorkstation(TestApp& app)
+    {
+        CMainFrame* frame = app.Frame();
+        if (!frame)
+            return false;
+        frame->m_bAutoDelete = false;
+        const HWND hwnd = frame->GetSafeHwnd();
+        boxes.SetAnswer(IDYES);
+        ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+        const bool done = PumpUntil([&] { return !IsWindow(hwnd); }) && frame->GetBus().AllPortsIdle() &&
+                          frame->GetBus().IsClosing() && app.m_pMainWnd == nullptr;
+        delete frame;
+        return done;
+    }
+
+    Installation inst;
+    MsgBoxRecorder boxes;
+};
+
+}  // namespace apptest

@@ -1,0 +1,126 @@
+// The whole program code on the sample installation with simulated converters: every device
+// polled, the remote stations' segments bound, and a close that waits for the busy ports (also when
+// a converter is lost on the way) and ends with every port idle.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPPort.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "tests/workstation/app/AppTestKit.h"
+
+using namespace apptest;
+
+namespace {
+
+using RunTest = WorkstationTest;
+
+// Requests of the 8C state poll sent to each bus address, over both converters.
+std::map<uint8_t, int> PollsByAddress()
+{
+    std::map<uint8_t, int> out;
+    for (const wchar_t* serial : {L"0001", L"0002"})
+        if (sim::Converter* c = sim::Hub::Get().Find(serial))
+            for (const sim::Converter::Sent& s : c->Requests())
+                if (s.frame.size() > 2 && s.frame[2] == 0x8C)
+                    ++out[s.frame[0]];
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    frame->m_bAutoDelete = false;
+    const HWND hwnd = frame->GetSafeHwnd();
+
+    // The four polled devices (the converter's own module is not polled) answer again and again.
+    ASSERT_TRUE(PumpUntil([] {
+        const std::map<uint8_t, int> polls = PollsByAddress();
+        for (uint8_t address : {1, 2, 4, 5})
+            if (polls.count(address) == 0 || polls.at(address) < 3)
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(PollsByAddress().count(3), 0u);
+
+    // The remote station's segment has a device of its own and is served through its host.
+    LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+    LCPTPIPSegment* remote = segments.GetSegment(static_cast<DWORD>(segments.FindSegment("Пост 2: зона 1")));
+    ASSERT_NE(remote, nullptr);
+    ASSERT_EQ(frame->GetRemoteDevices().GetCount(), 1u);
+    EXPECT_EQ(remote->GetDevice(), frame->GetRemoteDevices().GetDevice(0));
+    EXPECT_EQ(remote->GetDevice()->GetSpeed(), 4800u);
+    EXPECT_EQ(remote->GetSerial(), 0u);
+    ASSERT_EQ(frame->GetRemoteHosts().size(), 1u);
+    EXPECT_EQ(frame->GetRemoteHosts()[0].host, "post2.local");
+    EXPECT_EQ(frame->GetRemoteHosts()[0].segments, std::vector<std::string>{"Пост 2: зона 1"});
+
+    // Close while a reply is held back: the window waits for the port; a second close is not asked.
+    sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
+    c1->SetGate(true);
+    ASSERT_TRUE(PumpUntil([&] { return c1->Held() > 0; }));
+    boxes.Clear();
+    boxes.SetAnswer(IDYES);
+    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(frame->GetBus().IsClosing());
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(frame->IsClosePending());
+    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(boxes.Count(), 1u);
+    c1->SetGate(false);
+    c1->Release();
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_TRUE(frame->GetBus().AllPortsIdle());
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    delete frame;
+    app.ExitInstance();
+}
+
+TEST_F(RunTest, ACloseCompletesWhenAConverterIsLostOnTheWay)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(PumpUntil([] { return PollsByAddress()[1] >= 2; }));
+    sim::Hub::Get().Find(L"0001")->Unplug();
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}
+
+TEST_F(RunTest, RemoteSegmentsShareOneLinkPerHostAndNeverAskForTheirDevice)
+{
+    // Two more remote segments on the same host, one of them with a serial number, and a name twice.
+    const std::string table = inst.Root() + "/Object/Data/Segments/Segments.table";
+    std::ifstream in(table, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t header = text.find("|1|10|9|6|");
+    ASSERT_EQ(header, 0u);
+    text.replace(0, 10, "|1|10|11|6|");
+    text += "|Пост 2: зона 2|Тесморин-М QX21 NET|Вход|Вход 2|0001B001|Пост 2\r\n";
+    text += "|Пост 2: зона 1|Тесморин-М QX21 NET|Вход|Вход 1|0|Пост 2\r\n";
+    inst.Write("Object/Data/Segments/Segments.table", text);
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    for (const MessageBoxCall& call : boxes.Calls())
+        EXPECT_EQ(call.caption, "Система прав доступа") << call.text;
+
+    ASSERT_EQ(frame->GetRemoteDevices().GetCount(), 3u);
+    EXPECT_EQ(frame->GetRemoteDevices().GetDevice(1)->GetSerial(), 0x0001B001u);
+    LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+    EXPECT_EQ(segments.GetSegment(static_cast<DWORD>(segments.FindSegment("Пост 2: зона 2")))->GetSerial(), 0u);
+    ASSERT_EQ(frame->GetRemoteHosts().size(), 1u);
+    EXPECT_EQ(frame->GetRemoteHosts()[0].segments, (std::vector<std::string>{"Пост 2: зона 1", "Пост 2: зона 2"}));
+
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}

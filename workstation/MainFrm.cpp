@@ -1,0 +1,463 @@
+#include "workstation/MainFrm.h"
+
+#include <algorithm>
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPPort.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "foundation/LCARC.h"
+#include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
+#include "foundation/LCStringTable.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "platform/Power.h"
+#include "platform/SystemMetrics.h"
+#include "platform/UserName.h"
+#include "resources/VeskResources.h"
+#include "rights/SCRAS.h"
+#include "workstation/VESKSys.h"
+#include "workstation/VESKSysDoc.h"
+#include "workstation/WSStartupError.h"
+
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+
+namespace {
+
+CMainFrame::ModemTableLoader& ModemLoader()
+{
+    static CMainFrame::ModemTableLoader loader;
+    return loader;
+}
+
+constexpr DWORD kNone = 0xFFFFFFFF;
+constexpr const char* kConverterType = "Тесморин-М QX72";
+
+struct TimerRow {
+    UINT period;
+    UINT periods;
+};
+// Timers 1 to 7: archive wake-up, removal of closed accepted connections, closed outgoing link,
+// output relays, per-second work, handover time-out, scheme highlight.
+constexpr TimerRow kTimers[CMainFrame::kTimerCount] = {{1000, 1}, {500, 2}, {500, 2}, {500, 1},
+                                                       {1000, 1}, {1000, 30}, {90, 1}};
+
+std::string AppFolder()
+{
+    std::string folder;
+    if (CVESKSysApp* app = GetVESKSysApp())
+        app->GetAppFolder(folder);
+    return folder;
+}
+
+std::string DataPath(const std::string& folder, UINT id)
+{
+    LCFileName name;
+    name.SetFromResource(folder, id);
+    return name.m_strPath;
+}
+
+void Warn(HWND owner, const std::string& text)
+{
+    MessageBoxA(owner, text.c_str(), "Предупреждение", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+}
+
+}  // namespace
+
+void CMainFrame::SetModemTableLoader(ModemTableLoader loader)
+{
+    ModemLoader() = std::move(loader);
+}
+
+CMainFrame::CMainFrame()
+{
+    // Handles first, so that the loaders' message boxes have the frame as their owner.
+    CreateHandle();
+    if (CWinApp* app = AfxGetApp())
+        app->m_pMainWnd = this;
+    for (int i = 0; i < kTimerCount; ++i)
+        m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
+
+    const std::string folder = AppFolder();
+    m_pArchive = std::make_unique<SCArch>(SCArch::PathInFolder(folder));
+    m_Settings.Load(folder + LCWorkstationSettings::kRelativePath);
+    m_Bus.SetNotifyWindow(GetSafeHwnd(), kMsgBusEvent);
+
+    if (!m_Bus.LoadPorts(DataPath(folder, IDS_PATH_PORTS)) || m_Bus.GetPortCount() == 0)
+        Warn(GetSafeHwnd(), "Не загружено ни одного порта: устройства опрашиваться не будут.");
+    m_Bus.GetDevices().Load(DataPath(folder, IDS_PATH_DEVICE_TYPES), &m_Bus, DataPath(folder, IDS_PATH_DEVICES));
+    if (m_Bus.GetDevices().GetCount() == 0)
+        Warn(GetSafeHwnd(), "Не загружено ни одного устройства.");
+    const std::string segments = DataPath(folder, IDS_PATH_SEGMENTS);
+    if (!m_Bus.GetSegments().Load(segments, &m_Bus.GetDevices()))
+        throw WSStartupError("Ошибка загрузки таблицы участков\n\"" + segments + "\".");
+
+    m_dwNetSetting1 = 30;
+    m_dwNetSetting2 = 60;
+    m_dwNetMode = 0;
+    m_Bus.LoadOutChannels(DataPath(folder, IDS_PATH_OUT_CHANNELS));
+    if (ModemLoader())
+        ModemLoader()(DataPath(folder, IDS_PATH_MODEMS));
+
+    for (size_t i = 0; i < kDeviceDlgCount; ++i) {
+        if (WSDeviceDlgFactory factory = WSFindDeviceDlgFactory(kDeviceDlgClasses[i]))
+            m_DeviceDlgs[i] = factory(*this);
+        if (m_DeviceDlgs[i] && m_DeviceDlgs[i]->IsBusDialog())
+            m_DeviceDlgs[i]->SetBus(&m_Bus);
+    }
+
+    // The remote stations' devices use the bus's type list.
+    const std::string typeList = DataPath(folder, IDS_PATH_DEVICE_TYPES);
+    m_RemoteDevices.GetTypeFiles().SetFolder(typeList);
+    try {
+        m_RemoteDevices.GetTypeFiles().GetList().Load(typeList);
+        m_RemoteDevices.GetTypeFiles().GetList().DelEmptyStrs();
+    } catch (CException* e) {
+        e->Delete();  // the bus's list reported the same file already
+        m_RemoteDevices.GetTypeFiles().DelAll();
+    }
+    BindRemoteSegments();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // Dialogs first (reverse order of the table), then what they used.
+    for (size_t i = kDeviceDlgCount; i-- > 0;)
+        m_DeviceDlgs[i].reset();
+    m_pArchive.reset();
+    UnsubscribeAll();
+}
+
+void CMainFrame::BindRemoteSegments()
+{
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (DWORD i = 0; i < segments.GetCount(); ++i) {
+        LCPTPIPSegment* seg = segments.GetSegment(i);
+        if (!seg)
+            continue;
+        if (LCPTPIPDevice::IsNetType(seg->GetDeviceType())) {
+            auto* device = new LCPTPIPDevice(nullptr, 0, 0, seg->GetSerial(), 4800, seg->GetDeviceType());
+            m_RemoteDevices.AddElem(device);
+            seg->m_pDevice = device;
+            seg->SetSerial(0);
+        }
+        if (seg->GetSerial() == 0 && !seg->GetRemoteStation().empty()) {
+            auto it = std::find_if(m_RemoteHosts.begin(), m_RemoteHosts.end(),
+                                   [&](const WSRemoteHost& h) { return h.host == seg->GetRemoteStation(); });
+            if (it == m_RemoteHosts.end()) {
+                m_RemoteHosts.push_back({seg->GetRemoteStation(), {}});
+                it = m_RemoteHosts.end() - 1;
+            }
+            if (std::find(it->segments.begin(), it->segments.end(), seg->GetName()) == it->segments.end())
+                it->segments.push_back(seg->GetName());
+        }
+    }
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    CMDIFrameWnd::PreCreateWindow(cs);
+    cs.style = WS_CAPTION | WS_SYSMENU | FWS_ADDTOTITLE;
+    return TRUE;
+}
+
+int CMainFrame::OnCreate()
+{
+    if (CMDIFrameWnd::OnCreate() == -1)
+        return -1;
+    SetWindowPos(HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
+    m_bPositionLock = true;
+
+    static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PORTS, ID_INDICATOR_PORT1, ID_INDICATOR_PORT2,
+                                       ID_INDICATOR_PORT3};
+    if (!m_wndToolBar.CreateEx(GetMainWindow()) || !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+        return -1;
+    if (!m_wndStatusBar.Create(GetMainWindow()) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
+        return -1;
+    m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_PORTS, SBPS_NORMAL, 140);
+    for (int i = 2; i < 5; ++i)
+        m_wndStatusBar.SetPaneInfo(i, kIndicators[i], SBPS_NORMAL, 80);
+    ResetStatusText();
+    m_wndToolBar.ShowWindow(SW_HIDE);
+
+    SubscribeChanels();
+    SubscribePolls();
+    m_Timers[3].Start();
+    m_Timers[4].Start();
+
+    m_PortRec = LCHWNDMessage(GetSafeHwnd(), kMsgConverter, 0);
+    for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
+        if (LCPTPIPPort* port = m_Bus.GetPort(i); port && port->GetSubscribers().FindElem(&m_PortRec) == kNone)
+            port->GetSubscribers().AddElem(&m_PortRec);
+    m_UserRec = LCHWNDMessage(GetSafeHwnd(), kMsgCurrentUser, 0);
+    return 0;
+}
+
+void CMainFrame::SubscribeChanels()
+{
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (DWORD i = 0; i < segments.GetCount(); ++i) {
+        LCPTPIPSegment* seg = segments.GetSegment(i);
+        LCPTPIPDeviceChanel* chanel = seg ? seg->GetChanel() : nullptr;
+        if (!chanel || m_ChanelSubs.FindByParam(reinterpret_cast<LPARAM>(chanel)) != kNone)
+            continue;
+        auto* rec = new LCHWNDMessage(GetSafeHwnd(), kMsgChanelState, 0);
+        chanel->Subscribe(rec);
+        m_ChanelSubs.AddElem(rec);
+    }
+}
+
+void CMainFrame::SubscribePolls()
+{
+    m_PollRec = LCHWNDMessage(GetSafeHwnd(), kMsgPollDone, 0);
+    LCPTPIPDevices& devices = m_Bus.GetDevices();
+    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+        LCPTPIPDevice* device = devices.GetDevice(i);
+        if (!device || device->IsType(kConverterType))
+            continue;
+        LCPTPIPCommand& poll = device->GetStdCommand();
+        if (poll.GetSubscribers().FindElem(&m_PollRec) == kNone)
+            poll.GetSubscribers().AddElem(&m_PollRec);
+        device->AddCommand(&poll);
+        if (device->GetBus())
+            m_Bus.QueueCommand(device->GetPort(), &poll, 3);
+    }
+}
+
+void CMainFrame::UnsubscribeAll()
+{
+    for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
+        if (LCPTPIPPort* port = m_Bus.GetPort(i)) {
+            const DWORD at = port->GetSubscribers().FindElem(&m_PortRec);
+            if (at != kNone)
+                port->GetSubscribers().DelElem(at, 1);
+        }
+    while (m_ChanelSubs.GetCount() > 0) {
+        auto* rec = m_ChanelSubs.GetRecord(m_ChanelSubs.GetCount() - 1);
+        if (auto* chanel = reinterpret_cast<LCPTPIPDeviceChanel*>(rec->m_lParam)) {
+            const DWORD at = chanel->GetSubscribers().FindElem(rec);
+            if (at != kNone)
+                chanel->GetSubscribers().DelElem(at, 1);
+        }
+        rec->m_lParam = 0;
+        m_ChanelSubs.DelElem(m_ChanelSubs.GetCount() - 1, 1);
+        delete rec;
+    }
+}
+
+void CMainFrame::OnClose()
+{
+    // A close already waiting for the ports is not asked for again.
+    if (m_bClosePending)
+        return;
+    CVESKSysApp* app = GetVESKSysApp();
+    if (app && !app->CheckRight(2))
+        return;
+    if (MessageBoxA(GetSafeHwnd(), "Завершить работу системы ?", "Завершение работы", MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    // The disarmed segments are saved here once they exist.
+    if (PrepareClose())
+        DestroyWindow();
+}
+
+bool CMainFrame::PrepareClose()
+{
+    if (!m_Bus.BeginShutdown()) {
+        m_bClosePending = true;
+        return false;
+    }
+    m_Timers[3].Stop();
+    m_Timers[4].Stop();
+    m_Timers[5].Stop();
+    return true;
+}
+
+LRESULT CMainFrame::OnBusEvent(WPARAM wParam)
+{
+    const int result = m_Bus.OnPortEvent(wParam);
+    // Whatever the event (a write failure included), a pending close goes on once no port runs.
+    if (m_bClosePending && m_Bus.IsClosing() && (result == LCPTPIP::kAllIdle || m_Bus.AllPortsIdle())) {
+        m_Timers[3].Stop();
+        m_Timers[4].Stop();
+        m_Timers[5].Stop();
+        DestroyWindow();  // the frame is gone afterwards
+    }
+    return 1;
+}
+
+BOOL CMainFrame::DestroyWindow()
+{
+    if (!GetSafeHwnd())
+        return FALSE;
+    m_Timers[0].Stop();
+    m_Timers[1].Stop();
+    m_Timers[2].Stop();
+    UnsubscribeAll();
+    // The dialogs' commands leave the bus before the dialogs and the bus go.
+    for (auto& dlg : m_DeviceDlgs)
+        if (dlg) {
+            dlg->AbortBusCommands();
+            dlg->DestroyDialogWindow();
+        }
+    if (m_pArchive)
+        m_pArchive->Shutdown();
+    return CMDIFrameWnd::DestroyWindow();
+}
+
+void CMainFrame::OnDestroy()
+{
+    PowerOffIfAsked();
+}
+
+void CMainFrame::PowerOffIfAsked()
+{
+    if (!m_Settings.m_bPowerOffOnExit)
+        return;
+    char name[256] = {};
+    DWORD size = sizeof name;
+    if (!GetUserNameA(name, &size) || std::string(name) != "Работа")
+        return;
+    if (LCARC::EnableProcessTokenPrivilege(GetCurrentProcess()))
+        ExitWindowsEx(EWX_POWEROFF | EWX_FORCEIFHUNG, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_MAINTENANCE);
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    for (int i = 0; i < kTimerCount; ++i) {
+        if (!m_Timers[i].Tick(id))
+            continue;
+        switch (i + 1) {
+        case 1:
+            m_Timers[i].Stop();
+            if (m_pArchive)
+                m_pArchive->Wake();
+            break;
+        case 2:
+        case 3:
+        case 6:
+        case 7: m_Timers[i].Stop(); break;
+        case 4: m_Bus.SendOutChannels(); break;
+        case 5: PerSecondWork(); break;
+        default: break;
+        }
+    }
+}
+
+void CMainFrame::PerSecondWork()
+{
+    LCPTPIPDevices& devices = m_Bus.GetDevices();
+    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+        LCPTPIPDevice* d = devices.GetDevice(i);
+        if (!d)
+            continue;
+        d->m_dwCheckSumErrorsLast = d->m_dwCheckSumErrors.exchange(0);
+        d->m_dwCommandsLast = d->m_dwCommands.exchange(0);
+        d->m_dwOtherErrorsLast = d->m_dwOtherErrors.exchange(0);
+        d->GetSubscribers().Notify();
+    }
+    m_Bus.ProcessAutoOff();
+    for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
+        if (LCPTPIPPort* port = m_Bus.GetPort(i))
+            port->GrantOpen();
+}
+
+void CMainFrame::OnInitMenuPopup(CMenu*, UINT, BOOL sysMenu)
+{
+    if (sysMenu)
+        return;
+    CVESKSysApp* app = GetVESKSysApp();
+    if (CMenu* first = GetMenu()->GetSubMenu(0))
+        first->EnableMenuItem(ID_VIEW_RAS_USERS,
+                              MF_BYCOMMAND | (app && app->GetRAS() && app->GetRAS()->HasRight(SCRAS_RIGHT_ADMIN) ? MF_ENABLED : MF_GRAYED));
+}
+
+LRESULT CMainFrame::OnPortConverterEvent(WPARAM notice, LPARAM portText)
+{
+    const char* text = reinterpret_cast<const char*>(portText);
+    const std::string port = text ? text : "";
+    DWORD state = 0;
+    if (notice == 0xA00) {
+        PostArchiveEvent(1, time(nullptr), "№ " + port, "Подключен преобразователь USB-RS485");
+        state = 1;
+    } else if (notice == 0xB00 || notice == 0xB01) {
+        PostArchiveEvent(1, time(nullptr), "№ " + port,
+                         std::string("Отключен преобразователь USB-RS485(") + (notice == 0xB00 ? "запись" : "чтение") + ")");
+        state = 3;
+    } else {
+        return 0;
+    }
+    LCPTPIPDevices& devices = m_Bus.GetDevices();
+    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+        LCPTPIPDevice* d = devices.GetDevice(i);
+        if (!d || StrFormat("%04u", static_cast<unsigned>(d->GetPort())) != port)
+            continue;
+        if (d->IsType(kConverterType))
+            d->SetChanelState(LCPTPIPDevice::KindDevice, 0, state);
+        else if (state == 1)
+            d->SetDefaultSpeed(false);
+    }
+    return 1;
+}
+
+void CMainFrame::ResetStatusText()
+{
+    m_wndStatusBar.SetPaneText(0, LCLoadString(AFX_IDS_IDLEMESSAGE).c_str());
+}
+
+void CMainFrame::UpdatePortPanes()
+{
+    for (DWORD i = 0; i < 3; ++i) {
+        std::string text;
+        if (i < m_Bus.GetPortCount())
+            if (LCPTPIPPort* port = m_Bus.GetPort(i))
+                text = StrFormat("%s [%lu/%lu]", port->GetPortText().c_str(), static_cast<unsigned long>(port->m_dwFrames.exchange(0)),
+                                 static_cast<unsigned long>(port->m_dwErrors.exchange(0)));
+        m_wndStatusBar.SetPaneText(2 + static_cast<int>(i), text.c_str());
+    }
+}
+
+void CMainFrame::PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message)
+{
+    if (!m_pArchive)
+        return;
+    SCArchMsgData msg;
+    msg.m_nKind = kind;
+    msg.m_Time = static_cast<LONGLONG>(when);
+    msg.m_strSegment = source;
+    msg.m_strMessage = message;
+    if (CVESKSysApp* app = GetVESKSysApp(); app && app->GetRAS())
+        app->GetRAS()->GetUserDisplayName(msg.m_strUser, app->GetRAS()->m_CurrentUser.m_ID);
+    if (m_pArchive->AddMsgData(msg) && !m_Timers[0].IsRunning())
+        m_Timers[0].Start();
+}
+
+CVESKSysView* CMainFrame::GetActiveSysView() const
+{
+    return dynamic_cast<CVESKSysView*>(GetActiveView());
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case kMsgBusEvent: return OnBusEvent(wParam);
+    case kMsgPollDone:
+    case kMsgChanelState: return 0;  // the poll decoding and the segment states handle these
+    case kMsgLinkFailed: return 1;
+    case kMsgLinkConnect: return 1;
+    case kMsgModemText: return 0;
+    case kMsgConverter: return OnPortConverterEvent(wParam, lParam);
+    case kMsgCurrentUser: return 0;
+    case WM_WINDOWPOSCHANGING:
+        if (m_bPositionLock && lParam)
+            reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOMOVE | SWP_NOSIZE;
+        return 0;
+    case WM_DESTROY: {
+        const LRESULT r = CMDIFrameWnd::WindowProc(message, wParam, lParam);
+        OnDestroy();
+        return r;
+    }
+    default: return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,130 @@
+// The main frame: the run-time root of the workstation. Its constructor loads the installation
+// (ports, devices, segments, output channels, the modem table), builds the long-lived objects and
+// owns them; its window is full-screen with the status bar of the port counters; closing it is the
+// orderly shutdown (right 2, confirmation, station links closed, busy ports waited for, archive
+// threads stopped, power-off where the account and the settings allow it).
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/core/LCPTPIP.h"
+#include "bus/core/LCPTPIPDevices.h"
+#include "foundation/LCHWNDMessages.h"
+#include "foundation/LCWndTimer.h"
+#include "foundation/LCWorkstationSettings.h"
+#include "ui/CControlBar.h"
+#include "ui/CMDIFrameWnd.h"
+#include "workstation/WSFrameParts.h"
+#include "workstation/archive/SCArch.h"
+
+class CVESKSysView;
+
+// A station's identity in the control handover.
+struct WSStationIdentity {
+    std::string name;
+    int priority = 255;
+    std::string priorityText = "255";
+};
+
+// A remote station host that segments are served through, with the names of those segments.
+struct WSRemoteHost {
+    std::string host;
+    std::vector<std::string> segments;
+};
+
+class CMainFrame : public CMDIFrameWnd {
+    DECLARE_DYNAMIC(CMainFrame)
+public:
+    static constexpr UINT kMsgBusEvent = 0x2400;
+    static constexpr UINT kMsgPollDone = 0x2401;
+    static constexpr UINT kMsgChanelState = 0x2402;
+    static constexpr UINT kMsgLinkFailed = 0x2403;
+    static constexpr UINT kMsgLinkConnect = 0x2404;
+    static constexpr UINT kMsgModemText = 0x2405;
+    static constexpr UINT kMsgConverter = 0x2406;
+    static constexpr UINT kMsgCurrentUser = 0x2407;
+    static constexpr int kTimerCount = 7;
+
+    // Loads everything; raises an int code (1: the modem table failed) or lets a loader's error pass.
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate() override;
+    void OnClose() override;
+    // True when the window may go now; false while busy ports are stopping.
+    bool PrepareClose();
+    BOOL DestroyWindow() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    LRESULT OnBusEvent(WPARAM wParam);
+    LRESULT OnPortConverterEvent(WPARAM notice, LPARAM portText);
+    void ResetStatusText();
+    void UpdatePortPanes();
+    // Queues an archive event with the current operator's name and arms the writer's wake-up.
+    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message);
+    CVESKSysView* GetActiveSysView() const;
+
+    LCPTPIP& GetBus() { return m_Bus; }
+    SCArch* GetArchive() { return m_pArchive.get(); }
+    LCPTPIPDevices& GetRemoteDevices() { return m_RemoteDevices; }
+    const std::vector<WSRemoteHost>& GetRemoteHosts() const { return m_RemoteHosts; }
+    const LCWorkstationSettings& GetSettings() const { return m_Settings; }
+    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CToolBar& GetToolBar() { return m_wndToolBar; }
+    LCWndTimer& GetTimer(int number) { return m_Timers[number - 1]; }
+    WSDeviceDlg* GetDeviceDlg(size_t index) const { return m_DeviceDlgs[index].get(); }
+    bool IsClosePending() const { return m_bClosePending; }
+    bool IsPositionLocked() const { return m_bPositionLock; }
+
+    // The modem table's loader until the modem links exist: it raises an int code on failure.
+    using ModemTableLoader = std::function<void(const std::string& path)>;
+    static void SetModemTableLoader(ModemTableLoader loader);
+
+private:
+    void SubscribeChanels();
+    void SubscribePolls();
+    void BindRemoteSegments();
+    void UnsubscribeAll();
+    void PerSecondWork();
+    void OnDestroy();
+    void PowerOffIfAsked();
+
+    // 1: the seven timers.
+    std::array<LCWndTimer, kTimerCount> m_Timers;
+    // 2: the bars.
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    // 3: subscriptions.
+    LCHWNDMessages m_ChanelSubs;
+    LCHWNDMessage m_PollRec;
+    LCHWNDMessage m_UserRec;
+    LCHWNDMessage m_PortRec;
+    // 4: flags.
+    bool m_bPositionLock = false;
+    bool m_bClosePending = false;
+    int m_nSelectedSegment = -1;
+    // 5, 6: the bus and the remote stations' devices.
+    LCPTPIP m_Bus;
+    LCPTPIPDevices m_RemoteDevices;
+    // 7: the event archive, opened with the frame.
+    std::unique_ptr<SCArch> m_pArchive;
+    // 8: the remote hosts the station links will serve.
+    std::vector<WSRemoteHost> m_RemoteHosts;
+    // 11, 12: identities and network settings.
+    WSStationIdentity m_OwnStation;
+    WSStationIdentity m_MasterStation;
+    DWORD m_dwNetSetting1 = 30;
+    DWORD m_dwNetSetting2 = 60;
+    DWORD m_dwNetMode = 0;
+    LCWorkstationSettings m_Settings;
+    // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
+    std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
+};

@@ -1,0 +1,261 @@
+#include "workstation/VESKSys.h"
+
+#include <QApplication>
+
+#include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
+#include "foundation/LCStringTable.h"
+#include "platform/AppPath.h"
+#include "platform/LastError.h"
+#include "platform/MessageBox.h"
+#include "platform/PlatformFile.h"
+#include "platform/SingleInstance.h"
+#include "resources/VeskResources.h"
+#include "rights/SCRAS.h"
+#include "rights/SCRASRightRec.h"
+#include "ui/PCCommonDlg.h"
+#include "workstation/MainFrm.h"
+#include "workstation/VESKSysDoc.h"
+#include "workstation/WSStartupError.h"
+
+const CFont* g_pDlgFont21 = nullptr;
+const CFont* g_pDlgFont18 = nullptr;
+const CFont* g_pDlgFont22 = nullptr;
+const CFont* g_pDlgFont16 = nullptr;
+
+namespace {
+
+constexpr UINT kStartBox = MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST;
+
+void StartFailure(const std::string& text)
+{
+    MessageBoxA(nullptr, text.c_str(), LCLoadString(IDS_START_IMPOSSIBLE).c_str(), kStartBox);
+}
+
+}  // namespace
+
+CVESKSysApp* GetVESKSysApp()
+{
+    return dynamic_cast<CVESKSysApp*>(AfxGetApp());
+}
+
+CVESKSysApp::CVESKSysApp() = default;
+
+CVESKSysApp::~CVESKSysApp()
+{
+    if (m_hMutex)
+        CloseMutexHandle(m_hMutex);
+}
+
+void CVESKSysApp::GetAppFolder(std::string& folder) const
+{
+    if (!AppGetModuleFolder(folder))
+        folder.clear();
+}
+
+bool CVESKSysApp::OpenRAS()
+{
+    std::string folder;
+    GetAppFolder(folder);
+    LCFileName path;
+    path.SetFromResource(folder, IDS_PATH_RIGHTS);
+    path.Normalize();
+    m_bRightsFileMissing = !PlatformPathExists(path.m_strPath);
+    std::string error;
+    m_pRAS = std::make_unique<SCRAS>(path.m_strPath, error);
+    if (m_pRAS && error.empty())
+        return true;
+    m_pRAS.reset();
+    MessageBoxA(nullptr, error.c_str(), "Запуск системы невозможен", MB_ICONERROR);
+    return false;
+}
+
+void CVESKSysApp::CreateAppFont()
+{
+    m_AppFont.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, "Microsoft Sans Serif");
+}
+
+void CVESKSysApp::InitDialogProfiles()
+{
+    PCSetAppDlgPresets();
+    static const int kHeights[4] = {21, 18, 22, 16};
+    for (int i = 0; i < 4; ++i)
+        m_DlgFonts[i].CreateFont(kHeights[i], 0, 0, 0, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    g_pDlgFont21 = &m_DlgFonts[0];
+    g_pDlgFont18 = &m_DlgFonts[1];
+    g_pDlgFont22 = &m_DlgFonts[2];
+    g_pDlgFont16 = &m_DlgFonts[3];
+}
+
+BOOL CVESKSysApp::InitInstance()
+{
+    // 1: one workstation per machine.
+    m_hMutex = CreateMutexA(nullptr, TRUE, "VESKSYS");
+    if (!m_hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+        MessageBoxA(nullptr, "Программа уже запущена.", LCLoadString(IDS_START_IMPOSSIBLE).c_str(), MB_ICONERROR);
+        return FALSE;
+    }
+    // 2-4: the common controls, sockets and OLE have no start-up of their own here.
+    if (!OpenRAS())
+        return FALSE;
+    CreateAppFont();
+
+    AddDocTemplate(std::make_unique<CMultiDocTemplate>(
+        IDR_VESKSYSTYPE, [] { return std::make_unique<CVESKSysDoc>(); },
+        [] { return std::make_unique<CChildFrame>(); }, [] { return std::make_unique<CVESKSysView>(); }));
+
+    // 8: the frame loads the installation; whatever it raises ends start-up with one message, and
+    // what it had built (the ports with their threads) is gone by then.
+    CMainFrame* frame = nullptr;
+    try {
+        frame = new CMainFrame();
+    } catch (int code) {
+        m_pMainWnd = nullptr;
+        StartFailure(code == 1 ? "Ошибка загрузки файла параметров модемных соединений."
+                               : "Неизвестная ошибка при запуске системы.");
+        return FALSE;
+    } catch (const WSStartupError& e) {
+        m_pMainWnd = nullptr;
+        StartFailure(e.what());
+        return FALSE;
+    } catch (CException* e) {
+        m_pMainWnd = nullptr;
+        char buf[1024] = {};
+        e->GetErrorMessage(buf, sizeof buf);
+        const std::string text = buf;
+        e->Delete();
+        StartFailure("Ошибка загрузки файлов конфигурации системы.\n\n" + text);
+        return FALSE;
+    } catch (const std::exception& e) {
+        m_pMainWnd = nullptr;
+        StartFailure(std::string("Ошибка загрузки файлов конфигурации системы.\n\n") + e.what());
+        return FALSE;
+    }
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        // The window is gone and the frame with it.
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+
+    // 9: the installation document.
+    CCommandLineInfo cmd;
+    ParseCommandLine(cmd);
+    if (cmd.m_nShellCommand == CCommandLineInfo::FileNew) {
+        std::string folder;
+        GetAppFolder(folder);
+        if (!OpenDocumentFile((folder + LCLoadString(IDS_PATH_DOCUMENT)).c_str()))
+            return FALSE;
+    } else if (!ProcessShellCommand(cmd)) {
+        return FALSE;
+    }
+
+    // 10: the menu keeps only the archive and the end of work.
+    if (CMenu* popup = frame->GetMenu()->GetSubMenu(0)) {
+        for (UINT id : {ID_VIEW_LOGIN, ID_VIEW_RAS_USERS, ID_VIEW_ADJUST}) {
+            const int pos = popup->FindCommand(id);
+            if (pos >= 0)
+                popup->RemoveMenu(static_cast<UINT>(pos), MF_BYPOSITION);
+        }
+        frame->DrawMenuBar();
+    }
+
+    InitDialogProfiles();
+    frame->ShowWindow(m_nCmdShow);
+    frame->UpdateWindow();
+
+    if (m_bRightsFileMissing) {
+        const char* text =
+            "Файл базы данных системы прав доступа не найден. Используется база данных по умолчанию; "
+            "изменения прав доступа будут действовать до завершения работы программы.";
+        frame->PostArchiveEvent(0, time(nullptr), "Система прав доступа", text);
+        // Shown once the window is up, without holding up the start.
+        const HWND owner = frame->GetSafeHwnd();
+        const std::string copy = text;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, copy] {
+                if (IsWindow(owner))
+                    MessageBoxA(owner, copy.c_str(), "Система прав доступа", MB_OK | MB_ICONWARNING);
+            },
+            Qt::QueuedConnection);
+    }
+    return TRUE;
+}
+
+int CVESKSysApp::ExitInstance()
+{
+    // The operator dialogs are made by the rights and archive windows once they exist.
+    m_pRAS.reset();
+    if (m_hMutex) {
+        CloseMutexHandle(m_hMutex);
+        m_hMutex = nullptr;
+    }
+    return CWinApp::ExitInstance();
+}
+
+CVESKSysView* CVESKSysApp::GetActiveSysView() const
+{
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    return frame && IsWindow(frame->GetSafeHwnd()) ? frame->GetActiveSysView() : nullptr;
+}
+
+bool CVESKSysApp::QueryRight(int right)
+{
+    return m_pRAS && m_pRAS->HasRight(static_cast<ULONGLONG>(right));
+}
+
+bool CVESKSysApp::CheckRight(int right)
+{
+    if (QueryRight(right))
+        return true;
+    // The refused right's name, from the current group's rights table.
+    std::string name;
+    if (m_pRAS) {
+        SCRASUserGroupRightsDBT& rights = m_pRAS->m_CurrentGroup.m_Rights;
+        const DWORD row = rights.GetField(SCRAS_RIGHT_ID).FindValueAsU64(static_cast<ULONGLONG>(right));
+        if (row != LCDB_NOT_FOUND) {
+            SCRASRightRec rec;
+            rec.Read(rights, row);
+            name = rec.m_strName;
+        }
+    }
+    m_strAccessDenied = "Отсутствует разрешение на выполнение действия:\n«" + name +
+                        "».\n\nНажмите кнопку «Сменить пользователя», чтобы зарегистрироваться в системе от имени "
+                        "пользователя, имеющего данное разрешение, и повторите попытку выполнения действия или "
+                        "отмените его кнопкой «Отмена».";
+    ShowAccessDeniedDlg();
+    return false;
+}
+
+BOOL CVESKSysApp::OnCommand(UINT id)
+{
+    switch (id) {
+    case ID_VIEW_ARCHIVE:
+        if (CheckRight(6))
+            ShowArchDlg();
+        return TRUE;
+    case ID_VIEW_LOGIN: ShowLoginDlg(); return TRUE;
+    case ID_VIEW_ADJUST: ShowAdjustDlg(); return TRUE;
+    case ID_VIEW_RAS_USERS:
+        if (CheckRight(1))
+            ShowRASUsersDlg();
+        return TRUE;
+    case ID_FILE_OPEN: return TRUE;
+    default: return CWinApp::OnCommand(id);
+    }
+}
+
+// The operator dialogs come with the rights and archive windows; until then their commands do
+// nothing but the access-denied text, which a message box shows.
+void CVESKSysApp::ShowArchDlg() {}
+void CVESKSysApp::ShowLoginDlg() {}
+void CVESKSysApp::ShowChangePasswordDlg() {}
+void CVESKSysApp::ShowAdjustDlg() {}
+void CVESKSysApp::ShowRASUsersDlg() {}
+
+void CVESKSysApp::ShowAccessDeniedDlg()
+{
+    MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, m_strAccessDenied.c_str(), "Система прав доступа",
+                MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+}
