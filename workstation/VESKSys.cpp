@@ -17,6 +17,12 @@
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/WSStartupError.h"
+#include "workstation/archdlg/PCArchContext.h"
+#include "workstation/archdlg/PCArchDlg.h"
+#include "workstation/archdlg/PCArchTemplates.h"
+#include "workstation/archdlg/PCFilterDlg.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPSegment.h"
 
 const CFont* g_pDlgFont21 = nullptr;
 const CFont* g_pDlgFont18 = nullptr;
@@ -185,7 +191,10 @@ BOOL CVESKSysApp::InitInstance()
 
 int CVESKSysApp::ExitInstance()
 {
-    // The operator dialogs are made by the rights and archive windows once they exist.
+    // The rights dialogs are made by the rights windows once they exist.
+    PCDeleteFilterDlg();
+    m_pArchDlg.reset();
+    PCGetArchContext() = PCArchContext();
     m_pRAS.reset();
     if (m_hMutex) {
         CloseMutexHandle(m_hMutex);
@@ -246,9 +255,46 @@ BOOL CVESKSysApp::OnCommand(UINT id)
     }
 }
 
-// The operator dialogs come with the rights and archive windows; until then their commands do
-// nothing but the access-denied text, which a message box shows.
-void CVESKSysApp::ShowArchDlg() {}
+void CVESKSysApp::FillArchContext()
+{
+    PCArchContext& c = PCGetArchContext();
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    c.pArch = frame ? frame->GetArchive() : nullptr;
+    c.pRights = m_pRAS.get();
+    c.checkRight = [this](int right) { return CheckRight(right); };
+    c.hasRight = [this](int right) { return QueryRight(right); };
+    c.strTitle = LCLoadString(IDR_MAINFRAME);
+    if (c.strTitle.empty())
+        c.strTitle = "Тесморин-М КСБ";
+    c.segments.clear();
+    if (frame) {
+        LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+        for (DWORD i = 0; i < segments.GetCount(); ++i) {
+            const LCPTPIPSegment* s = segments.GetSegment(i);
+            if (!s)
+                continue;
+            c.segments.push_back({s->GetName(), s->GetDeviceType(), s->GetRemoteStation(), s->GetSerial(),
+                                  s->GetDevice() ? s->GetDevice()->GetPort() : 0});
+        }
+    }
+}
+
+// Made modeless on first use; later commands show it again and activate it.
+void CVESKSysApp::ShowArchDlg()
+{
+    if (m_pArchDlg && m_pArchDlg->GetSafeHwnd()) {
+        m_pArchDlg->StartFadeIn();
+        m_pArchDlg->SetFocus();
+        return;
+    }
+    FillArchContext();
+    m_pArchDlg = std::make_unique<PCArchDlg>();
+    if (!m_pArchDlg->Create(IDD_ARCH, nullptr))
+        m_pArchDlg.reset();
+}
+
+// The rights dialogs come with the rights windows; until then their commands do nothing but the
+// access-denied text, which a message box shows.
 void CVESKSysApp::ShowLoginDlg() {}
 void CVESKSysApp::ShowChangePasswordDlg() {}
 void CVESKSysApp::ShowAdjustDlg() {}

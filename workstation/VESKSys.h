@@ -12,6 +12,7 @@
 #include "ui/CWinApp.h"
 
 class CVESKSysView;
+class PCArchDlg;
 class SCRAS;
 
 class CVESKSysApp : public CWinApp {
@@ -53,12 +54,16 @@ protected:
     virtual bool QueryRight(int right);
 
     std::unique_ptr<SCRAS> m_pRAS;
+    // The archive viewer, made on the first archive command.
+    std::unique_ptr<PCArchDlg> m_pArchDlg;
 
 private:
     HANDLE m_hMutex = nullptr;
     CFont m_AppFont;
     std::array<CFont, 4> m_DlgFonts;
     bool m_bRightsFileMissing = false;
+    // The archive dialogs' context: the frame's archive and segments, the rights.
+    void FillArchContext();
     std::string m_strAccessDenied;
 };
 

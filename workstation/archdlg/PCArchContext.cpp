@@ -1,11 +1,19 @@
 #include "workstation/archdlg/PCArchContext.h"
 
 #include "rights/SCRAS.h"
+#include "workstation/archdlg/PCFilterDlg.h"
 
 PCArchContext& PCGetArchContext()
 {
     static PCArchContext context;
     return context;
+}
+
+void PCArchReleaseArchive()
+{
+    if (PCFilterDlg* filter = PCGetFilterDlg())
+        filter->StopQuery();
+    PCGetArchContext().pArch = nullptr;
 }
 
 bool PCArchHasRight(int right)

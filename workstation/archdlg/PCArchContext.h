@@ -39,6 +39,9 @@ struct PCArchContext {
 
 // The context of this run.
 PCArchContext& PCGetArchContext();
+// Before the archive shuts down: a running filter query is interrupted and waited for, and the
+// dialogs let go of the archive (they show nothing new afterwards).
+void PCArchReleaseArchive();
 
 // The rights check through the context.
 bool PCArchCheckRight(int right);

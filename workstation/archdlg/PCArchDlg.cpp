@@ -29,15 +29,15 @@ PCArchDlg::PCArchDlg() : PCCommonDlg(IDD_ARCH, kArchProfile)
 PCArchDlg::~PCArchDlg()
 {
     m_UserWatch.Stop();
-    if (m_pArch && m_hWnd)
-        m_pArch->SetViewer(nullptr);
+    if (SCArch* arch = Arch(); arch && m_hWnd)
+        arch->SetViewer(nullptr);
 }
+
+SCArch* PCArchDlg::Arch() { return PCGetArchContext().pArch; }
 
 BOOL PCArchDlg::OnInitDialog()
 {
     PCCommonDlg::OnInitDialog();
-    m_pArch = PCGetArchContext().pArch;
-
     PCSubclassTableList(m_List, this, IDC_ARCH_LIST, LVS_EX_FULLROWSELECT);
     m_List.SetData(&m_Table);
     for (DWORD f = 0; f < sizeof kColumns / sizeof kColumns[0]; ++f)
@@ -49,9 +49,9 @@ BOOL PCArchDlg::OnInitDialog()
         if (CWndWidget* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);
 
-    if (m_pArch) {
-        m_pArch->SetViewer(m_hWnd);
-        m_pArch->RequestLastPage();
+    if (SCArch* arch = Arch()) {
+        arch->SetViewer(m_hWnd);
+        arch->RequestLastPage();
     }
 
     m_ToolTip.Create(this);
@@ -88,8 +88,8 @@ void PCArchDlg::AddTip(UINT id, const char* text)
 void PCArchDlg::OnDestroy()
 {
     m_UserWatch.Stop();
-    if (m_pArch)
-        m_pArch->SetViewer(nullptr);
+    if (SCArch* arch = Arch())
+        arch->SetViewer(nullptr);
     PCCommonDlg::OnDestroy();
 }
 
@@ -119,8 +119,8 @@ LRESULT PCArchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == SCARCH_MSG_PAGE_LOADED) {
         CtlGuardedVoid([&] {
-            if (m_pArch)
-                m_pArch->TakePage(m_Table);
+            if (SCArch* arch = Arch())
+                arch->TakePage(m_Table);
             UpdatePageInfo();
         });
         return 0;
@@ -135,12 +135,13 @@ LRESULT PCArchDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PCArchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (HIWORD(wParam) != BN_CLICKED || !m_pArch)
+    SCArch* arch = Arch();
+    if (HIWORD(wParam) != BN_CLICKED || !arch)
         return PCCommonDlg::OnCommand(wParam, lParam);
     switch (LOWORD(wParam)) {
     case IDC_ARCH_FOLLOW: OnFollow(); return TRUE;
     case IDC_ARCH_FIRST: GoToPage(0); return TRUE;
-    case IDC_ARCH_LAST: GoToPage(m_pArch->GetLastPage()); return TRUE;
+    case IDC_ARCH_LAST: GoToPage(arch->GetLastPage()); return TRUE;
     case IDC_ARCH_PREV: OnPrevNext(-1); return TRUE;
     case IDC_ARCH_NEXT: OnPrevNext(1); return TRUE;
     case IDC_ARCH_GOTO: OnChoosePage(); return TRUE;
@@ -152,18 +153,19 @@ BOOL PCArchDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void PCArchDlg::OnFollow()
 {
-    if (!m_pArch)
+    SCArch* arch = Arch();
+    if (!arch)
         return;
     const bool follow = PCIsDlgButtonChecked(this, IDC_ARCH_FOLLOW);
-    m_pArch->SetFollowLast(follow);
+    arch->SetFollowLast(follow);
     if (follow)
-        m_pArch->RequestLastPage();
+        arch->RequestLastPage();
 }
 
 void PCArchDlg::GoToPage(DWORD page)
 {
-    if (m_pArch)
-        m_pArch->RequestPage(page);
+    if (SCArch* arch = Arch())
+        arch->RequestPage(page);
 }
 
 void PCArchDlg::OnPrevNext(int delta)
@@ -171,8 +173,11 @@ void PCArchDlg::OnPrevNext(int delta)
     for (UINT id : {IDC_ARCH_PREV, IDC_ARCH_NEXT})
         if (CWndWidget* w = GetDlgItem(id))
             w->EnableWindow(FALSE);
-    const DWORD cur = m_pArch->GetCurrentPage();
-    if (delta < 0 ? cur == 0 : cur >= m_pArch->GetLastPage()) {
+    SCArch* arch = Arch();
+    if (!arch)
+        return;
+    const DWORD cur = arch->GetCurrentPage();
+    if (delta < 0 ? cur == 0 : cur >= arch->GetLastPage()) {
         UpdatePageInfo();
         return;
     }
@@ -191,17 +196,18 @@ void PCArchDlg::OnFilter() { PCShowFilterDlg(); }
 
 void PCArchDlg::UpdatePageInfo()
 {
-    if (!m_pArch)
+    SCArch* arch = Arch();
+    if (!arch)
         return;
-    const DWORD pages = m_pArch->GetPageCount();
-    const DWORD cur = m_pArch->GetCurrentPage();
+    const DWORD pages = arch->GetPageCount();
+    const DWORD cur = arch->GetCurrentPage();
     auto set = [&](UINT id, const std::string& text) {
         if (CWndWidget* w = GetDlgItem(id))
             w->SetWindowText(text.c_str());
     };
     // An empty archive has no page to show: "0/0".
     set(IDC_ARCH_PAGES, pages ? StrFormat("%u/%u", cur + 1, pages) : std::string("0/0"));
-    set(IDC_ARCH_COUNT, StrFormat("%u", m_pArch->GetRecordCount()));
+    set(IDC_ARCH_COUNT, StrFormat("%u", arch->GetRecordCount()));
     m_PageEdit.SetWindowText(StrFormat("%u", pages ? cur + 1 : 0).c_str());
     if (CWndWidget* w = GetDlgItem(IDC_ARCH_PREV))
         w->EnableWindow(pages && cur != 0);

@@ -31,12 +31,13 @@ public:
     // Moves to a page (clamped to the last) and asks the reader for it.
     void GoToPage(DWORD page);
     void UpdatePageInfo();
+    // The archive of the context; null once it has been let go.
+    static SCArch* Arch();
 
     LCDBTableCtrl m_List;
     SCArchDBT m_Table;
     LCEdit m_PageEdit;
     LCToolTipCtrl1 m_ToolTip;
-    SCArch* m_pArch = nullptr;
     PCArchPrintout m_Printout;
 
 protected:
