@@ -1,0 +1,59 @@
+// The "Архив ..." command: the viewer under right 6, made once and shown again, and gone in order
+// when the workstation closes.
+#include <gtest/gtest.h>
+
+#include "tests/workstation/app/AppTestKit.h"
+#include "workstation/archdlg/PCArchContext.h"
+#include "workstation/archdlg/PCArchDlg.h"
+#include "workstation/archdlg/PCArchTemplates.h"
+
+using namespace apptest;
+
+namespace {
+
+using ArchiveCommandTest = WorkstationTest;
+
+class ArchApp : public TestApp {
+public:
+    PCArchDlg* Viewer() const { return m_pArchDlg.get(); }
+};
+
+}  // namespace
+
+TEST_F(ArchiveCommandTest, ShowsOneViewerUnderRightSix)
+{
+    ArchApp app;
+    bool mayView = false;
+    app.SetRights([&](int right) { return right != 6 || mayView; });
+    ASSERT_TRUE(app.InitInstance());
+    boxes.Clear();
+
+    app.OnCommand(ID_VIEW_ARCHIVE);
+    EXPECT_EQ(app.Viewer(), nullptr);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("Отсутствует разрешение на выполнение действия"), std::string::npos);
+
+    mayView = true;
+    app.OnCommand(ID_VIEW_ARCHIVE);
+    PCArchDlg* viewer = app.Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->IsWindowVisible());
+    EXPECT_EQ(PCGetArchContext().pArch, app.Frame()->GetArchive());
+    EXPECT_EQ(PCGetArchContext().segments.size(), app.Frame()->GetBus().GetSegments().GetCount());
+    const HWND hwnd = viewer->GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([&] { return viewer->GetDlgItem(IDC_ARCH_PAGES)->GetWindowText() != ""; }));
+
+    // Closed, then the command again: the same window comes back.
+    ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !viewer->IsWindowVisible(); }));
+    app.OnCommand(ID_VIEW_ARCHIVE);
+    EXPECT_EQ(app.Viewer(), viewer);
+    EXPECT_EQ(viewer->GetSafeHwnd(), hwnd);
+    EXPECT_TRUE(PumpUntil([&] { return viewer->IsWindowVisible() != FALSE; }));
+
+    // The frame lets the viewer go of its archive before the archive closes.
+    EXPECT_TRUE(CloseWorkstation(app));
+    EXPECT_EQ(PCGetArchContext().pArch, nullptr);
+    app.ExitInstance();
+    EXPECT_EQ(app.Viewer(), nullptr);
+}
