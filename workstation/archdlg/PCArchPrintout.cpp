@@ -86,9 +86,13 @@ std::string PCArchPrintout::FormatRecords(LCDBTable& table, const std::vector<DW
 
 bool PCArchPrintout::Print(const std::string& cp1251Text, HWND owner)
 {
+    const std::string previous = m_strFile;
     if (!WriteFile(Cp1251ToUtf8(cp1251Text), owner))
         return false;
+    // The previous printout goes with its viewer.
     EndViewer();
+    if (!previous.empty())
+        ::unlink(previous.c_str());
     StartViewer();
     return true;
 }
@@ -126,9 +130,6 @@ bool PCArchPrintout::WriteFile(const std::string& utf8, HWND owner)
         Warn(owner, "Не удалось записать файл печати " + path + ":\n" + Utf8ToCp1251(std::strerror(err)));
         return false;
     }
-    // The previous printout's file goes with its viewer.
-    if (!m_strFile.empty() && !IsViewerRunning())
-        ::unlink(m_strFile.c_str());
     m_strFile = path;
     return true;
 }

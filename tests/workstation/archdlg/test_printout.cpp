@@ -56,6 +56,8 @@ TEST_F(Printout, SecondPrintoutEndsTheFirstViewerOnly)
     // Another dialog's viewer is left alone.
     EXPECT_TRUE(Alive(other));
     EXPECT_EQ(ReadFile(first.GetFilePath()), "c\r\n");
+    // Only the current printouts stay in the temporary folder.
+    EXPECT_EQ(TempFiles().size(), 2u);
 }
 
 TEST_F(Printout, MissingTemporaryFolderIsReportedAndNothingStarts)
