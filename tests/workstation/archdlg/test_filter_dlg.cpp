@@ -66,7 +66,8 @@ TEST_F(FilterDlg, ApplyFillsTheResultPage)
     m_dlg->m_Tab2.m_Types[3][0u].SetValueAsBOOL(TRUE);
     m_dlg->m_Tab3.m_Segments[2][0u].SetValueAsBOOL(FALSE);
     m_dlg->m_Tab3.m_Segments[3][0u].SetValueAsBOOL(FALSE);
-    m_dlg->OnApply();
+    // Enter on a page applies the filter.
+    ::SendMessage(m_dlg->m_Tab2.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(m_dlg->IsQueryRunning());
     EXPECT_FALSE(ApplyEnabled());
     EXPECT_EQ(m_dlg->m_Tab.GetCurSel(), 0);
@@ -88,6 +89,14 @@ TEST_F(FilterDlg, ApplyFillsTheResultPage)
 
     m_dlg->m_Tab.SelectTab(2);
     Screenshot(m_dlg->GetWidget(), "arch_filter_segments.png");
+
+    // Escape on a page closes the filter; it comes back as it was.
+    ::SendMessage(m_dlg->m_Tab3.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsWindowVisible(); }));
+    EXPECT_EQ(PCShowFilterDlg(), m_dlg);
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->IsWindowVisible() != FALSE; }));
+    EXPECT_EQ(m_dlg->m_Tab.GetCurSel(), 1);
+    EXPECT_EQ(m_dlg->m_Tab1.m_Table.m_nRecords, 25u);
 }
 
 TEST_F(FilterDlg, NoSegmentOrNoTypeIsRefused)
