@@ -41,15 +41,19 @@ TEST_F(ArchiveCommandTest, ShowsOneViewerUnderRightSix)
     EXPECT_EQ(PCGetArchContext().pArch, app.Frame()->GetArchive());
     EXPECT_EQ(PCGetArchContext().segments.size(), app.Frame()->GetBus().GetSegments().GetCount());
     const HWND hwnd = viewer->GetSafeHwnd();
-    ASSERT_TRUE(PumpUntil([&] { return viewer->GetDlgItem(IDC_ARCH_PAGES)->GetWindowText() != ""; }));
+    EXPECT_NE(viewer->GetDlgItem(IDC_ARCH_PAGES)->GetWindowText(), "");
 
-    // Closed, then the command again: the same window comes back.
+    // Closed, then the command again: the same window comes back. The fade is stepped by hand, so
+    // that the viewer is never painted here (the threaded tests run this binary).
     ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !viewer->IsWindowVisible(); }));
+    for (int i = 0; i < 10 && viewer->m_nTimer; ++i)
+        ::SendMessage(hwnd, WM_TIMER, viewer->m_nTimer, 0);
+    EXPECT_FALSE(viewer->IsWindowVisible());
     app.OnCommand(ID_VIEW_ARCHIVE);
     EXPECT_EQ(app.Viewer(), viewer);
     EXPECT_EQ(viewer->GetSafeHwnd(), hwnd);
-    EXPECT_TRUE(PumpUntil([&] { return viewer->IsWindowVisible() != FALSE; }));
+    EXPECT_TRUE(viewer->IsWindowVisible());
+    viewer->ShowWindow(SW_HIDE);
 
     // The frame lets the viewer go of its archive before the archive closes.
     EXPECT_TRUE(CloseWorkstation(app));

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "tests/ui/test_gdi_app.h"
-#include "tests/workstation/archive/ArchTestUtil.h"
+#include "tests/workstation/archdlg/ArchRows.h"
 #include "ui/PCCommonDlg.h"
 #include "workstation/archdlg/PCArchContext.h"
 #include "workstation/archdlg/PCFilterDlg.h"
@@ -32,25 +32,6 @@ inline bool WaitFor(const std::function<bool()>& cond)
         PumpPostedMessages();
     }
     return true;
-}
-
-// Rows id 1..n: datetime base + 60 * (i - 1), the segment and message of a row function.
-inline void FillRows(archtest::RawDB& db, int n, LONGLONG base,
-                     const std::function<std::pair<std::string, std::string>(int)>& row)
-{
-    db.Exec("BEGIN;");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db.get(), "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);", -1, &st, nullptr);
-    for (int i = 1; i <= n; ++i) {
-        const auto [segment, message] = row(i);
-        sqlite3_bind_int64(st, 1, base + 60LL * (i - 1));
-        sqlite3_bind_text(st, 2, segment.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, message.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    db.Exec("COMMIT;");
 }
 
 inline std::string ReadFile(const std::string& path)

@@ -1,16 +1,28 @@
 // The filter's statement, MATCHMESS and the query worker.
 #include <sqlite3.h>
 
-#include "ArchDlgTestKit.h"
+#include "tests/workstation/archdlg/ArchRows.h"
+#include "workstation/archdlg/PCArchContext.h"
 #include "workstation/archdlg/PCFilterQuery.h"
 #include "workstation/archdlg/PCFilterTab2Dlg.h"
 #include "workstation/archdlg/PCFilterTab3Dlg.h"
 #include "workstation/archdlg/PCMatchMess.h"
 
-using namespace archdlgtest;
+using archdlgtest::FillRows;
+using archtest::WaitFor;
 
 namespace {
-class FilterQuery : public ArchDlgFixture {};
+// The query's tables and pages need no window; the context starts empty.
+class FilterQuery : public archtest::ArchFolder {
+protected:
+    void SetUp() override
+    {
+        archtest::ArchFolder::SetUp();
+        PCGetArchContext() = PCArchContext();
+    }
+};
+
+
 
 std::vector<PCFilterSegment> TenSegments()
 {
