@@ -61,7 +61,7 @@ BOOL PCArchDlg::OnInitDialog()
     AddTip(IDC_ARCH_COUNT, "Информация об общем количестве записей");
     m_ToolTip.Activate(TRUE);
 
-    PCCheckDlgButton(this, IDC_ARCH_FOLLOW, true);
+    CheckDlgButton(IDC_ARCH_FOLLOW, BST_CHECKED);
     OnFollow();
     UpdatePageInfo();
     m_UserWatch.Start(m_hWnd);
@@ -156,7 +156,7 @@ void PCArchDlg::OnFollow()
     SCArch* arch = Arch();
     if (!arch)
         return;
-    const bool follow = PCIsDlgButtonChecked(this, IDC_ARCH_FOLLOW);
+    const bool follow = IsDlgButtonChecked(IDC_ARCH_FOLLOW) == BST_CHECKED;
     arch->SetFollowLast(follow);
     if (follow)
         arch->RequestLastPage();
@@ -215,7 +215,7 @@ void PCArchDlg::UpdatePageInfo()
         w->EnableWindow(pages && cur + 1 < pages);
     if (cur + 1 < pages)
         m_List.RefreshAndShowItem(0);
-    else if (PCIsDlgButtonChecked(this, IDC_ARCH_FOLLOW))
+    else if (IsDlgButtonChecked(IDC_ARCH_FOLLOW) == BST_CHECKED)
         m_List.RefreshAndShowLast(true);
     else
         m_List.Refresh(false);

@@ -1,19 +1,9 @@
 #include "workstation/archdlg/PCArchDlgCtl.h"
 
-#include <QAbstractButton>
-
 #include "ui/CDialogEx.h"
 #include "ui/LCDBTableCtrl.h"
 #include "workstation/archdlg/PCArchContext.h"
 #include "workstation/archdlg/PCArchPrintout.h"
-
-namespace {
-QAbstractButton* Button(const CDialogEx* dlg, UINT id)
-{
-    CWndWidget* w = dlg ? dlg->GetDlgItem(id) : nullptr;
-    return w ? qobject_cast<QAbstractButton*>(w->GetWidget()) : nullptr;
-}
-}  // namespace
 
 void PCSubclassTableList(LCDBTableCtrl& list, CDialogEx* dlg, UINT id, DWORD exStyle)
 {
@@ -21,18 +11,6 @@ void PCSubclassTableList(LCDBTableCtrl& list, CDialogEx* dlg, UINT id, DWORD exS
     list.ModifyListStyle(0, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS);
     list.InternalInit();
     list.SetExtendedStyle(exStyle);
-}
-
-bool PCIsDlgButtonChecked(const CDialogEx* dlg, UINT id)
-{
-    const QAbstractButton* b = Button(dlg, id);
-    return b && b->isChecked();
-}
-
-void PCCheckDlgButton(CDialogEx* dlg, UINT id, bool checked)
-{
-    if (QAbstractButton* b = Button(dlg, id))
-        b->setChecked(checked);
 }
 
 DWORD PCParsePageNumber(const std::string& text)

@@ -1,4 +1,4 @@
-// Small helpers the archive dialogs share: check boxes of a template, the page number typed by the
+// Small helpers the archive dialogs share: the template lists, the page number typed by the
 // operator, the selected records of a list, and the printout under right 7.
 #pragma once
 
@@ -14,8 +14,6 @@ class PCArchPrintout;
 
 // Takes over the template's list as an owner-data report list with the extended styles.
 void PCSubclassTableList(LCDBTableCtrl& list, CDialogEx* dlg, UINT id, DWORD exStyle);
-bool PCIsDlgButtonChecked(const CDialogEx* dlg, UINT id);
-void PCCheckDlgButton(CDialogEx* dlg, UINT id, bool checked);
 // A decimal number (blanks around it allowed); anything else reads as 0; too large saturates.
 DWORD PCParsePageNumber(const std::string& text);
 // The selected items in list order.

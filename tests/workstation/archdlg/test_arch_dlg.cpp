@@ -6,7 +6,6 @@
 #include "platform/Cp1251.h"
 #include "rights/SCRAS.h"
 #include "workstation/archdlg/PCArchDlg.h"
-#include "workstation/archdlg/PCArchDlgCtl.h"
 #include "workstation/archdlg/PCArchTemplates.h"
 
 using namespace archdlgtest;
@@ -117,7 +116,7 @@ TEST_F(ArchViewer, PagesOfTwoHundredFiftyRows)
 TEST_F(ArchViewer, NavigationDuringALoadEndsOnTheRequestedPage)
 {
     Open(250);
-    PCCheckDlgButton(m_dlg.get(), IDC_ARCH_FOLLOW, false);
+    m_dlg->CheckDlgButton(IDC_ARCH_FOLLOW, BST_UNCHECKED);
     Click(IDC_ARCH_FOLLOW);
     EXPECT_FALSE(m_arch->GetFollowLast());
     Click(IDC_ARCH_FIRST);
