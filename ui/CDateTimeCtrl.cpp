@@ -37,12 +37,9 @@ void CDateTimeCtrl::OnWidgetGone()
 
 BOOL CDateTimeCtrl::Create(DWORD style, const RECT& rect, CWndWidget* parent, UINT id)
 {
-    auto* edit = new QDateTimeEdit(parent ? parent->GetWidget() : nullptr);
-    edit->setGeometry(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
-    if (!Attach(edit, id, true)) {
-        delete edit;
+    auto* edit = CtlCreateOwned<QDateTimeEdit>(this, rect, parent, id);
+    if (!edit)
         return FALSE;
-    }
     ModifyStyle(0, style);
     Bind(edit);
     return TRUE;

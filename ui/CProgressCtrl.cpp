@@ -18,12 +18,9 @@ void CProgressCtrl::Bind(QProgressBar* bar)
 
 BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWndWidget* parent, UINT id)
 {
-    auto* bar = new QProgressBar(parent ? parent->GetWidget() : nullptr);
-    bar->setGeometry(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
-    if (!Attach(bar, id, true)) {
-        delete bar;
+    auto* bar = CtlCreateOwned<QProgressBar>(this, rect, parent, id);
+    if (!bar)
         return FALSE;
-    }
     ModifyStyle(0, style);
     Bind(bar);
     return TRUE;
