@@ -21,6 +21,7 @@
 #include "ui/CMDIFrameWnd.h"
 #include "workstation/WSFrameParts.h"
 #include "workstation/archive/SCArch.h"
+#include "workstation/modem/WSModemManager.h"
 
 class CVESKSysView;
 
@@ -37,7 +38,7 @@ struct WSRemoteHost {
     std::vector<std::string> segments;
 };
 
-class CMainFrame : public CMDIFrameWnd {
+class CMainFrame : public CMDIFrameWnd, public WSModemFrame {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -69,7 +70,7 @@ public:
     void ResetStatusText();
     void UpdatePortPanes();
     // Queues an archive event with the current operator's name and arms the writer's wake-up.
-    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message);
+    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message) override;
     CVESKSysView* GetActiveSysView() const;
 
     LCPTPIP& GetBus() { return m_Bus; }
@@ -84,7 +85,11 @@ public:
     bool IsClosePending() const { return m_bClosePending; }
     bool IsPositionLocked() const { return m_bPositionLock; }
 
-    // The modem table's loader until the modem links exist: it raises an int code on failure.
+    // The modem links: their timers and results come to this window.
+    CWnd* GetModemWnd() override { return this; }
+    WSModemManager& GetModemManager() { return m_Modems; }
+
+    // Replaces the modem links' own load of the modem table (tests); it raises an int code on failure.
     using ModemTableLoader = std::function<void(const std::string& path)>;
     static void SetModemTableLoader(ModemTableLoader loader);
 
@@ -127,4 +132,6 @@ private:
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
+    // 13: the modem links with their logon account; deleted first, each joining its worker.
+    WSModemManager m_Modems;
 };

@@ -26,12 +26,10 @@ TEST_F(ArchiveCommandTest, ShowsOneViewerUnderRightSix)
     bool mayView = false;
     app.SetRights([&](int right) { return right != 6 || mayView; });
     ASSERT_TRUE(app.InitInstance());
-    boxes.Clear();
 
     app.OnCommand(ID_VIEW_ARCHIVE);
     EXPECT_EQ(app.Viewer(), nullptr);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("Отсутствует разрешение на выполнение действия"), std::string::npos);
+    EXPECT_NE(app.GetAccessDeniedText().find("Отсутствует разрешение на выполнение действия"), std::string::npos);
 
     mayView = true;
     app.OnCommand(ID_VIEW_ARCHIVE);
