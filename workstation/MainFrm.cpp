@@ -1,4 +1,5 @@
 #include "workstation/MainFrm.h"
+#include "workstation/archdlg/PCArchContext.h"
 
 #include <algorithm>
 
@@ -347,6 +348,8 @@ BOOL CMainFrame::DestroyWindow()
             dlg->AbortBusCommands();
             dlg->DestroyDialogWindow();
         }
+    // The archive dialogs let go of the archive (a running filter query ends) before it closes.
+    PCArchReleaseArchive();
     if (m_pArchive)
         m_pArchive->Shutdown();
     return CMDIFrameWnd::DestroyWindow();
