@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPointer>
+#include <QPushButton>
 
 #include "ui/CButton.h"
 #include "ui/CCtlCommon.h"
@@ -36,7 +38,7 @@ protected:
                 return;
             }
             if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-                Command(IDOK);
+                Command(DefaultId());
                 return;
             }
         }
@@ -44,6 +46,15 @@ protected:
     }
 
 private:
+    // Enter means the default push button; IDOK when the dialog has none.
+    int DefaultId() const
+    {
+        for (QPushButton* b : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            if (b->isDefault() && b->isEnabled())
+                if (CWndWidget* wnd = CWndWidget::FromWidget(b))
+                    return static_cast<int>(wnd->GetDlgCtrlID());
+        return IDOK;
+    }
     void Command(int id)
     {
         if (IsWindow(m_hWnd))
@@ -111,10 +122,19 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         m_pParentWnd = parent;
     QWidget* parentWidget = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
     auto* dlg = new DialogWidget(parentWidget);
+    // A page (child style) lives inside its parent, e.g. on a tab control's display area.
+    const bool page = (tpl->style & WS_CHILD) && parentWidget;
+    if (page)
+        dlg->setWindowFlags(Qt::Widget);
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
     dlg->setWindowTitle(QtFromCp1251(tpl->caption));
     QFont font(QtFromCp1251(tpl->font), tpl->pointSize);
     dlg->setFont(font);
+    QPalette face = dlg->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        face.setColor(role, QColor(QRgb(kDlgFaceRgb)));
+    dlg->setPalette(face);
+    dlg->setAutoFillBackground(true);
     const DlgBaseUnits units = GetDlgBaseUnits(dlg->font());
     const RECT client = tpl->pixels ? RECT{0, 0, tpl->cx, tpl->cy} : DlgUnitsToPixels(units, 0, 0, tpl->cx, tpl->cy);
     dlg->resize(RectWidth(client), RectHeight(client));
@@ -148,6 +168,9 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         w->setMouseTracking(true);
         w->installEventFilter(m_mouseFilter);
     }
+    // A page stays hidden until shown (a Qt child would appear with its parent).
+    if (page)
+        dlg->setVisible((tpl->style & WS_VISIBLE) != 0);
     const HWND h = m_hWnd;
     SendMessage(h, WM_INITDIALOG, 0, 0);
     if (IsWindow(h))

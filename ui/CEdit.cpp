@@ -1,4 +1,5 @@
 #include "ui/CEdit.h"
+#include "ui/DlgTemplate.h"
 #include "ui/QtText.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,9 @@ void CEdit::Bind(QLineEdit* edit)
     edit->installEventFilter(m_keys);
     if (GetStyle() & ES_READONLY)
         edit->setReadOnly(true);
+    if (GetStyle() & (ES_CENTER | ES_RIGHT))
+        edit->setAlignment(((GetStyle() & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
+    FollowReadOnlyFace(edit);
 }
 
 void CEdit::OnWidgetGone()

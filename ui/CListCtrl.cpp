@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTreeView>
+#include <algorithm>
+#include <QStyle>
+#include <QScrollBar>
 
 #include <exception>
 
@@ -141,6 +144,8 @@ void CListCtrl::Bind(QTreeView* view)
                                                          : QAbstractItemView::ExtendedSelection);
     view->header()->setSectionsMovable(true);
     view->header()->setStretchLastSection(false);
+    // A column is as narrow as its width says (the header's own minimum would widen narrow ones).
+    view->header()->setMinimumSectionSize(0);
     delete m_signals;
     m_signals = new QObject;
     QObject::connect(view->header(), &QHeaderView::sectionDoubleClicked, m_signals,
@@ -178,6 +183,8 @@ BOOL CListCtrl::SubclassDlgItem(UINT id, CDialogEx* parent)
         Detach();
         return FALSE;
     }
+    // The list styles the template gives (report, owner data, single selection).
+    m_listStyle |= TemplateItemStyle(parent, id);
     Bind(view);
     return TRUE;
 }
@@ -259,6 +266,23 @@ int CListCtrl::MeasureText(const std::string& text) const
     return fm.horizontalAdvance(QtFromCp1251(text));
 }
 
+int CListCtrl::VisibleWidth() const
+{
+    QTreeView* v = GetView();
+    if (!v)
+        return GetWidget() ? GetWidget()->width() : 0;
+    // Measured from the control rather than the viewport: a hidden view lays its viewport out late.
+    const int frame = v->frameWidth();
+    int width = v->width() - 2 * frame;
+    const int rows = GetItemCount();
+    const int rowHeight = rows > 0 ? std::max(1, v->sizeHintForRow(0)) : 0;
+    const int header = v->header()->isHidden() ? 0 : v->header()->sizeHint().height();
+    if (v->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+        (v->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rows * rowHeight > v->height() - 2 * frame - header))
+        width -= v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v->verticalScrollBar());
+    return std::max(0, width);
+}
+
 BOOL CListCtrl::SetColumnWidth(int column, int width)
 {
     if (column < 0 || column >= GetHeaderItemCount())
@@ -283,7 +307,7 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
                 for (int i = 0; i < GetHeaderItemCount(); ++i)
                     if (i != column)
                         others += m_columns[static_cast<size_t>(i)].width;
-                const int rest = GetWidget()->width() - others;
+                const int rest = VisibleWidth() - others;
                 if (rest > w)
                     w = rest;
             }

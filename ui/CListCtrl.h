@@ -182,6 +182,8 @@ public:
     BOOL SetColumnOrderArray(int count, const int* order);
     // Text widths in pixels with the list's font.
     int MeasureText(const std::string& text) const;
+    // The width the columns can take without a horizontal scroll bar (the vertical one left out when rows need it).
+    int VisibleWidth() const;
 
     // Items.
     int GetItemCount() const;

@@ -178,7 +178,9 @@ void CSliderCtrl::UpdateTip(bool show)
         const std::string text = StrFormat("%i", GetPos());
         m_tip.UpdateTipText(text.c_str(), ti.hwnd, ti.uId);
     }
-    // Above the thumb.
+    // Shown first, so that the tip has its text's height (a tip never shown yet has none), then
+    // placed above the thumb.
+    m_tip.TrackActivate(TRUE, &ti);
     if (QSlider* s = GetSlider()) {
         QStyleOptionSlider opt;
         opt.initFrom(s);
@@ -192,5 +194,4 @@ void CSliderCtrl::UpdateTip(bool show)
         const int h = m_tip.GetWidget() ? m_tip.GetWidget()->height() : 0;
         m_tip.TrackPosition(p.x, s->orientation() == Qt::Horizontal ? p.y - h - 2 : p.y);
     }
-    m_tip.TrackActivate(TRUE, &ti);
 }

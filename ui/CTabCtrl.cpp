@@ -2,7 +2,9 @@
 #include "ui/QtText.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QTabBar>
+#include <qdrawutil.h>
 
 #include "ui/CDialogEx.h"
 
@@ -10,8 +12,30 @@ IMPLEMENT_DYNAMIC(CTabCtrl, CWndWidget)
 
 namespace {
 constexpr int kFrame = 2;  // the border of the display area
+const char* const kRowHeight = "vesk_tab_row_height";
+
+// The tab bar stretched over the whole control: the tabs along the top and the 2 px frame round the
+// display area below them (the frame AdjustRect takes off).
+class TabControlBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTabBar::paintEvent(e);
+        const QVariant row = property(kRowHeight);
+        const int top = row.isValid() ? row.toInt() : (count() > 0 ? tabRect(0).bottom() + 1 : 0);
+        if (height() - top < 2 * kFrame)
+            return;
+        QPainter painter(this);
+        qDrawWinPanel(&painter, 0, top, width(), height() - top, palette(), false);
+    }
+};
 
 }  // namespace
+
+QTabBar* NewTabBarWidget(QWidget* parent) { return new TabControlBar(parent); }
 
 CTabCtrl::CTabCtrl() = default;
 CTabCtrl::~CTabCtrl() { delete m_signals; }
@@ -32,7 +56,7 @@ void CTabCtrl::Bind(QTabBar* bar)
 
 BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWndWidget* parent, UINT id)
 {
-    auto* bar = new QTabBar(parent ? parent->GetWidget() : nullptr);
+    QTabBar* bar = NewTabBarWidget(parent ? parent->GetWidget() : nullptr);
     bar->setGeometry(rect.left, rect.top, RectWidth(rect), RectHeight(rect));
     if (!Attach(bar, id, true)) {
         delete bar;
@@ -161,6 +185,8 @@ void CTabCtrl::ApplyRowHeight()
         if (m_itemCX > 0)
             sheet += QStringLiteral(" QTabBar::tab { width: %1px; }").arg(m_itemCX);
         bar->setStyleSheet(sheet);
+        bar->setProperty(kRowHeight, GetRowHeight());
+        bar->update();
     }
 }
 

@@ -65,3 +65,6 @@ private:
     int m_itemCY = 0;
     bool m_syncing = false;
 };
+
+// The widget of a tab control: a tab bar that frames its display area.
+QTabBar* NewTabBarWidget(QWidget* parent);

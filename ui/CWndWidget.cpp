@@ -386,6 +386,15 @@ void CWndWidget::SetFocus()
         m_widget->setFocus();
 }
 
+void CWndWidget::SetFont(const QFont& font, BOOL redraw)
+{
+    if (!m_widget)
+        return;
+    m_widget->setFont(font);
+    if (redraw)
+        m_widget->update();
+}
+
 void CWndWidget::SetWindowText(const char* text)
 {
     if (!m_widget)

@@ -59,6 +59,9 @@ public:
     void UpdateWindow();
     void SetFocus();
 
+    // The control's font (the dialog's font until set); children without a font of their own follow it.
+    void SetFont(const QFont& font, BOOL redraw = TRUE);
+
     // CP1251 text.
     void SetWindowText(const char* text);
     std::string GetWindowText() const;

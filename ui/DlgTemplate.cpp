@@ -2,6 +2,11 @@
 #include "ui/QtText.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QPainter>
+#include <QPalette>
+#include <qdrawutil.h>
+#include <algorithm>
 #include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
@@ -17,7 +22,9 @@
 #include <QTreeView>
 #include <map>
 
+#include "ui/CEdit.h"
 #include "ui/CSpinButtonCtrl.h"
+#include "ui/CTabCtrl.h"
 #include "ui/WinUI.h"
 
 namespace {
@@ -46,6 +53,28 @@ protected:
         for (QRadioButton* other : parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
             if (other != this && other->property(kRadioGroup) == group)
                 other->setChecked(false);
+    }
+};
+
+// A group box as the templates draw it: an etched frame and its title on the dialog face, with no
+// fill of its own (so the controls in it lie on the same face as the rest of the dialog).
+class DlgGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const int top = fm.height() / 2;
+        qDrawShadeRect(&p, 0, top, width(), height() - top, palette(), true, 1);
+        if (title().isEmpty())
+            return;
+        const QRect text(8, 0, fm.horizontalAdvance(title()) + 4, fm.height());
+        p.fillRect(text, palette().color(QPalette::Window));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, title());
     }
 };
 
@@ -97,6 +126,56 @@ std::vector<int> DlgRadioGroups(const DlgTemplate& tpl)
     return groups;
 }
 
+namespace {
+const char* const kEditableBase = "vesk_editable_base";
+
+class ReadOnlyFaceFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::ParentChange)
+            if (auto* e = qobject_cast<QLineEdit*>(obj))
+                Apply(e);
+        return false;
+    }
+    static void Apply(QLineEdit* e)
+    {
+        QPalette p = e->palette();
+        if (!e->property(kEditableBase).isValid())
+            e->setProperty(kEditableBase, p.color(QPalette::Base));
+        p.setColor(QPalette::Base, e->isReadOnly() ? p.color(QPalette::Window)
+                                                   : e->property(kEditableBase).value<QColor>());
+        e->setPalette(p);
+    }
+};
+
+Qt::Alignment TextAlignment(DWORD style)
+{
+    // ES_CENTER / SS_CENTER and ES_RIGHT / SS_RIGHT share their bits.
+    const Qt::Alignment h = (style & ES_CENTER) ? Qt::AlignHCenter : (style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    return h | Qt::AlignVCenter;
+}
+
+// A combo's template height is its dropped list's: the closed box takes its own height, and the
+// list shows as many items as fit the rest.
+void FitComboBox(QComboBox* c, const RECT& px)
+{
+    const int closed = c->sizeHint().height();
+    const int item = std::max(1, c->fontMetrics().height() + 2);
+    c->setMaxVisibleItems(std::max(1, (RectHeight(px) - closed) / item));
+    c->setGeometry(px.left, px.top, RectWidth(px), closed);
+}
+}  // namespace
+
+void FollowReadOnlyFace(QLineEdit* edit)
+{
+    if (!edit || edit->property(kEditableBase).isValid())
+        return;
+    edit->installEventFilter(new ReadOnlyFaceFilter(edit));
+    ReadOnlyFaceFilter::Apply(edit);
+}
+
 QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* parent, int radioGroup)
 {
     const QString text = QtFromCp1251(item.text);
@@ -106,14 +185,33 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
     case DlgCtl::DefPushButton: {
         auto* b = new QPushButton(text, parent);
         b->setAutoDefault(false);
+        b->setDefault(item.kind == DlgCtl::DefPushButton);
         w = b;
         break;
     }
     case DlgCtl::CheckBox: w = new QCheckBox(text, parent); break;
     case DlgCtl::RadioButton: w = new DlgRadioButton(text, parent, radioGroup); break;
-    case DlgCtl::GroupBox: w = new QGroupBox(text, parent); break;
-    case DlgCtl::Static: w = new QLabel(text, parent); break;
-    case DlgCtl::Edit: w = new QLineEdit(text, parent); break;
+    case DlgCtl::GroupBox: w = new DlgGroupBox(text, parent); break;
+    case DlgCtl::Static:
+        if (item.style & SS_ETCHEDHORZ) {
+            auto* line = new QFrame(parent);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            w = line;
+        } else {
+            auto* l = new QLabel(text, parent);
+            l->setAlignment(TextAlignment(item.style));
+            w = l;
+        }
+        break;
+    case DlgCtl::Edit: {
+        auto* e = new QLineEdit(text, parent);
+        e->setAlignment(TextAlignment(item.style));
+        e->setReadOnly(item.style & ES_READONLY);
+        FollowReadOnlyFace(e);
+        w = e;
+        break;
+    }
     case DlgCtl::MultiLineEdit: w = new QPlainTextEdit(text, parent); break;
     case DlgCtl::ListBox: w = new QListWidget(parent); break;
     case DlgCtl::ComboBox: w = new QComboBox(parent); break;
@@ -124,13 +222,19 @@ QWidget* CreateDlgItemWidget(const DlgItem& item, const RECT& px, QWidget* paren
         break;
     }
     case DlgCtl::ListView: w = new QTreeView(parent); break;  // the list control brings its own model
-    case DlgCtl::TabControl: w = new QTabBar(parent); break;
+    case DlgCtl::TabControl: w = NewTabBarWidget(parent); break;
     case DlgCtl::Slider: w = new QSlider(Qt::Horizontal, parent); break;
     case DlgCtl::Spin: w = CreateSpinButtonWidget(parent); break;
     case DlgCtl::Picture:
-    case DlgCtl::Custom: w = new QWidget(parent); break;
+    case DlgCtl::Custom:
+        w = new QWidget(parent);
+        w->setWindowTitle(text);  // the item's text, read back with GetWindowText
+        break;
     }
-    w->setGeometry(px.left, px.top, RectWidth(px), RectHeight(px));
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        FitComboBox(c, px);
+    else
+        w->setGeometry(px.left, px.top, RectWidth(px), RectHeight(px));
     if (item.style & WS_DISABLED)
         w->setEnabled(false);
     return w;

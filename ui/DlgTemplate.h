@@ -9,6 +9,7 @@
 
 class QWidget;
 class QFont;
+class QLineEdit;
 
 enum class DlgCtl {
     PushButton,
@@ -46,6 +47,7 @@ struct DlgTemplate {
     int pointSize = 8;
     bool pixels = false;  // coordinates are pixels rather than dialog units
     std::vector<DlgItem> items;
+    DWORD style = 0;      // WS_CHILD: a page created inside its parent window rather than a window of its own
 };
 
 // Registers (or replaces) a template under its id.
@@ -63,6 +65,12 @@ RECT DlgUnitsToPixels(const DlgBaseUnits& units, int x, int y, int cx, int cy);
 // The radio group of every item, in template order: a group runs from an item with WS_GROUP up to
 // the next one, so the radio buttons of one run are exclusive of each other and of no other run.
 std::vector<int> DlgRadioGroups(const DlgTemplate& tpl);
+
+// The dialog face, for dialogs and controls alike.
+constexpr unsigned kDlgFaceRgb = 0xF0F0F0;
+
+// Keeps an edit on the dialog face while it is read-only and on its own white while editable.
+void FollowReadOnlyFace(QLineEdit* edit);
 
 // The widget of one template control, created as a child of `parent` at its pixel rectangle; a radio
 // button joins `radioGroup`.

@@ -85,6 +85,7 @@ static QFont DefaultFont()
 {
     QFont font = QGuiApplication::font();
     font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);  // whole-pixel glyph advances keep letter gaps even
     return font;
 }
 
@@ -148,6 +149,7 @@ QFont LCGDIDC::SelectObject(const QFont& font)
     QFont prev = m_Font;
     m_Font = font;
     m_Font.setStyleStrategy(QFont::NoAntialias);
+    m_Font.setHintingPreference(QFont::PreferFullHinting);
     return prev;
 }
 

@@ -110,6 +110,7 @@ QFont LCStatic::GetFont() const
 {
     QFont font = GetWidget() ? GetWidget()->font() : QFont();
     font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);  // whole-pixel glyph advances keep letter gaps even
     return font;
 }
 

@@ -97,6 +97,13 @@ constexpr DWORD WS_EX_LAYERED = 0x00080000;
 constexpr DWORD LWA_COLORKEY = 0x1;
 constexpr DWORD LWA_ALPHA = 0x2;
 
+// Text alignment of edits and statics, and the etched line of a static.
+constexpr DWORD ES_CENTER = 0x0001;
+constexpr DWORD ES_RIGHT = 0x0002;
+constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_RIGHT = 0x0002;
+constexpr DWORD SS_ETCHEDHORZ = 0x0010;
+
 // Dialog commands and button notices.
 constexpr WORD BN_CLICKED = 0;
 

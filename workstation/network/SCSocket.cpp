@@ -1,0 +1,207 @@
+#include "workstation/network/SCSocket.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QObject>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+#include "platform/SocketError.h"
+#include "workstation/network/SCAddressText.h"
+
+namespace {
+
+int CodeOf(QTcpSocket* s)
+{
+    return MapQtSocketError(static_cast<int>(s->error()), s->errorString().toStdString());
+}
+
+}  // namespace
+
+std::string SCAddressText(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return (v4 ? QHostAddress(ip4) : address).toString().toStdString();
+}
+
+SCSocket::SCSocket() : m_pContext(std::make_unique<QObject>()) {}
+
+SCSocket::~SCSocket()
+{
+    m_Timer.Stop();
+    CloseSocket();
+}
+
+void SCSocket::SetReason(const char* reason)
+{
+    if (reason && reason[0])
+        m_Reason = reason;
+    else
+        m_Reason.reset();
+}
+
+void SCSocket::CloseWithReason(const char* reason)
+{
+    SetReason(reason);
+    CloseSocket();
+}
+
+void SCSocket::CloseSocket()
+{
+    if (m_pSocket) {
+        // Our own close gives no notice, as with an asynchronous socket; the object goes once the
+        // signal it may be inside of has returned.
+        QObject::disconnect(m_pSocket, nullptr, m_pContext.get(), nullptr);
+        m_pSocket->abort();
+        m_pSocket->deleteLater();
+        m_pSocket = nullptr;
+    }
+    m_bConnecting = false;
+    m_nCloseError = 0;
+    Reset();
+}
+
+void SCSocket::RememberPeer()
+{
+    if (!m_pSocket)
+        return;
+    m_strPeerAddress = SCAddressText(m_pSocket->peerAddress());
+    m_nPeerPort = m_pSocket->peerPort();
+}
+
+void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
+{
+    CloseSocket();
+    m_pSocket = socket;
+    m_bConnecting = connecting;
+    socket->setParent(m_pContext.get());
+    QObject* ctx = m_pContext.get();
+    QObject::connect(socket, &QTcpSocket::connected, ctx, [this] {
+        m_bConnecting = false;
+        RememberPeer();
+        OnConnect(0);
+    });
+    QObject::connect(socket, &QTcpSocket::readyRead, ctx, [this] { OnReceive(0); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, ctx, [this] { OnSend(0); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, ctx, [this, socket](QAbstractSocket::SocketError e) {
+        if (m_bConnecting) {
+            m_bConnecting = false;
+            const int code = CodeOf(socket);
+            OnConnect(code ? code : WSAECONNREFUSED);
+        } else if (e != QAbstractSocket::RemoteHostClosedError) {
+            // The close notice that follows carries it; a peer's orderly close carries 0.
+            m_nCloseError = CodeOf(socket);
+        }
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, ctx, [this] {
+        const int code = m_nCloseError;
+        m_nCloseError = 0;
+        OnClose(code);
+    });
+}
+
+void SCSocket::OnReceive(int error)
+{
+    BeginReadNotice();
+    m_bReadQueued = false;
+    if (error) {
+        CloseWithReason(("OnReceive(" + std::to_string(error) + ")").c_str());
+        return;
+    }
+    std::string reason;
+    bool arrived = false;
+    if (!ReceivePacket(reason, arrived))
+        CloseWithReason(reason.c_str());
+}
+
+void SCSocket::OnSend(int error)
+{
+    if (error)
+        CloseWithReason(("OnSend(" + std::to_string(error) + ")").c_str());
+    SendQueued();
+}
+
+void SCSocket::SendQueued()
+{
+    if (!m_pSocket || m_pSocket->state() != QAbstractSocket::ConnectedState) {
+        // Nothing goes to a connection that is closed or still connecting; what was queued for it
+        // is dropped without closing anything (an attempt under way goes on).
+        ResetSend();
+        return;
+    }
+    std::string reason;
+    if (!SendPending(reason))
+        CloseWithReason(reason.c_str());
+}
+
+int SCSocket::RawSend(const BYTE* data, DWORD length, int* error)
+{
+    *error = 0;
+    if (!m_pSocket || m_pSocket->state() != QAbstractSocket::ConnectedState) {
+        *error = WSAENOTCONN;
+        return -1;
+    }
+    const qint64 unsent = m_pSocket->bytesToWrite();
+    if (unsent >= static_cast<qint64>(kMaxUnsent)) {
+        *error = WSAEWOULDBLOCK;
+        return -1;
+    }
+    const qint64 n = m_pSocket->write(reinterpret_cast<const char*>(data),
+                                      std::min<qint64>(length, kMaxUnsent - unsent));
+    if (n < 0) {
+        *error = CodeOf(m_pSocket);
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+int SCSocket::RawReceive(BYTE* buffer, DWORD length, int* error)
+{
+    *error = 0;
+    if (!m_pSocket) {
+        *error = WSAENOTCONN;
+        return -1;
+    }
+    const qint64 available = m_pSocket->bytesAvailable();
+    if (available <= 0) {
+        if (m_pSocket->state() != QAbstractSocket::ConnectedState)
+            return 0;  // the peer has closed and everything it sent is read
+        *error = WSAEWOULDBLOCK;
+        return -1;
+    }
+    if (m_dwReadThisNotice >= kMaxReadPerNotice) {
+        if (!m_bReadQueued) {
+            m_bReadQueued = true;
+            QMetaObject::invokeMethod(m_pContext.get(), [this] { OnReceive(0); }, Qt::QueuedConnection);
+        }
+        *error = WSAEWOULDBLOCK;
+        return -1;
+    }
+    const qint64 want = std::min<qint64>({static_cast<qint64>(length), available,
+                                          static_cast<qint64>(kMaxReadPerNotice - m_dwReadThisNotice)});
+    const qint64 n = m_pSocket->read(reinterpret_cast<char*>(buffer), want);
+    if (n < 0) {
+        *error = CodeOf(m_pSocket);
+        return -1;
+    }
+    if (n == 0) {
+        *error = WSAEWOULDBLOCK;
+        return -1;
+    }
+    m_dwReadThisNotice += static_cast<DWORD>(n);
+    return static_cast<int>(n);
+}
+
+bool SCSocket::RemoveSegment(const char* name)
+{
+    bool ok = true;
+    for (DWORD i = m_Segments.FindStr(name); i != LCMEM_NOT_FOUND && i < m_Segments.GetCount();
+         i = m_Segments.FindStr(name))
+        if (!m_Segments.InsStr(i, 1, nullptr, 0)) {
+            ok = false;
+            break;
+        }
+    return ok;
+}

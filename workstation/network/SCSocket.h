@@ -1,0 +1,76 @@
+// A station connection: the packet transport over a Qt TCP socket, in the role of an asynchronous
+// socket whose notices (receive, send, connect, close) arrive on the user-interface thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/LCASTR.h"
+#include "foundation/LCWndTimer.h"
+#include "workstation/network/SCCmdTrans.h"
+#include "workstation/network/SCNetIdentity.h"
+
+class QObject;
+class QTcpSocket;
+class SCStationLinks;
+
+class SCSocket : public SCCmdTrans {
+public:
+    // Bytes the socket may hold unsent before a send reports WSAEWOULDBLOCK.
+    static constexpr DWORD kMaxUnsent = 64 * 1024;
+    // Bytes read per receive notice, so that one peer cannot hold the user-interface thread; the
+    // rest is read on a notice queued behind the other events.
+    static constexpr DWORD kMaxReadPerNotice = 256 * 1024;
+
+    SCSocket();
+    ~SCSocket() override;
+
+    // Ends the connection with a reason (null or empty: none).
+    virtual void CloseWithReason(const char* reason);
+
+    virtual void OnReceive(int error);
+    virtual void OnSend(int error);
+    virtual void OnConnect(int error) { (void)error; }
+    virtual void OnClose(int error) { (void)error; }
+
+    void SendQueued() override;
+    int RawSend(const BYTE* data, DWORD length, int* error) override;
+    int RawReceive(BYTE* buffer, DWORD length, int* error) override;
+
+    // Removes every entry equal to the name (byte-wise); true when every removal succeeded.
+    bool RemoveSegment(const char* name);
+    // Closes the socket without a notice; queued and partly received data are dropped.
+    void CloseSocket();
+    bool HasSocket() const { return m_pSocket != nullptr; }
+
+    const std::string& GetPeerAddress() const { return m_strPeerAddress; }
+    WORD GetPeerPort() const { return m_nPeerPort; }
+    // The close reason, empty for none.
+    std::string GetReason() const { return m_Reason.value_or(""); }
+
+    SCStationLinks* m_pOwner = nullptr;  // null: detached
+    LCASTR m_Segments{16};
+    std::optional<std::string> m_Reason;
+    LCWndTimer m_Timer;
+    SCNetIdentity m_Peer;
+
+protected:
+    // Takes the socket and routes its signals to the notices.
+    void Adopt(QTcpSocket* socket, bool connecting);
+    void SetReason(const char* reason);
+    void RememberPeer();
+    // A new readiness notice: the read cap starts again.
+    void BeginReadNotice() { m_dwReadThisNotice = 0; }
+
+    QTcpSocket* m_pSocket = nullptr;
+    std::unique_ptr<QObject> m_pContext;  // parent of the sockets, receiver of their signals
+    std::string m_strPeerAddress;
+    WORD m_nPeerPort = 0;
+
+private:
+    bool m_bConnecting = false;
+    int m_nCloseError = 0;
+    DWORD m_dwReadThisNotice = 0;
+    bool m_bReadQueued = false;
+};

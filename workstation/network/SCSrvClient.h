@@ -1,0 +1,40 @@
+// An accepted station connection: it serves this station's segments to the peer, and sends a
+// keep-alive ("ConnectAcknowlege") when it has sent nothing for 3 s.
+#pragma once
+
+#include "workstation/network/SCOwningList.h"
+#include "workstation/network/SCSocket.h"
+
+class SCSrvClient : public SCSocket {
+public:
+    static constexpr UINT kKeepAlivePeriods = 3;  // of 1000 ms
+
+    SCSrvClient() = default;
+
+    // Takes an accepted socket (the listener's).
+    void Accept(QTcpSocket* socket);
+    // Starts serving for the owner; false (socket closed) when the peer is already gone.
+    bool Attach(SCStationLinks* owner);
+    // The keep-alive timer's periods are complete.
+    void KeepAlive();
+
+    void OnClose(int error) override;
+    void CloseWithReason(const char* reason) override;
+    void OnBeforeSend() override;
+    void OnPacketReceived(const LCASTR& strings) override;
+
+    DWORD m_dwAckSeq = 0;
+};
+
+// The accepted connections.
+class SCSrvClients : public SCOwningList<SCSrvClient> {
+public:
+    static constexpr UINT_PTR kFirstTimerId = 2048;
+    static constexpr UINT_PTR kLastTimerId = 32767;
+    static constexpr UINT_PTR kNoTimerId = 65535;
+
+    // The lowest id from 2048 that no listed connection uses; 65535 when none up to 32767 is free.
+    UINT_PTR NextTimerId() const;
+    // Removes and deletes every detached connection, from the last to the first.
+    void Purge();
+};

@@ -1,0 +1,191 @@
+#include "workstation/network/SCStationLinks.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "bus/core/LCPTPIPSegment.h"
+
+namespace {
+
+std::string Source(const SCSocket& s)
+{
+    return s.GetPeerAddress() + ":" + std::to_string(s.GetPeerPort());
+}
+
+std::string ClientSource(const SCClient& c)
+{
+    return Source(c) + " (" + c.m_strHost + ")";
+}
+
+}  // namespace
+
+SCStationLinks::SCStationLinks(SCStationHost& host, SCStationLinkSettings settings)
+    : m_Clock([] {
+          return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+      }),
+      m_Host(host), m_Settings(std::move(settings)), m_Listen(this)
+{
+    for (const std::string& entry : m_Settings.allowedStations)
+        m_Peers.AddHostList(entry);
+}
+
+SCStationLinks::~SCStationLinks()
+{
+    m_PurgeTimer.Stop();
+    m_ClosedTimer.Stop();
+    PrepareClose();
+}
+
+void SCStationLinks::Build(LCPTPIPSegments& segments)
+{
+    CWnd* window = m_Host.GetLinkWindow();
+    for (DWORD i = 0; i < segments.GetCount(); ++i) {
+        const LCPTPIPSegment* s = segments.GetSegment(i);
+        if (!s || s->GetSerial() != 0 || s->GetRemoteStation().empty())
+            continue;
+        const std::string& host = s->GetRemoteStation();
+        int index = m_Clients.FindByHost(host);
+        if (index < 0) {
+            auto* client = new SCClient(this, host);
+            m_Clients.AddElem(client);
+            client->m_Timer.Configure(window, SCLINK_TIMER_FIRST_CLIENT - 1 + m_Clients.GetCount(), 1000,
+                                      SCClient::kSupervisionPeriods);
+            m_Peers.AddHost(host);
+            index = static_cast<int>(m_Clients.GetCount() - 1);
+        }
+        SCClient* client = m_Clients.GetAt(static_cast<DWORD>(index));
+        if (client->m_Segments.FindStr(s->GetName().c_str()) == LCMEM_NOT_FOUND)
+            client->m_Segments.InsStr(client->m_Segments.GetCount(), s->GetName().c_str(), 1);
+    }
+}
+
+bool SCStationLinks::Start(int* error)
+{
+    for (DWORD i = 0; i < m_Clients.GetCount(); ++i) {
+        LCWndTimer& t = m_Clients.GetAt(i)->m_Timer;
+        t.Start();
+        t.m_nCounter = t.m_nPeriods - 1;
+    }
+    m_Peers.Resolve();
+    int code = 0;
+    const bool ok = m_Listen.Listen(m_Settings.stationAddress, m_Settings.listenPort, &code);
+    if (error)
+        *error = code;
+    return ok;
+}
+
+void SCStationLinks::PrepareClose()
+{
+    for (DWORD i = 0; i < m_Clients.GetCount(); ++i)
+        m_Clients.GetAt(i)->CloseSocket();
+    m_Listen.Close();
+}
+
+bool SCStationLinks::OnTimer(UINT_PTR id)
+{
+    if (id == SCLINK_TIMER_PURGE) {
+        if (m_PurgeTimer.Tick(id)) {
+            m_PurgeTimer.Stop();
+            m_Listen.m_Clients.Purge();
+        }
+        return true;
+    }
+    if (id == SCLINK_TIMER_CLIENT_CLOSED) {
+        if (m_ClosedTimer.Tick(id))
+            m_ClosedTimer.Stop();
+        return true;
+    }
+    bool handled = false;
+    SCSrvClients& accepted = m_Listen.m_Clients;
+    for (DWORD i = 0; i < accepted.GetCount(); ++i) {
+        SCSrvClient* c = accepted.GetAt(i);
+        if (c->m_Timer.m_nId != id)
+            continue;
+        handled = true;
+        if (c->m_Timer.Tick(id))
+            c->KeepAlive();
+    }
+    for (DWORD i = 0; i < m_Clients.GetCount(); ++i) {
+        SCClient* c = m_Clients.GetAt(i);
+        if (c->m_Timer.m_nId != id)
+            continue;
+        handled = true;
+        if (c->m_Timer.Tick(id))
+            c->Supervise();
+    }
+    return handled;
+}
+
+void SCStationLinks::OnConnectRequest(LPARAM lParam)
+{
+    auto* client = reinterpret_cast<SCClient*>(lParam);
+    if (m_Clients.FindElem(client) == 0xFFFFFFFF)
+        return;
+    if (!client->ConnectStored()) {
+        if (CWnd* w = m_Host.GetLinkWindow())
+            PostMessage(w->GetSafeHwnd(), WM_STATION_CONNECT_FAILED, 0, lParam);
+    }
+}
+
+void SCStationLinks::OnClientConnected(SCClient& client)
+{
+    if (!client.m_bConnected)
+        return;
+    m_Host.PostStationEvent(ClientSource(client), "Исх. подключение установлено");
+    m_Host.OnStationClientConnected(client);
+    m_Host.RefreshActiveView();
+}
+
+void SCStationLinks::OnClientClosed(SCClient& client)
+{
+    ArchiveClose(ClientSource(client), client, "Ис. закр. (", "Исх. подключение закрыто", m_ClosedTimer,
+                 SCLINK_TIMER_CLIENT_CLOSED, [&] { m_Host.OnStationClientLost(client); });
+}
+
+void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
+{
+    client.m_dwAckSeq = 0;
+    client.m_Timer.Configure(m_Host.GetLinkWindow(), m_Listen.m_Clients.NextTimerId(), 1000,
+                             SCSrvClient::kKeepAlivePeriods);
+    m_Host.PostStationEvent(Source(client), "Вх. подключение установлено");
+    m_Host.RefreshActiveView();
+}
+
+void SCStationLinks::OnServerClientClosed(SCSrvClient& client)
+{
+    ArchiveClose(Source(client), client, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer, SCLINK_TIMER_PURGE,
+                 [] {});
+}
+
+void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& link, const char* withReason,
+                                  const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
+                                  const std::function<void()>& then)
+{
+    const std::string reason = link.GetReason();
+    m_Host.PostStationEvent(source, reason.empty() ? std::string(withoutReason) : withReason + reason + ")");
+    if (!timer.IsRunning()) {
+        timer.Configure(m_Host.GetLinkWindow(), timerId, 500, 2);
+        timer.Start();
+    }
+    then();
+    if (link.m_Peer.HasName())
+        m_Host.RestartDialUpLink(link.m_Peer.m_strName);
+    m_Host.RefreshActiveView();
+}
+
+void SCStationLinks::OnPeerRefused(const std::string& address, WORD port)
+{
+    const uint64_t now = m_Clock();
+    auto it = m_Refused.find(address);
+    if (it != m_Refused.end() && now - it->second < kRefusalArchiveMs)
+        return;
+    // Bound the table: addresses not refused for a minute are forgotten.
+    for (auto i = m_Refused.begin(); i != m_Refused.end();)
+        i = now - i->second >= kRefusalArchiveMs ? m_Refused.erase(i) : std::next(i);
+    m_Refused[address] = now;
+    m_Host.PostStationEvent(address + ":" + std::to_string(port), "Вх. подключение отклонено: адрес не разрешён");
+    // The station may have a new address: its name is looked up again.
+    m_Peers.Resolve();
+}

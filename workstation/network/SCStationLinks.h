@@ -1,0 +1,95 @@
+// The station's links to the other stations of the installation, owned by the main frame: the
+// outgoing connections built from the segment table, the listener with the accepted connections,
+// their timers and the archive events of connections opening and closing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/LCWndTimer.h"
+#include "workstation/network/SCClient.h"
+#include "workstation/network/SCPeerFilter.h"
+#include "workstation/network/SCSrvListen.h"
+#include "workstation/network/SCStationHost.h"
+
+class LCPTPIPSegments;
+
+// Settings of "Workstation.ini" the links use, passed in by the frame.
+struct SCStationLinkSettings {
+    std::string stationAddress;   // StationAddress: listener and outgoing connections; empty: any
+    // AllowedStations: hosts or addresses; an entry may itself list several, comma-separated.
+    std::vector<std::string> allowedStations;
+    WORD listenPort = 7998;       // 0: one the system chooses (tests)
+    WORD port = 7998;             // of the other stations, connected to
+};
+
+constexpr UINT_PTR SCLINK_TIMER_PURGE = 2;         // 500 ms x 2: detached accepted connections go
+constexpr UINT_PTR SCLINK_TIMER_CLIENT_CLOSED = 3; // 500 ms x 2: nothing else
+constexpr UINT_PTR SCLINK_TIMER_FIRST_CLIENT = 1024;
+constexpr UINT WM_STATION_CONNECT_FAILED = 0x2403;
+constexpr UINT WM_STATION_CONNECT = 0x2404;
+
+class SCStationLinks {
+public:
+    // A refused peer is archived at most once per this time (ms) per address.
+    static constexpr uint64_t kRefusalArchiveMs = 60000;
+
+    SCStationLinks(SCStationHost& host, SCStationLinkSettings settings);
+    ~SCStationLinks();
+    SCStationLinks(const SCStationLinks&) = delete;
+    SCStationLinks& operator=(const SCStationLinks&) = delete;
+
+    // One outgoing connection per remote station host of the segments with device serial number 0,
+    // each listing its segments; those hosts and AllowedStations become the allowed peers.
+    void Build(LCPTPIPSegments& segments);
+    // The window exists: the first connect attempts one second from now, then every 20 s; the
+    // listener starts. False (with the socket error) when the port cannot be listened on.
+    bool Start(int* error = nullptr);
+    // Closes every socket without events (the frame's close preparation).
+    void PrepareClose();
+
+    // The frame's WM_TIMER: true when the id was one of the links' timers.
+    bool OnTimer(UINT_PTR id);
+    // 0x2404: lParam names an outgoing connection to connect to its stored address; on failure
+    // 0x2403 is posted to the frame with it.
+    void OnConnectRequest(LPARAM lParam);
+
+    // The frame's reactions to connection events.
+    void OnClientConnected(SCClient& client);
+    void OnClientClosed(SCClient& client);
+    void OnServerClientConnected(SCSrvClient& client);
+    void OnServerClientClosed(SCSrvClient& client);
+
+    bool IsPeerAllowed(const std::string& address) const { return m_Peers.IsAllowed(address); }
+    // A peer not allowed was refused: archived at most once a minute per address.
+    void OnPeerRefused(const std::string& address, WORD port);
+
+    SCStationHost& GetHost() { return m_Host; }
+    const SCStationLinkSettings& GetSettings() const { return m_Settings; }
+    SCClients& GetClients() { return m_Clients; }
+    SCSrvClients& GetServerClients() { return m_Listen.m_Clients; }
+    SCSrvListen& GetListener() { return m_Listen; }
+    SCPeerFilter& GetPeers() { return m_Peers; }
+
+    // The clock of the refusal archive (ms); tests set their own.
+    std::function<uint64_t()> m_Clock;
+
+private:
+    // The archive event of a close ("<withReason><reason>)" or the text without one), the one-shot
+    // timer of that kind of close, the kind's own step, the dial-up restart and the view refresh.
+    void ArchiveClose(const std::string& source, const SCSocket& link, const char* withReason,
+                      const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
+                      const std::function<void()>& then);
+
+    SCStationHost& m_Host;
+    SCStationLinkSettings m_Settings;
+    SCClients m_Clients;
+    SCSrvListen m_Listen;
+    SCPeerFilter m_Peers;
+    LCWndTimer m_PurgeTimer;
+    LCWndTimer m_ClosedTimer;
+    std::map<std::string, uint64_t> m_Refused;  // address -> time of its last archive event
+};
