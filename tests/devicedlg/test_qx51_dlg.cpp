@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include "devicedlg/SCTesmorinDlgFactory.h"
 #include "tests/devicedlg/TesmorinDlgKit.h"
 
 using namespace dlgtest;
@@ -183,3 +184,17 @@ TEST_F(QX51Test, ImagesWithALiveGraph)
 }
 
 }  // namespace
+
+TEST(TesmorinDlgFactory, EveryClassMakesTheDialogOfItsType)
+{
+    dlgtest::App();
+    const char* types[] = {"Тесморин-М QX51", "Тесморин-М QX23", "Тесморин-М QX21", "Тесморин-М QX22"};
+    for (size_t i = 0; i < 4; ++i) {
+        std::unique_ptr<SCDeviceDlg> d = SCCreateTesmorinDlg(kSCTesmorinDlgClasses[i]);
+        ASSERT_NE(d, nullptr) << kSCTesmorinDlgClasses[i];
+        EXPECT_TRUE(d->IsForDeviceType(types[i]));
+        EXPECT_EQ(d->GetTemplateID(), i < 2 ? 701 : 703);
+        EXPECT_NE(FindDlgTemplate(d->GetTemplateID()), nullptr);
+    }
+    EXPECT_EQ(SCCreateTesmorinDlg("SCPTPIP_Sirvel_200_Dlg"), nullptr);
+}
