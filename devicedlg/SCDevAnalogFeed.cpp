@@ -1,9 +1,10 @@
 #include "devicedlg/SCDevAnalogFeed.h"
 
 #include "bus/core/SCPTPIP_CmdRdAnalog.h"
+#include "devicedlg/SCDeviceDlgHost.h"
 #include "ui/LCStaticGraph.h"
 
-void SCDevFeedAnalogGraph(SCPTPIP_CmdRdAnalog& command, LCStaticGraph& graph)
+void SCDevFeedAnalogGraph(SCPTPIP_CmdRdAnalog& command, LCStaticGraph& graph, SCDeviceDlgHost* host)
 {
     SCPTPIP_CmdRdAnalog::Cursor cursor;
     while (command.ReadNextRecord(cursor)) {
@@ -15,4 +16,6 @@ void SCDevFeedAnalogGraph(SCPTPIP_CmdRdAnalog& command, LCStaticGraph& graph)
             graph.AddSkipped(cursor.value);
     }
     command.SetFill(0);
+    if (host && host->IsSchemeViewPanningOrZooming() && graph.GetSafeHwnd())
+        graph.UpdateWindow();
 }

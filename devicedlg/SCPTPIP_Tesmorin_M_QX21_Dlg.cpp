@@ -226,7 +226,7 @@ void SCPTPIP_Tesmorin_M_QX21_Dlg::OnModesRead(WPARAM code, LCPTPIPCommand* comma
 void SCPTPIP_Tesmorin_M_QX21_Dlg::OnAnalogRead(WPARAM code, LCPTPIPCommand* command)
 {
     if (code == LCPTPIPCommand::CodeDone)
-        SCDevFeedAnalogGraph(m_RdAnalog, m_Graph);
+        SCDevFeedAnalogGraph(m_RdAnalog, m_Graph, m_pHost);
     OnCommandMessage(code, command);
 }
 

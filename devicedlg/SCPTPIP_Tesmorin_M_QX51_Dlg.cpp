@@ -179,7 +179,7 @@ void SCPTPIP_Tesmorin_M_QX51_Dlg::OnBoundsRead(WPARAM code, LCPTPIPCommand* comm
 void SCPTPIP_Tesmorin_M_QX51_Dlg::OnAnalogRead(WPARAM code, LCPTPIPCommand* command)
 {
     if (code == LCPTPIPCommand::CodeDone)
-        SCDevFeedAnalogGraph(m_RdAnalog, m_Graph);
+        SCDevFeedAnalogGraph(m_RdAnalog, m_Graph, m_pHost);
     OnCommandMessage(code, command);
 }
 

@@ -62,18 +62,7 @@ protected:
         host = std::make_unique<FakeHost>(bus);
         UseManualTimerClock(true);
     }
-    void TearDown() override
-    {
-        UseManualTimerClock(false);
-        if (dlg) {
-            bustest::PumpUntil([&] { return dlg->AbortCommands(); });
-            if (dlg->GetSafeHwnd())
-                dlg->DestroyWindow();
-            dlg.reset();
-        }
-        bus.BeginShutdown();
-        bustest::PumpUntil([&] { return bus.AllPortsIdle(); });
-    }
+    void TearDown() override { CloseAll(dlg, bus); }
 
     void AddType(const char* file, const char* name, int inputs)
     {
@@ -97,18 +86,7 @@ protected:
         dlg->SetBus(&bus);
         return ref;
     }
-    // Opens the panel as the frame does: record of the segment, window, refresh.
-    void Open(const char* segment)
-    {
-        SCDevSegmentRecord r;
-        const int i = bus.GetSegments().FindSegment(segment);
-        ASSERT_GE(i, 0) << segment;
-        host->FillSegmentRecord(static_cast<DWORD>(i), r);
-        ASSERT_TRUE(dlg->SetSegmentAndCreate(r, nullptr));
-        dlg->ShowWindow(SW_SHOW);
-        dlg->SetPositionLock(true);
-        dlg->Refresh();
-    }
+    void Open(const char* segment) { OpenPanel(*dlg, *host, bus, segment); }
     // Requests of code 0x83 the converter saw, bytes 2..6.
     static std::vector<sim::Bytes> Writes(const sim::Converter& conv, BYTE address)
     {
@@ -126,13 +104,7 @@ protected:
                 ++n;
         return n;
     }
-    // Types into an edit as the operator does: the text, then EN_CHANGE.
-    void Type(CEdit& edit, const char* text)
-    {
-        edit.SetWindowText(text);
-        SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(edit.GetDlgCtrlID()), EN_CHANGE),
-                    reinterpret_cast<LPARAM>(edit.GetSafeHwnd()));
-    }
+    void Type(CEdit& edit, const char* text) { TypeInto(*dlg, edit, text); }
     // Saves an image of the dialog into the screenshot folder.
     void Shot(const char* name)
     {

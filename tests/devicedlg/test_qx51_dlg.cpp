@@ -161,6 +161,22 @@ TEST_F(QX51Test, Qx23LocksTheCorridorButFollowsIt)
     ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Bound.GetDevice() == 112; }));
 }
 
+TEST_F(QX51Test, LostSamplesReachTheGraphAsSkipped)
+{
+    SetCorridor(*qx51, 96, 128, 118);
+    qx51->Edit([](sim::DeviceState& s) { s.regs[sim::kRegQX51AnalogBatch] = 6; });  // two lost per batch
+    Make<QX51>();
+    Open("Ворота: QX51");
+    auto count = [&](DWORD state) {
+        DWORD n = 0;
+        for (DWORD i = 0; i < Dlg().m_Graph.m_aStates.GetCount(); ++i)
+            n += Dlg().m_Graph.m_aStates[i] == state;
+        return n;
+    };
+    ASSERT_TRUE(bustest::PumpUntil([&] { return count(LCGRAPH_SKIPPED) >= 10; }));
+    EXPECT_GE(count(LCGRAPH_VALUE), 2 * count(LCGRAPH_SKIPPED) - 4);
+}
+
 TEST_F(QX51Test, ImagesWithALiveGraph)
 {
     for (sim::Device* d : {qx51, qx23}) {
