@@ -241,15 +241,16 @@ public:
     LCSliderCtrl m_Slider;
 };
 
-// Opens the panel as the frame does: record of the segment, window, refresh.
-inline void OpenPanel(SCDeviceDlg& dlg, FakeHost& host, LCPTPIP& bus, const char* segment)
+// Opens the panel as the frame does: record of the segment, window (shown or not), refresh.
+inline void OpenPanel(SCDeviceDlg& dlg, FakeHost& host, LCPTPIP& bus, const char* segment, bool show = true)
 {
     SCDevSegmentRecord r;
     const int i = bus.GetSegments().FindSegment(segment);
     ASSERT_GE(i, 0) << segment;
     host.FillSegmentRecord(static_cast<DWORD>(i), r);
     ASSERT_TRUE(dlg.SetSegmentAndCreate(r, nullptr));
-    dlg.ShowWindow(SW_SHOW);
+    if (show)
+        dlg.ShowWindow(SW_SHOW);
     dlg.SetPositionLock(true);
     dlg.Refresh();
 }

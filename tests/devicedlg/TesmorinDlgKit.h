@@ -17,6 +17,14 @@ constexpr DWORD kQX22Serial = 0x00220022;
 constexpr DWORD kQX51Serial = 0x12345151;
 constexpr DWORD kQX23Serial = 0x00002323;
 
+// The images are looked at in the plain build; under ThreadSanitizer the painting runs on Qt's
+// pool threads, which it cannot follow.
+#if defined(__SANITIZE_THREAD__)
+#define SkipImagesUnderTsan() GTEST_SKIP() << "images are taken in the plain build"
+#else
+#define SkipImagesUnderTsan() (void)0
+#endif
+
 class TesmorinDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,7 +94,9 @@ protected:
         dlg->SetBus(&bus);
         return ref;
     }
-    void Open(const char* segment) { OpenPanel(*dlg, *host, bus, segment); }
+    // The panel stays hidden unless a test takes its image: Qt paints these larger dialogs on its
+    // own pool threads, whose locks ThreadSanitizer cannot see.
+    void Open(const char* segment, bool show = false) { OpenPanel(*dlg, *host, bus, segment, show); }
     // Requests of code 0x83 the converter saw, bytes 2..6.
     static std::vector<sim::Bytes> Writes(const sim::Converter& conv, BYTE address)
     {
@@ -108,6 +118,7 @@ protected:
     // Saves an image of the dialog into the screenshot folder.
     void Shot(const char* name)
     {
+        dlg->ShowWindow(SW_SHOW);
         QDir().mkpath(VESK_SCREENSHOT_DIR);
         ASSERT_TRUE(dlg->GetWidget()->grab().save(QString(VESK_SCREENSHOT_DIR) + "/" + name));
     }

@@ -195,6 +195,7 @@ TEST_F(QX21Test, Qx22ShowsTheHeaterPresentAndTwoOfThreeInputs)
 
 TEST_F(QX21Test, ImagesWithALiveGraph)
 {
+    SkipImagesUnderTsan();
     SetParams(*qx22);
     SetPoll(*qx22, 0x07, 0x10, 0x05, 0);
     Make<SCPTPIP_Tesmorin_M_QX22_Dlg>();

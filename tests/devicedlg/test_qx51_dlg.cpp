@@ -179,6 +179,7 @@ TEST_F(QX51Test, LostSamplesReachTheGraphAsSkipped)
 
 TEST_F(QX51Test, ImagesWithALiveGraph)
 {
+    SkipImagesUnderTsan();
     for (sim::Device* d : {qx51, qx23}) {
         SetCorridor(*d, 96, 128, 118);
         d->Edit([](sim::DeviceState& s) { s.regs[sim::kRegQX51AnalogBatch] = 4; });
