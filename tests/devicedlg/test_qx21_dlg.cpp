@@ -199,7 +199,7 @@ TEST_F(QX21Test, ImagesWithALiveGraph)
     SetParams(*qx22);
     SetPoll(*qx22, 0x07, 0x10, 0x05, 0);
     Make<SCPTPIP_Tesmorin_M_QX22_Dlg>();
-    Open("Склад: QX22");
+    Open("Склад: QX22", true);
     ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Graph.m_dwFill >= 150 && Dlg().m_LevelLeds.m_dwMask == 0xF8; }));
     Shot("devicedlg_qx22.png");
 }

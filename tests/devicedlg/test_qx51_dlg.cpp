@@ -194,7 +194,7 @@ TEST_F(QX51Test, ImagesWithALiveGraph)
             dlg->DestroyWindow();
             Make<SCPTPIP_Tesmorin_M_QX23_Dlg>();
         }
-        Open(segments[i]);
+        Open(segments[i], true);
         ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Graph.m_dwFill >= 150 && Dlg().m_Indicator.GetPosition() == 6; }));
         Shot(files[i]);
     }
