@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include "devicedlg/SCDeviceDlgClasses.h"
 #include "devicedlg/SCTesmorinDlgFactory.h"
 #include "tests/devicedlg/TesmorinDlgKit.h"
 
@@ -214,4 +215,11 @@ TEST(TesmorinDlgFactory, EveryClassMakesTheDialogOfItsType)
         EXPECT_NE(FindDlgTemplate(d->GetTemplateID()), nullptr);
     }
     EXPECT_EQ(SCCreateTesmorinDlg("SCPTPIP_Sirvel_200_Dlg"), nullptr);
+    // The library's class table offers them to the frame's dialog table.
+    size_t listed = 0;
+    for (const SCDeviceDlgClass& c : SCDeviceDlgClasses())
+        for (const char* name : kSCTesmorinDlgClasses)
+            if (std::string(c.className) == name && c.create && c.create())
+                ++listed;
+    EXPECT_EQ(listed, 4u);
 }
