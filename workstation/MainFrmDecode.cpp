@@ -34,7 +34,8 @@ private:
 
 LRESULT CMainFrame::OnBusCommandDone(WPARAM code, LPARAM lParam)
 {
-    // The disarmed segments are applied here on the first call, before any state (LoadUncheckedSegments).
+    // The disarmed segments are applied on the first call, before any state of the reply.
+    LoadUncheckedSegments();
     auto* command = reinterpret_cast<LCPTPIPCommand*>(lParam);
     if (!command)
         return 0;

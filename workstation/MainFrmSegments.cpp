@@ -10,7 +10,6 @@
 #include "foundation/SCOutChannelsParamDBT.h"
 #include "platform/Format.h"
 #include "resources/VeskResources.h"
-#include "rights/SCRAS.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
@@ -319,13 +318,8 @@ void CMainFrame::ShowSchemeObject(const PCAlarmMsgData& rec, int mode)
 
 void CMainFrame::PostArchiveEvent(const SCArchMsgData& msg)
 {
-    if (!m_pArchive)
-        return;
     SCArchMsgData event = msg;
-    if (CVESKSysApp* app = GetVESKSysApp(); app && app->GetRAS())
-        app->GetRAS()->GetUserDisplayName(event.m_strUser, app->GetRAS()->m_CurrentUser.m_ID);
-    if (m_pArchive->AddMsgData(event) && !m_Timers[0].IsRunning())
-        m_Timers[0].Start();
+    QueueArchiveMsg(event);
 }
 
 void CMainFrame::RefreshAllSegmentStates()
