@@ -14,6 +14,7 @@
 #include "foundation/LCDBTable.h"
 #include "foundation/SCOutChannelsParamDBT.h"
 #include "rightsdlg/PCAccessDeniedDlg.h"
+#include "workstation/SCUncheckedDBT.h"
 #include "rightsdlg/PCRightsDialogs.h"
 #include "tests/workstation/app/SegmentTestKit.h"
 
@@ -276,6 +277,24 @@ TEST_F(SegmentStates, ATimeOutSetsTheDeviceToLinkLossAChecksumErrorDoesNot)
     ASSERT_TRUE(PumpUntil([&] { return east->GetChanel(0, 0)->m_dwState == 1; }));
     SampleDevices().at(0x05)->InjectFault(sim::Fault::NoReply, 1000000);
     EXPECT_TRUE(PumpUntil([&] { return east->GetChanel(0, 0)->m_dwState == 3; }));
+    Stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SegmentStates, TheDisarmedListIsAppliedBeforeTheFirstAlarm)
+{
+    // The zone was disarmed at the last close; its detector reports an alarm from the first poll.
+    SCUncheckedDBT::Save(inst.Root() + "/Object/Data/Settings/Unchecked.tbl", {kZone});
+    SampleDevices().at(0x01)->Edit([](sim::DeviceState& s) { s.pollPayload[0] = 0x01; s.pollPayload[1] = 0x01; });
+    Start();
+    // The other zone of the same detector raises its alarm; the disarmed one never does.
+    ASSERT_TRUE(PumpUntil([&] { return StateOf("Север: зона 2") == 3; }));
+    EXPECT_EQ(StateOf(kZone), 1u);
+    for (const PCAlarmMsgData& a : frame->GetAlarmSeam())
+        EXPECT_NE(a.m_strSource, kZone) << a.m_strMessage;
     Stop();
 }
 
