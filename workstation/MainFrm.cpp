@@ -20,6 +20,7 @@
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/WSStartupError.h"
+#include "workstation/network/SCStationLinks.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
 
@@ -39,7 +40,8 @@ struct TimerRow {
     UINT periods;
 };
 // Timers 1 to 7: archive wake-up, removal of closed accepted connections, closed outgoing link,
-// output relays, per-second work, handover time-out, scheme highlight.
+// output relays, per-second work, handover time-out, scheme highlight. Ids 2 and 3 are the station
+// links' own timers on this window: the frame leaves its places for them unset.
 constexpr TimerRow kTimers[CMainFrame::kTimerCount] = {{1000, 1}, {500, 2}, {500, 2}, {500, 1},
                                                        {1000, 1}, {1000, 30}, {90, 1}};
 
@@ -77,7 +79,8 @@ CMainFrame::CMainFrame()
     if (CWinApp* app = AfxGetApp())
         app->m_pMainWnd = this;
     for (int i = 0; i < kTimerCount; ++i)
-        m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
+        if (i + 1 != SCLINK_TIMER_PURGE && i + 1 != SCLINK_TIMER_CLIENT_CLOSED)
+            m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
 
     const std::string folder = AppFolder();
     m_pArchive = std::make_unique<SCArch>(SCArch::PathInFolder(folder));
@@ -93,9 +96,9 @@ CMainFrame::CMainFrame()
     if (!m_Bus.GetSegments().Load(segments, &m_Bus.GetDevices()))
         throw WSStartupError("Ошибка загрузки таблицы участков\n\"" + segments + "\".");
 
-    m_dwNetSetting1 = 30;
-    m_dwNetSetting2 = 60;
-    m_dwNetMode = 0;
+    // A damaged identity line raises the table's index error, which ends start-up.
+    m_Net = SCNetSettings();
+    LoadNetworkSettings(m_Bus.GetSegments().GetTable(), m_Net);
     m_Bus.LoadOutChannels(DataPath(folder, IDS_PATH_OUT_CHANNELS));
     if (ModemLoader())
         ModemLoader()(DataPath(folder, IDS_PATH_MODEMS));
@@ -118,6 +121,7 @@ CMainFrame::CMainFrame()
         m_RemoteDevices.GetTypeFiles().DelAll();
     }
     BindRemoteSegments();
+    CreateStationLinks();
 }
 
 CMainFrame::~CMainFrame()
@@ -125,6 +129,7 @@ CMainFrame::~CMainFrame()
     // Dialogs first (reverse order of the table), then what they used.
     for (size_t i = kDeviceDlgCount; i-- > 0;)
         m_DeviceDlgs[i].reset();
+    DestroyStationLinks();
     m_pArchive.reset();
     UnsubscribeAll();
 }
@@ -141,16 +146,6 @@ void CMainFrame::BindRemoteSegments()
             m_RemoteDevices.AddElem(device);
             seg->m_pDevice = device;
             seg->SetSerial(0);
-        }
-        if (seg->GetSerial() == 0 && !seg->GetRemoteStation().empty()) {
-            auto it = std::find_if(m_RemoteHosts.begin(), m_RemoteHosts.end(),
-                                   [&](const WSRemoteHost& h) { return h.host == seg->GetRemoteStation(); });
-            if (it == m_RemoteHosts.end()) {
-                m_RemoteHosts.push_back({seg->GetRemoteStation(), {}});
-                it = m_RemoteHosts.end() - 1;
-            }
-            if (std::find(it->segments.begin(), it->segments.end(), seg->GetName()) == it->segments.end())
-                it->segments.push_back(seg->GetName());
         }
     }
 }
@@ -183,6 +178,7 @@ int CMainFrame::OnCreate()
 
     SubscribeChanels();
     SubscribePolls();
+    StartStationLinks();
     m_Timers[3].Start();
     m_Timers[4].Start();
 
@@ -264,6 +260,8 @@ void CMainFrame::OnClose()
 
 bool CMainFrame::PrepareClose()
 {
+    if (m_pLinks)
+        m_pLinks->PrepareClose();
     if (!m_Bus.BeginShutdown()) {
         m_bClosePending = true;
         return false;
@@ -292,8 +290,7 @@ BOOL CMainFrame::DestroyWindow()
     if (!GetSafeHwnd())
         return FALSE;
     m_Timers[0].Stop();
-    m_Timers[1].Stop();
-    m_Timers[2].Stop();
+    DestroyStationLinks();  // with their timers 2, 3 and those of the connections
     UnsubscribeAll();
     // The dialogs' commands leave the bus before the dialogs and the bus go.
     for (auto& dlg : m_DeviceDlgs)
@@ -334,8 +331,6 @@ void CMainFrame::OnTimer(UINT_PTR id)
             if (m_pArchive)
                 m_pArchive->Wake();
             break;
-        case 2:
-        case 3:
         case 6:
         case 7: m_Timers[i].Stop(); break;
         case 4: m_Bus.SendOutChannels(); break;
@@ -343,6 +338,8 @@ void CMainFrame::OnTimer(UINT_PTR id)
         default: break;
         }
     }
+    if (m_pLinks)
+        m_pLinks->OnTimer(id);
 }
 
 void CMainFrame::PerSecondWork()
@@ -445,7 +442,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgPollDone:
     case kMsgChanelState: return 0;  // the poll decoding and the segment states handle these
     case kMsgLinkFailed: return 1;
-    case kMsgLinkConnect: return 1;
+    case kMsgLinkConnect:
+        if (m_pLinks)
+            m_pLinks->OnConnectRequest(lParam);
+        return 1;
     case kMsgModemText: return 0;
     case kMsgConverter: return OnPortConverterEvent(wParam, lParam);
     case kMsgCurrentUser: return 0;

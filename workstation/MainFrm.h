@@ -21,23 +21,13 @@
 #include "ui/CMDIFrameWnd.h"
 #include "workstation/WSFrameParts.h"
 #include "workstation/archive/SCArch.h"
+#include "workstation/network/SCNetSettings.h"
+#include "workstation/network/SCStationHost.h"
 
 class CVESKSysView;
+class SCStationLinks;
 
-// A station's identity in the control handover.
-struct WSStationIdentity {
-    std::string name;
-    int priority = 255;
-    std::string priorityText = "255";
-};
-
-// A remote station host that segments are served through, with the names of those segments.
-struct WSRemoteHost {
-    std::string host;
-    std::vector<std::string> segments;
-};
-
-class CMainFrame : public CMDIFrameWnd {
+class CMainFrame : public CMDIFrameWnd, public SCStationHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -75,7 +65,7 @@ public:
     LCPTPIP& GetBus() { return m_Bus; }
     SCArch* GetArchive() { return m_pArchive.get(); }
     LCPTPIPDevices& GetRemoteDevices() { return m_RemoteDevices; }
-    const std::vector<WSRemoteHost>& GetRemoteHosts() const { return m_RemoteHosts; }
+    SCStationLinks* GetLinks() const { return m_pLinks.get(); }
     const LCWorkstationSettings& GetSettings() const { return m_Settings; }
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
     CToolBar& GetToolBar() { return m_wndToolBar; }
@@ -88,7 +78,16 @@ public:
     using ModemTableLoader = std::function<void(const std::string& path)>;
     static void SetModemTableLoader(ModemTableLoader loader);
 
+    // The station links' host (MainFrmNet.cpp).
+    CWnd* GetLinkWindow() override { return this; }
+    void PostStationEvent(const std::string& source, const std::string& message) override;
+    LCPTPIPSegments* GetSegments() override { return &m_Bus.GetSegments(); }
+    SCNetSettings& GetNetSettings() override { return m_Net; }
+
 private:
+    void CreateStationLinks();
+    void StartStationLinks();
+    void DestroyStationLinks();
     void SubscribeChanels();
     void SubscribePolls();
     void BindRemoteSegments();
@@ -116,14 +115,10 @@ private:
     LCPTPIPDevices m_RemoteDevices;
     // 7: the event archive, opened with the frame.
     std::unique_ptr<SCArch> m_pArchive;
-    // 8: the remote hosts the station links will serve.
-    std::vector<WSRemoteHost> m_RemoteHosts;
-    // 11, 12: identities and network settings.
-    WSStationIdentity m_OwnStation;
-    WSStationIdentity m_MasterStation;
-    DWORD m_dwNetSetting1 = 30;
-    DWORD m_dwNetSetting2 = 60;
-    DWORD m_dwNetMode = 0;
+    // 8: the station links: the outgoing connections and the listener with the accepted ones.
+    std::unique_ptr<SCStationLinks> m_pLinks;
+    // 11, 12: the own and the controlling station's identities and the network settings.
+    SCNetSettings m_Net;
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
