@@ -17,6 +17,7 @@
 #include "platform/UserName.h"
 #include "resources/VeskResources.h"
 #include "rights/SCRAS.h"
+#include "workstation/MainFrmNet.h"
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/WSStartupError.h"
@@ -332,6 +333,9 @@ void CMainFrame::OnTimer(UINT_PTR id)
                 m_pArchive->Wake();
             break;
         case 6:
+            m_Timers[i].Stop();
+            OnHandoverTimeout();
+            break;
         case 7: m_Timers[i].Stop(); break;
         case 4: m_Bus.SendOutChannels(); break;
         case 5: PerSecondWork(); break;
@@ -355,6 +359,8 @@ void CMainFrame::PerSecondWork()
         d->GetSubscribers().Notify();
     }
     m_Bus.ProcessAutoOff();
+    if (SCHandover* handover = GetHandover())
+        handover->AgeRefused();
     for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
         if (LCPTPIPPort* port = m_Bus.GetPort(i))
             port->GrantOpen();
@@ -440,7 +446,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case kMsgBusEvent: return OnBusEvent(wParam);
     case kMsgPollDone:
-    case kMsgChanelState: return 0;  // the poll decoding and the segment states handle these
+    case kMsgChanelState:
+        if (message == kMsgChanelState)
+            ForwardChanelState(lParam);
+        return 0;  // the poll decoding and the segment states handle these
     case kMsgLinkFailed: return 1;
     case kMsgLinkConnect:
         if (m_pLinks)

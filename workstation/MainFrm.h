@@ -26,6 +26,9 @@
 
 class CVESKSysView;
 class SCStationLinks;
+class SCStationMessages;
+class SCHandover;
+struct WSStationParts;
 
 class CMainFrame : public CMDIFrameWnd, public SCStationHost {
     DECLARE_DYNAMIC(CMainFrame)
@@ -83,11 +86,26 @@ public:
     void PostStationEvent(const std::string& source, const std::string& message) override;
     LCPTPIPSegments* GetSegments() override { return &m_Bus.GetSegments(); }
     SCNetSettings& GetNetSettings() override { return m_Net; }
+    void OnStationClientConnected(SCClient& client) override;
+    void OnStationClientLost(SCClient& client) override;
+    void OnStationClientPacket(SCClient& client, const LCASTR& strings) override;
+    void OnStationServerPacket(SCSrvClient& client, const LCASTR& strings) override;
+    // The station messages and the handover; null before the links exist and after they are gone.
+    SCStationMessages* GetStationMessages() const;
+    SCHandover* GetHandover() const;
+    // The segment-state path calls these: a segment's state changed (reported to its subscribers),
+    // the operator switches a remote segment ("On"/"Off", asked of the station serving it).
+    void ForwardSegmentStateChange(const std::string& name);
+    void ForwardSegmentStateSet(const std::string& name, const char* onOff);
 
 private:
     void CreateStationLinks();
     void StartStationLinks();
     void DestroyStationLinks();
+    // 0x2402: the segments of the channel are reported to their subscribers.
+    void ForwardChanelState(LPARAM chanel);
+    // Timer 6: this station claims control.
+    void OnHandoverTimeout();
     void SubscribeChanels();
     void SubscribePolls();
     void BindRemoteSegments();
@@ -117,6 +135,7 @@ private:
     std::unique_ptr<SCArch> m_pArchive;
     // 8: the station links: the outgoing connections and the listener with the accepted ones.
     std::unique_ptr<SCStationLinks> m_pLinks;
+    std::unique_ptr<WSStationParts> m_pStation;  // what the links carry (MainFrmNet.cpp)
     // 11, 12: the own and the controlling station's identities and the network settings.
     SCNetSettings m_Net;
     LCWorkstationSettings m_Settings;
