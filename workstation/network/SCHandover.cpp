@@ -116,28 +116,20 @@ void SCHandover::FloodStationCommand(const std::vector<std::string>& message, si
         s->Send(strings);
 }
 
-void SCHandover::OnSetMaster(const std::vector<std::string>& message)
+void SCHandover::OnFlood(const std::vector<std::string>& message, bool setMaster)
 {
-    size_t end = 3;
-    if (message.size() < 4 || !ParseReachedList(end, message))
+    const size_t countAt = setMaster ? 3 : 2;
+    size_t end = countAt;
+    if (!ParseReachedList(end, message))
         return;
     // A message this station has already passed on changes nothing here.
-    if (std::find(message.begin() + 4, message.begin() + static_cast<long>(end), m_Net.own.m_strName) !=
-        message.begin() + static_cast<long>(end))
+    const auto first = message.begin() + static_cast<long>(countAt + 1);
+    const auto last = message.begin() + static_cast<long>(end);
+    if (std::find(first, last, m_Net.own.m_strName) != last)
         return;
-    ApplyMaster(SCNetIdentity(message[1].c_str(), message[2].c_str()));
-    FloodStationCommand(message, 4);
-}
-
-void SCHandover::OnDenyMaster(const std::vector<std::string>& message)
-{
-    size_t end = 2;
-    if (message.size() < 3 || !ParseReachedList(end, message))
-        return;
-    if (std::find(message.begin() + 3, message.begin() + static_cast<long>(end), m_Net.own.m_strName) !=
-        message.begin() + static_cast<long>(end))
-        return;
-    FloodStationCommand(message, 3);
+    if (setMaster)
+        ApplyMaster(SCNetIdentity(message[1].c_str(), message[2].c_str()));
+    FloodStationCommand(message, countAt + 1);
 }
 
 void SCHandover::Refuse(const std::string& station)

@@ -42,9 +42,9 @@ public:
     // Reads K at pos (0-based) and moves pos past the K names; false when the message is shorter.
     static bool ParseReachedList(size_t& pos, const std::vector<std::string>& message);
 
-    // A received "SetMaster" (true) or "DenyMaster": recorded where it names a station, forwarded.
-    void OnSetMaster(const std::vector<std::string>& message);
-    void OnDenyMaster(const std::vector<std::string>& message);
+    // A received "SetMaster" (the named station is recorded) or "DenyMaster", from its word on:
+    // passed on to the stations it has not reached.
+    void OnFlood(const std::vector<std::string>& message, bool setMaster);
 
     // The operator refused a station's request: remembered for the refusal hold time.
     void Refuse(const std::string& station);

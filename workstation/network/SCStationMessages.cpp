@@ -1,6 +1,7 @@
 #include "workstation/network/SCStationMessages.h"
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "workstation/network/SCHandover.h"
@@ -53,6 +54,34 @@ DWORD HandoverLength(const std::vector<std::string>& message, size_t countAt)
 
 }  // namespace
 
+void SCStationMessages::Walk(const LCASTR& s, const std::function<bool()>& alive,
+                             const std::function<void(const std::string&, const std::vector<std::string>&)>& act)
+{
+    std::string word;
+    std::vector<std::string> items;
+    for (DWORD i = 0; i < s.GetCount() && alive();) {
+        bool complete = false;
+        if (Word(s, i, word, items, complete)) {
+            if (!complete)
+                return;
+            i += 1 + static_cast<DWORD>(items.size());
+            act(word, items);
+            continue;
+        }
+        const bool set = word == "SetMaster";
+        if (!m_pHandover || (!set && word != "DenyMaster")) {
+            ++i;
+            continue;
+        }
+        const std::vector<std::string> message = Rest(s, i);
+        const DWORD length = HandoverLength(message, set ? 3 : 2);
+        if (length == 0)
+            return;
+        m_pHandover->OnFlood(message, set);
+        i += length;
+    }
+}
+
 SCStationMessages::SCStationMessages(SCStationLinks& links, SCNetSettings& net, SCSegmentSide& side,
                                      SCHandover* handover)
     : m_Links(links), m_Net(net), m_Side(side), m_pHandover(handover)
@@ -93,31 +122,12 @@ void SCStationMessages::SendHandshake(SCClient& client)
 
 void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
 {
-    std::string word;
-    std::vector<std::string> items;
-    for (DWORD i = 0; i < s.GetCount() && client.m_pOwner;) {
-        bool complete = false;
-        if (!Word(s, i, word, items, complete)) {
-            if (m_pHandover && (word == "SetMaster" || word == "DenyMaster")) {
-                const std::vector<std::string> message = Rest(s, i);
-                const DWORD length = HandoverLength(message, word == "SetMaster" ? 3 : 2);
-                if (length == 0)
-                    return;
-                word == "SetMaster" ? m_pHandover->OnSetMaster(message) : m_pHandover->OnDenyMaster(message);
-                i += length;
-                continue;
-            }
-            ++i;
-            continue;
-        }
-        if (!complete)
-            return;
-        i += 1 + static_cast<DWORD>(items.size());
+    Walk(s, [&] { return client.m_pOwner != nullptr; }, [&](const std::string& word, const std::vector<std::string>& items) {
         SCSegmentInfo info;
         if (word == "AddSegment") {
             if (!m_Side.FindSegment(items[0], info)) {
                 client.Send({"InvalidSegmentName", items[0]});
-                continue;
+                return;
             }
             if (client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND)
                 client.m_Segments.InsStr(client.m_Segments.GetCount(), items[0].c_str(), 1);
@@ -139,7 +149,7 @@ void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
         } else if (word == "SegmentStateSet") {
             OnSegmentStateSet(client, items[0], items[1]);
         }
-    }
+    });
 }
 
 void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff)
@@ -165,41 +175,22 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
 void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)
 {
     m_Side.LoadUncheckedSegments();
-    std::string word;
-    std::vector<std::string> items;
-    for (DWORD i = 0; i < s.GetCount() && client.m_bConnected;) {
-        bool complete = false;
-        if (!Word(s, i, word, items, complete)) {
-            if (m_pHandover && (word == "SetMaster" || word == "DenyMaster")) {
-                const std::vector<std::string> message = Rest(s, i);
-                const DWORD length = HandoverLength(message, word == "SetMaster" ? 3 : 2);
-                if (length == 0)
-                    return;
-                word == "SetMaster" ? m_pHandover->OnSetMaster(message) : m_pHandover->OnDenyMaster(message);
-                i += length;
-                continue;
-            }
-            ++i;
-            continue;
-        }
-        if (!complete)
-            return;
-        i += 1 + static_cast<DWORD>(items.size());
+    Walk(s, [&] { return client.m_bConnected; }, [&](const std::string& word, const std::vector<std::string>& items) {
         if (word == "HSAnswer") {
             client.m_Peer.Set(items[0].c_str(), items[1].c_str());
-        } else if (word == "SegmentStateChange") {
-            unsigned long state = 0;
-            SCSegmentInfo info;
-            // Only for a mirror this connection serves; a local segment is never set from outside.
-            if (std::sscanf(items[3].c_str(), "%lu", &state) != 1 || state > 0xFFFFFFFFul ||
-                client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND || !m_Side.FindSegment(items[0], info) ||
-                !info.mirror)
-                continue;
-            if (info.kind == 1 && state > 8)
-                continue;
-            m_Side.SetMirrorState(items[0], static_cast<DWORD>(state));
+            return;
         }
-    }
+        if (word != "SegmentStateChange")
+            return;
+        unsigned long state = 0;
+        SCSegmentInfo info;
+        // Only for a mirror this connection serves; a local segment is never set from outside.
+        if (std::sscanf(items[3].c_str(), "%lu", &state) != 1 || state > 0xFFFFFFFFul ||
+            client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND || !m_Side.FindSegment(items[0], info) ||
+            !info.mirror || (info.kind == 1 && state > 8))
+            return;
+        m_Side.SetMirrorState(items[0], static_cast<DWORD>(state));
+    });
 }
 
 void SCStationMessages::OnClientLost(SCClient& client)

@@ -4,7 +4,9 @@
 // The segments themselves are reached through SCSegmentSide, which the main frame implements.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/LCASTR.h"
 #include "platform/WinTypes.h"
@@ -63,6 +65,10 @@ public:
     bool IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const;
 
 private:
+    // Walks the packet's messages while the connection lives: each known word with all its items
+    // goes to act; the handover words go to the handover; an incomplete message ends the walk.
+    void Walk(const LCASTR& s, const std::function<bool()>& alive,
+              const std::function<void(const std::string&, const std::vector<std::string>&)>& act);
     void OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff);
 
     SCStationLinks& m_Links;
