@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPSegment.h"
 #include "platform/SocketError.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "workstation/network/SCStationLinks.h"
@@ -135,4 +140,90 @@ TEST_F(StationLinksTest, AStationPortInUseIsArchivedAndTheStationRunsOn)
 
     EXPECT_TRUE(HasRecord(ArchiveRecords(inst),
                           own + ":7998|Вх. подключения не принимаются (" + std::to_string(WSAEADDRINUSE) + ")"));
+}
+
+namespace {
+
+std::string U32(DWORD v)
+{
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+std::string Packet(const std::vector<std::string>& strings)
+{
+    std::string body = U32(static_cast<DWORD>(strings.size()));
+    for (const std::string& s : strings)
+        body += s + '\0';
+    return U32(static_cast<DWORD>(body.size())) + body;
+}
+
+LCPTPIPSegment* SegmentNamed(CMainFrame& frame, const char* name)
+{
+    LCPTPIPSegments& segments = frame.GetBus().GetSegments();
+    const int i = segments.FindSegment(name);
+    return i < 0 ? nullptr : segments.GetSegment(static_cast<DWORD>(i));
+}
+
+}  // namespace
+
+TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
+{
+    // The sample's other station is a peer of this test on an address of its own.
+    const std::string peerAddress = StationAddressOfTest(1);
+    const std::string path = inst.Root() + "/Object/Data/Segments/Segments.table";
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text.replace(text.find("post2.local"), 11, peerAddress);
+    inst.Write("Object/Data/Segments/Segments.table", text);
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress(QString::fromStdString(peerAddress)), kStationPort));
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    LCPTPIPSegment* mirror = SegmentNamed(*frame, "Пост 2: зона 1");
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_NE(mirror->GetChanel(), nullptr);
+
+    // The frame connects one second after start and subscribes; the peer answers with a state.
+    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }, 10000));
+    std::unique_ptr<QTcpSocket> served(peer.nextPendingConnection());
+    QByteArray got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += served->readAll();
+        return got.contains("AddSegment");
+    }));
+    const std::string hs = Packet({"HSQuestion", "ПОСТ-1", "10", "", "", "AddSegment", "Пост 2: зона 1"});
+    EXPECT_EQ(got.toStdString(), hs);
+    const std::string report = Packet({"HSAnswer", "Пост 2", "5", "SegmentStateChange", "Пост 2: зона 1", "Alarm", "In", "3"});
+    served->write(report.data(), static_cast<qint64>(report.size()));
+    ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 3; }));
+
+    // A subscriber of a local segment gets its state and every change.
+    const std::string own = StationAddressOfTest();
+    auto subscriber = Peer("127.0.0.2", own);
+    ASSERT_TRUE(PumpUntil([&] { return subscriber->state() == QAbstractSocket::ConnectedState; }));
+    const std::string add = Packet({"HSQuestion", "Пост 3", "7", "", "", "AddSegment", "Север: зона 1"});
+    subscriber->write(add.data(), static_cast<qint64>(add.size()));
+    QByteArray reports;
+    ASSERT_TRUE(PumpUntil([&] {
+        reports += subscriber->readAll();
+        return reports.contains("SegmentStateChange");
+    }));
+    LCPTPIPSegment* local = SegmentNamed(*frame, "Север: зона 1");
+    ASSERT_NE(local, nullptr);
+    local->GetDevice()->SetChanelState(LCPTPIPDevice::KindDevice, 0, 1);  // answering: its inputs count
+    local->GetDevice()->SetChanelState(LCPTPIPDevice::KindInput, static_cast<DWORD>(local->GetIndex()), 3);
+    const std::string alarm = Packet({"SegmentStateChange", "Север: зона 1", "Alarm", "In", "3"});
+    ASSERT_TRUE(PumpUntil([&] {
+        reports += subscriber->readAll();
+        return reports.toStdString().find(alarm) != std::string::npos;
+    }));
+
+    // The serving station goes: the mirror falls to the undefined state.
+    served->abort();
+    ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 0; }));
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
 }
