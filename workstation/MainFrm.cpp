@@ -101,8 +101,11 @@ CMainFrame::CMainFrame()
     m_Net = SCNetSettings();
     LoadNetworkSettings(m_Bus.GetSegments().GetTable(), m_Net);
     m_Bus.LoadOutChannels(DataPath(folder, IDS_PATH_OUT_CHANNELS));
+    // Raises 1 for a modem table that cannot be read; gives each link its check timer (8 + index).
     if (ModemLoader())
         ModemLoader()(DataPath(folder, IDS_PATH_MODEMS));
+    else
+        m_Modems.Load(*this, DataPath(folder, IDS_PATH_MODEMS));
 
     for (size_t i = 0; i < kDeviceDlgCount; ++i) {
         if (WSDeviceDlgFactory factory = WSFindDeviceDlgFactory(kDeviceDlgClasses[i]))
@@ -188,6 +191,7 @@ int CMainFrame::OnCreate()
         if (LCPTPIPPort* port = m_Bus.GetPort(i); port && port->GetSubscribers().FindElem(&m_PortRec) == kNone)
             port->GetSubscribers().AddElem(&m_PortRec);
     m_UserRec = LCHWNDMessage(GetSafeHwnd(), kMsgCurrentUser, 0);
+    m_Modems.StartAll();
     return 0;
 }
 
@@ -344,6 +348,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
     }
     if (m_pLinks)
         m_pLinks->OnTimer(id);
+    m_Modems.OnTimer(id);
 }
 
 void CMainFrame::PerSecondWork()
@@ -455,7 +460,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_pLinks)
             m_pLinks->OnConnectRequest(lParam);
         return 1;
-    case kMsgModemText: return 0;
+    case kMsgModemText:
+        m_Modems.OnResult(lParam);
+        return 0;
     case kMsgConverter: return OnPortConverterEvent(wParam, lParam);
     case kMsgCurrentUser: return 0;
     case WM_WINDOWPOSCHANGING:

@@ -23,6 +23,7 @@
 #include "workstation/archive/SCArch.h"
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationHost.h"
+#include "workstation/modem/WSModemManager.h"
 
 class CVESKSysView;
 class SCStationLinks;
@@ -30,7 +31,7 @@ class SCStationMessages;
 class SCHandover;
 struct WSStationParts;
 
-class CMainFrame : public CMDIFrameWnd, public SCStationHost {
+class CMainFrame : public CMDIFrameWnd, public SCStationHost, public WSModemFrame {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -62,7 +63,7 @@ public:
     void ResetStatusText();
     void UpdatePortPanes();
     // Queues an archive event with the current operator's name and arms the writer's wake-up.
-    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message);
+    void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message) override;
     CVESKSysView* GetActiveSysView() const;
 
     LCPTPIP& GetBus() { return m_Bus; }
@@ -77,7 +78,11 @@ public:
     bool IsClosePending() const { return m_bClosePending; }
     bool IsPositionLocked() const { return m_bPositionLock; }
 
-    // The modem table's loader until the modem links exist: it raises an int code on failure.
+    // The modem links: their timers and results come to this window.
+    CWnd* GetModemWnd() override { return this; }
+    WSModemManager& GetModemManager() { return m_Modems; }
+
+    // Replaces the modem links' own load of the modem table (tests); it raises an int code on failure.
     using ModemTableLoader = std::function<void(const std::string& path)>;
     static void SetModemTableLoader(ModemTableLoader loader);
 
@@ -90,6 +95,8 @@ public:
     void OnStationClientLost(SCClient& client) override;
     void OnStationClientPacket(SCClient& client, const LCASTR& strings) override;
     void OnStationServerPacket(SCSrvClient& client, const LCASTR& strings) override;
+    // A station connection closed: the dial-up link of that station is restarted.
+    void RestartDialUpLink(const std::string& station) override;
     // The station messages and the handover; null before the links exist and after they are gone.
     SCStationMessages* GetStationMessages() const;
     SCHandover* GetHandover() const;
@@ -141,4 +148,6 @@ private:
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
+    // 13: the modem links with their logon account; deleted first, each joining its worker.
+    WSModemManager m_Modems;
 };

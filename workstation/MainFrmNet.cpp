@@ -168,3 +168,8 @@ void CMainFrame::OnHandoverTimeout()
     if (m_pStation)
         m_pStation->handover.SendSetMaster(m_Net.own);
 }
+
+void CMainFrame::RestartDialUpLink(const std::string& station)
+{
+    m_Modems.RestartByName(station.c_str());
+}

@@ -12,7 +12,7 @@
 #include "platform/SingleInstance.h"
 #include "resources/VeskResources.h"
 #include "rights/SCRAS.h"
-#include "rights/SCRASRightRec.h"
+#include "rightsdlg/PCRightsDialogs.h"
 #include "ui/PCCommonDlg.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSysDoc.h"
@@ -63,8 +63,16 @@ bool CVESKSysApp::OpenRAS()
     m_bRightsFileMissing = !PlatformPathExists(path.m_strPath);
     std::string error;
     m_pRAS = std::make_unique<SCRAS>(path.m_strPath, error);
-    if (m_pRAS && error.empty())
+    if (m_pRAS && error.empty()) {
+        m_pRightsDlgs = std::make_unique<PCRightsDialogs>(*m_pRAS);
+        // A rights dialog shown again comes up over the main window, which is activated first.
+        m_pRightsDlgs->m_ActivateMainWindow = [this] {
+            auto* frame = dynamic_cast<CWndWidget*>(m_pMainWnd);
+            if (frame && IsWindow(frame->GetSafeHwnd()) && frame->GetWidget())
+                frame->GetWidget()->activateWindow();
+        };
         return true;
+    }
     m_pRAS.reset();
     MessageBoxA(nullptr, error.c_str(), "Запуск системы невозможен", MB_ICONERROR);
     return false;
@@ -185,7 +193,8 @@ BOOL CVESKSysApp::InitInstance()
 
 int CVESKSysApp::ExitInstance()
 {
-    // The operator dialogs are made by the rights and archive windows once they exist.
+    // The change-password, access-denied and login dialogs go (in this order) before the rights object.
+    m_pRightsDlgs.reset();
     m_pRAS.reset();
     if (m_hMutex) {
         CloseMutexHandle(m_hMutex);
@@ -209,22 +218,9 @@ bool CVESKSysApp::CheckRight(int right)
 {
     if (QueryRight(right))
         return true;
-    // The refused right's name, from the current group's rights table.
-    std::string name;
-    if (m_pRAS) {
-        SCRASUserGroupRightsDBT& rights = m_pRAS->m_CurrentGroup.m_Rights;
-        const DWORD row = rights.GetField(SCRAS_RIGHT_ID).FindValueAsU64(static_cast<ULONGLONG>(right));
-        if (row != LCDB_NOT_FOUND) {
-            SCRASRightRec rec;
-            rec.Read(rights, row);
-            name = rec.m_strName;
-        }
-    }
-    m_strAccessDenied = "Отсутствует разрешение на выполнение действия:\n«" + name +
-                        "».\n\nНажмите кнопку «Сменить пользователя», чтобы зарегистрироваться в системе от имени "
-                        "пользователя, имеющего данное разрешение, и повторите попытку выполнения действия или "
-                        "отмените его кнопкой «Отмена».";
-    ShowAccessDeniedDlg();
+    // The access-denied dialog names the right from the current group's rights table.
+    if (m_pRightsDlgs)
+        m_strAccessDenied = m_pRightsDlgs->ShowRefusal(right);
     return false;
 }
 
@@ -246,16 +242,30 @@ BOOL CVESKSysApp::OnCommand(UINT id)
     }
 }
 
-// The operator dialogs come with the rights and archive windows; until then their commands do
-// nothing but the access-denied text, which a message box shows.
+// The archive viewer and the adjustment dialog come with their windows.
 void CVESKSysApp::ShowArchDlg() {}
-void CVESKSysApp::ShowLoginDlg() {}
-void CVESKSysApp::ShowChangePasswordDlg() {}
 void CVESKSysApp::ShowAdjustDlg() {}
-void CVESKSysApp::ShowRASUsersDlg() {}
+
+void CVESKSysApp::ShowLoginDlg()
+{
+    if (m_pRightsDlgs)
+        m_pRightsDlgs->ShowLoginDlg();
+}
+
+void CVESKSysApp::ShowChangePasswordDlg()
+{
+    if (m_pRightsDlgs)
+        m_pRightsDlgs->ShowChangePasswordDlg();
+}
+
+void CVESKSysApp::ShowRASUsersDlg()
+{
+    if (m_pRightsDlgs)
+        m_pRightsDlgs->RunRASUsersDlg(dynamic_cast<CWndWidget*>(m_pMainWnd));
+}
 
 void CVESKSysApp::ShowAccessDeniedDlg()
 {
-    MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, m_strAccessDenied.c_str(), "Система прав доступа",
-                MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+    if (m_pRightsDlgs)
+        m_pRightsDlgs->ShowAccessDeniedDlg();
 }

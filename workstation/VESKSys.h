@@ -12,6 +12,7 @@
 #include "ui/CWinApp.h"
 
 class CVESKSysView;
+class PCRightsDialogs;
 class SCRAS;
 
 class CVESKSysApp : public CWinApp {
@@ -41,11 +42,14 @@ public:
     void ShowRASUsersDlg();
 
     SCRAS* GetRAS() const { return m_pRAS.get(); }
+    // The login, access-denied and change-password dialogs and the users-and-rights editor (null
+    // until the rights object is open).
+    PCRightsDialogs* GetRightsDialogs() const { return m_pRightsDlgs.get(); }
     // Set when the rights file was missing at start-up (the default database is in use).
     bool IsRightsFileMissing() const { return m_bRightsFileMissing; }
     const CFont& GetAppFont() const { return m_AppFont; }
     const CFont& GetDlgFont(int i) const { return m_DlgFonts[i]; }
-    // The text the access-denied dialog shows (until that dialog exists, a message box shows it).
+    // The text the access-denied dialog was last given.
     const std::string& GetAccessDeniedText() const { return m_strAccessDenied; }
 
 protected:
@@ -53,6 +57,8 @@ protected:
     virtual bool QueryRight(int right);
 
     std::unique_ptr<SCRAS> m_pRAS;
+    // Goes before the rights object it points at.
+    std::unique_ptr<PCRightsDialogs> m_pRightsDlgs;
 
 private:
     HANDLE m_hMutex = nullptr;

@@ -18,6 +18,8 @@
 #include "platform/LastError.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "rights/SCRAS.h"
+#include "rightsdlg/PCAccessDeniedDlg.h"
+#include "rightsdlg/PCRightsDialogs.h"
 #include "ui/QtText.h"
 #include "workstation/WSStartupError.h"
 
@@ -215,9 +217,13 @@ TEST_F(StartupTest, CloseNeedsRightTwoAndTheConfirmation)
     app.SetRights([](int right) { return right != 2; });
     boxes.Clear();
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().caption, "Система прав доступа");
-    EXPECT_NE(boxes.Last().text.find("«Завершение работы»"), std::string::npos);
+    // The refusal shows in the access-denied dialog, naming the right.
+    EXPECT_EQ(boxes.Count(), 0u);
+    PCAccessDeniedDlg* denied = app.GetRightsDialogs()->GetAccessDeniedDlg();
+    ASSERT_NE(denied, nullptr);
+    EXPECT_TRUE(denied->IsWindowVisible());
+    EXPECT_NE(denied->GetMessage().find("«Завершение работы»"), std::string::npos);
+    EXPECT_EQ(denied->GetMessage(), app.GetAccessDeniedText());
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_FALSE(frame->GetBus().IsClosing());
 
