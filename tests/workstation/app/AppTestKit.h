@@ -73,6 +73,15 @@ public:
         std::ifstream sample(m_root + "/" + kSettings, std::ios::binary);
         m_sampleSettings.assign(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>());
         WriteSettings("");
+        // The sample's other station by an address: no name lookup on Qt's own threads, which the
+        // thread checks cannot see into (nobody listens there, so its connection is refused).
+        std::ifstream table(m_root + "/" + kSegments, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+        table.close();
+        if (const size_t at = text.find(kSampleHost); at != std::string::npos) {
+            text.replace(at, std::string(kSampleHost).size(), StationAddressOfTest(2));
+            Write(kSegments, text);
+        }
         ::mkdir((m_root + "/lock").c_str(), 0700);
         // The rights file of the sample is read unless a test removes it.
         const std::string module = m_root + "/Bin/VESKSys";
@@ -101,6 +110,8 @@ public:
 
 private:
     static constexpr const char* kSettings = "Object/Data/Settings/Workstation.ini";
+    static constexpr const char* kSegments = "Object/Data/Segments/Segments.table";
+    static constexpr const char* kSampleHost = "post2.local";
     std::string m_root;
     std::string m_sampleSettings;
 };

@@ -72,7 +72,7 @@ TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
     EXPECT_EQ(remote->GetDevice(), frame->GetRemoteDevices().GetDevice(0));
     EXPECT_EQ(remote->GetDevice()->GetSpeed(), 4800u);
     EXPECT_EQ(remote->GetSerial(), 0u);
-    EXPECT_EQ(LinkSegments(*frame), (std::map<std::string, std::vector<std::string>>{{"post2.local", {"Пост 2: зона 1"}}}));
+    EXPECT_EQ(LinkSegments(*frame), (std::map<std::string, std::vector<std::string>>{{StationAddressOfTest(2), {"Пост 2: зона 1"}}}));
 
     // Close while a reply is held back: the window waits for the port; a second close is not asked.
     sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
@@ -132,7 +132,7 @@ TEST_F(RunTest, RemoteSegmentsShareOneLinkPerHostAndNeverAskForTheirDevice)
     LCPTPIPSegments& segments = frame->GetBus().GetSegments();
     EXPECT_EQ(segments.GetSegment(static_cast<DWORD>(segments.FindSegment("Пост 2: зона 2")))->GetSerial(), 0u);
     EXPECT_EQ(LinkSegments(*frame),
-              (std::map<std::string, std::vector<std::string>>{{"post2.local", {"Пост 2: зона 1", "Пост 2: зона 2"}}}));
+              (std::map<std::string, std::vector<std::string>>{{StationAddressOfTest(2), {"Пост 2: зона 1", "Пост 2: зона 2"}}}));
 
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ constexpr WORD kStationPort = 7998;
 std::unique_ptr<QTcpSocket> Peer(const std::string& from, const std::string& to)
 {
     auto s = std::make_unique<QTcpSocket>();
+    s->setProxy(QNetworkProxy::NoProxy);
     s->bind(QHostAddress(QString::fromStdString(from)), 0);
     s->connectToHost(QHostAddress(QString::fromStdString(to)), kStationPort);
     return s;
@@ -82,7 +84,7 @@ TEST_F(StationLinksTest, LinksServeTheFrameFromStartToClose)
     // One outgoing link for the sample's remote host, its timer running as the first link's.
     ASSERT_EQ(links->GetClients().GetCount(), 1u);
     SCClient* client = links->GetClients().GetAt(0);
-    EXPECT_EQ(client->m_strHost, "post2.local");
+    EXPECT_EQ(client->m_strHost, StationAddressOfTest(2));  // the sample's post2.local, as the kit writes it
     ASSERT_EQ(client->m_Segments.GetCount(), 1u);
     EXPECT_STREQ(client->m_Segments.GetStr(0), "Пост 2: зона 1");
     EXPECT_EQ(client->m_Timer.m_nId, SCLINK_TIMER_FIRST_CLIENT);
@@ -129,6 +131,7 @@ TEST_F(StationLinksTest, AStationPortInUseIsArchivedAndTheStationRunsOn)
 {
     const std::string own = StationAddressOfTest();
     QTcpServer taken;
+    taken.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(taken.listen(QHostAddress(QString::fromStdString(own)), kStationPort));
 
     TestApp app;
@@ -174,9 +177,10 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    text.replace(text.find("post2.local"), 11, peerAddress);
+    text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
     inst.Write("Object/Data/Segments/Segments.table", text);
     QTcpServer peer;
+    peer.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(peer.listen(QHostAddress(QString::fromStdString(peerAddress)), kStationPort));
 
     TestApp app;
