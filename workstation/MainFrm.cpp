@@ -1,4 +1,5 @@
 #include "workstation/MainFrm.h"
+#include "workstation/archdlg/PCArchContext.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@
 #include "workstation/MainFrmNet.h"
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
+#include "workstation/WSDeviceArrivalWatch.h"
 #include "workstation/WSStartupError.h"
 #include "workstation/network/SCStationLinks.h"
 
@@ -100,7 +102,10 @@ CMainFrame::CMainFrame()
     // A damaged identity line raises the table's index error, which ends start-up.
     m_Net = SCNetSettings();
     LoadNetworkSettings(m_Bus.GetSegments().GetTable(), m_Net);
-    m_Bus.LoadOutChannels(DataPath(folder, IDS_PATH_OUT_CHANNELS));
+    LCFileName outChannels;
+    outChannels.SetFromResource(folder, IDS_PATH_OUT_CHANNELS);
+    outChannels.Normalize();
+    m_Bus.LoadOutChannels(outChannels.m_strPath);
     // Raises 1 for a modem table that cannot be read; gives each link its check timer (8 + index).
     if (ModemLoader())
         ModemLoader()(DataPath(folder, IDS_PATH_MODEMS));
@@ -130,6 +135,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    m_pArrivalWatch.reset();
     // Dialogs first (reverse order of the table), then what they used.
     for (size_t i = kDeviceDlgCount; i-- > 0;)
         m_DeviceDlgs[i].reset();
@@ -192,6 +198,7 @@ int CMainFrame::OnCreate()
             port->GetSubscribers().AddElem(&m_PortRec);
     m_UserRec = LCHWNDMessage(GetSafeHwnd(), kMsgCurrentUser, 0);
     m_Modems.StartAll();
+    StartArrivalWatch();
     return 0;
 }
 
@@ -252,41 +259,75 @@ void CMainFrame::OnClose()
     // A close already waiting for the ports is not asked for again.
     if (m_bClosePending)
         return;
+    // No relay update, per-second work or handover claim while the close is asked; a refused
+    // close starts them again.
+    StopCloseTimers();
     CVESKSysApp* app = GetVESKSysApp();
-    if (app && !app->CheckRight(2))
+    if ((app && !app->CheckRight(2)) ||
+        MessageBoxA(GetSafeHwnd(), "Завершить работу системы ?", "Завершение работы", MB_YESNO | MB_ICONQUESTION) !=
+            IDYES) {
+        RestartCloseTimers();
         return;
-    if (MessageBoxA(GetSafeHwnd(), "Завершить работу системы ?", "Завершение работы", MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
-        return;
-    // The disarmed segments are saved here once they exist.
+    }
+    SaveUncheckedSegments();
     if (PrepareClose())
         DestroyWindow();
 }
 
-bool CMainFrame::PrepareClose()
+void CMainFrame::StopCloseTimers()
 {
-    if (m_pLinks)
-        m_pLinks->PrepareClose();
-    if (!m_Bus.BeginShutdown()) {
-        m_bClosePending = true;
-        return false;
-    }
+    if (m_Timers[3].IsRunning() || m_Timers[4].IsRunning() || m_Timers[5].IsRunning())
+        m_bTimer6WasRunning = m_Timers[5].IsRunning();
     m_Timers[3].Stop();
     m_Timers[4].Stop();
     m_Timers[5].Stop();
+}
+
+void CMainFrame::RestartCloseTimers()
+{
+    m_Timers[3].Start();
+    m_Timers[4].Start();
+    if (m_bTimer6WasRunning)
+        m_Timers[5].Start();
+    m_bTimer6WasRunning = false;
+}
+
+bool CMainFrame::PrepareClose()
+{
+    StopCloseTimers();
+    if (m_pLinks)
+        m_pLinks->PrepareClose();  // the station links close first, writing no events
+    // The dialogs' commands leave the queues while the bus still runs; the bus stops after that.
+    m_bClosePending = true;
+    if (!AbortDialogCommands()) {
+        m_bDialogsAborting = true;
+        return false;
+    }
+    m_bDialogsAborting = false;
+    if (!m_Bus.BeginShutdown())
+        return false;
+    m_bClosePending = false;
     return true;
 }
 
 LRESULT CMainFrame::OnBusEvent(WPARAM wParam)
 {
     const int result = m_Bus.OnPortEvent(wParam);
-    // Whatever the event (a write failure included), a pending close goes on once no port runs.
-    if (m_bClosePending && m_Bus.IsClosing() && (result == LCPTPIP::kAllIdle || m_Bus.AllPortsIdle())) {
-        m_Timers[3].Stop();
-        m_Timers[4].Stop();
-        m_Timers[5].Stop();
-        DestroyWindow();  // the frame is gone afterwards
+    if (!m_bClosePending)
+        return 1;
+    // A close waiting for the dialogs' commands asks again; once they are gone the bus stops.
+    if (m_bDialogsAborting) {
+        if (!AbortDialogCommands())
+            return 1;
+        m_bDialogsAborting = false;
+        if (m_Bus.BeginShutdown()) {
+            DestroyWindow();
+            return 1;
+        }
     }
+    // Whatever the event (a write failure included), a pending close goes on once no port runs.
+    if (m_Bus.IsClosing() && (result == LCPTPIP::kAllIdle || m_Bus.AllPortsIdle()))
+        DestroyWindow();  // the frame is gone afterwards
     return 1;
 }
 
@@ -294,7 +335,11 @@ BOOL CMainFrame::DestroyWindow()
 {
     if (!GetSafeHwnd())
         return FALSE;
-    m_Timers[0].Stop();
+    // Every frame timer ends with the window (4 to 6 also when the close was not asked for).
+    for (LCWndTimer& timer : m_Timers)
+        timer.Stop();
+    if (m_pArrivalWatch)
+        m_pArrivalWatch->Stop();
     DestroyStationLinks();  // with their timers 2, 3 and those of the connections
     UnsubscribeAll();
     // The dialogs' commands leave the bus before the dialogs and the bus go.
@@ -303,6 +348,8 @@ BOOL CMainFrame::DestroyWindow()
             dlg->AbortBusCommands();
             dlg->DestroyDialogWindow();
         }
+    // The archive dialogs let go of the archive (a running filter query ends) before it closes.
+    PCArchReleaseArchive();
     if (m_pArchive)
         m_pArchive->Shutdown();
     return CMDIFrameWnd::DestroyWindow();
@@ -428,13 +475,18 @@ void CMainFrame::UpdatePortPanes()
 
 void CMainFrame::PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message)
 {
-    if (!m_pArchive)
-        return;
     SCArchMsgData msg;
     msg.m_nKind = kind;
     msg.m_Time = static_cast<LONGLONG>(when);
     msg.m_strSegment = source;
     msg.m_strMessage = message;
+    QueueArchiveMsg(msg);
+}
+
+void CMainFrame::QueueArchiveMsg(SCArchMsgData& msg)
+{
+    if (!m_pArchive)
+        return;
     if (CVESKSysApp* app = GetVESKSysApp(); app && app->GetRAS())
         app->GetRAS()->GetUserDisplayName(msg.m_strUser, app->GetRAS()->m_CurrentUser.m_ID);
     if (m_pArchive->AddMsgData(msg) && !m_Timers[0].IsRunning())
@@ -451,10 +503,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case kMsgBusEvent: return OnBusEvent(wParam);
     case kMsgPollDone:
+        LoadUncheckedSegments();
+        return 0;  // the poll decoding handles the rest
     case kMsgChanelState:
-        if (message == kMsgChanelState)
-            ForwardChanelState(lParam);
-        return 0;  // the poll decoding and the segment states handle these
+        ForwardChanelState(lParam);
+        return 0;  // the segment states handle the rest
+    case WM_DEVICECHANGE: return OnDeviceChange(wParam, lParam);
     case kMsgLinkFailed: return 1;
     case kMsgLinkConnect:
         if (m_pLinks)

@@ -14,6 +14,7 @@
 
 #include "bus/core/LCPTPIP.h"
 #include "bus/core/LCPTPIPDevices.h"
+#include "devicedlg/SCDeviceDlgHost.h"
 #include "foundation/LCHWNDMessages.h"
 #include "foundation/LCWndTimer.h"
 #include "foundation/LCWorkstationSettings.h"
@@ -30,8 +31,11 @@ class SCStationLinks;
 class SCStationMessages;
 class SCHandover;
 struct WSStationParts;
+class LCPTPIPSegment;
+class WSDeviceArrivalWatch;
 
-class CMainFrame : public CMDIFrameWnd, public SCStationHost, public WSModemFrame {
+// The frame is the device dialogs' host (an interface only: the workstation does not link them).
+class CMainFrame : public CMDIFrameWnd, public SCStationHost, public WSModemFrame, public SCDeviceDlgHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -104,6 +108,38 @@ public:
     // the operator switches a remote segment ("On"/"Off", asked of the station serving it).
     void ForwardSegmentStateChange(const std::string& name);
     void ForwardSegmentStateSet(const std::string& name, const char* onOff);
+
+    // Disarmed segments, device arrival and the device dialogs (MainFrmSettings.cpp,
+    // MainFrmDialogs.cpp).
+    // Applies "Unchecked.tbl" once per process; called at every poll completion.
+    void LoadUncheckedSegments();
+    // Writes the disarmed local inputs (none: the file is deleted); called by the close.
+    void SaveUncheckedSegments();
+    bool IsUncheckedLoaded() const { return m_bUncheckedLoaded; }
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+    // Opens the panel of the record's device type on the rectangle and asks every other open
+    // panel to close; false when no dialog serves the type or its window could not be made.
+    bool OpenDevicePanelFor(const SCDevSegmentRecord& record, CWndWidget* parent, int x, int y, int cx, int cy);
+    std::vector<DWORD> FindChannelSegments(const LCPTPIPDevice* device, LONG kind, LONG index) override;
+    LONG FillSegmentRecord(DWORD segment, SCDevSegmentRecord& record) override;
+    void PostArchiveEvent(const SCDevSegmentRecord& record, DWORD kind) override;
+    bool CheckRight(DWORD right) override;
+    const QFont* GetDialogFont() override;
+    int64_t Now() override;
+
+private:
+    void QueueArchiveMsg(SCArchMsgData& msg);
+    void StopCloseTimers();
+    void RestartCloseTimers();
+    // True once no device dialog has a command queued.
+    bool AbortDialogCommands();
+    void StartArrivalWatch();
+    // A segment served by this station (it has a serial number or names no remote host).
+    static bool IsLocalSegment(const LCPTPIPSegment& seg);
+    bool m_bUncheckedLoaded = false;
+    bool m_bDialogsAborting = false;
+    bool m_bTimer6WasRunning = false;
+    std::unique_ptr<WSDeviceArrivalWatch> m_pArrivalWatch;
 
 private:
     void CreateStationLinks();

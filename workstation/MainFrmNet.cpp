@@ -65,6 +65,11 @@ void WSFrameSegmentSide::SwitchOwnSegment(const std::string& name, bool on)
     (void)on;
 }
 
+void WSFrameSegmentSide::LoadUncheckedSegments()
+{
+    m_Frame.LoadUncheckedSegments();
+}
+
 void WSFrameSegmentSide::StopHandoverTimeout()
 {
     LCWndTimer& t = m_Frame.GetTimer(6);

@@ -14,6 +14,7 @@ public:
     bool FindSegment(const std::string& name, SCSegmentInfo& info) override;
     bool SetMirrorState(const std::string& name, DWORD state) override;
     void SwitchOwnSegment(const std::string& name, bool on) override;
+    void LoadUncheckedSegments() override;
     void StopHandoverTimeout() override;
 
 private:

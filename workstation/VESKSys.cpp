@@ -17,6 +17,12 @@
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/WSStartupError.h"
+#include "workstation/archdlg/PCArchContext.h"
+#include "workstation/archdlg/PCArchDlg.h"
+#include "workstation/archdlg/PCArchTemplates.h"
+#include "workstation/archdlg/PCFilterDlg.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPSegment.h"
 
 const CFont* g_pDlgFont21 = nullptr;
 const CFont* g_pDlgFont18 = nullptr;
@@ -193,7 +199,11 @@ BOOL CVESKSysApp::InitInstance()
 
 int CVESKSysApp::ExitInstance()
 {
-    // The change-password, access-denied and login dialogs go (in this order) before the rights object.
+    // The archive dialogs, then the change-password, access-denied and login dialogs (in this
+    // order) go before the rights object.
+    PCDeleteFilterDlg();
+    m_pArchDlg.reset();
+    PCGetArchContext() = PCArchContext();
     m_pRightsDlgs.reset();
     m_pRAS.reset();
     if (m_hMutex) {
@@ -242,8 +252,45 @@ BOOL CVESKSysApp::OnCommand(UINT id)
     }
 }
 
-// The archive viewer and the adjustment dialog come with their windows.
-void CVESKSysApp::ShowArchDlg() {}
+void CVESKSysApp::FillArchContext()
+{
+    PCArchContext& c = PCGetArchContext();
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    c.pArch = frame ? frame->GetArchive() : nullptr;
+    c.pRights = m_pRAS.get();
+    c.checkRight = [this](int right) { return CheckRight(right); };
+    c.hasRight = [this](int right) { return QueryRight(right); };
+    c.strTitle = LCLoadString(IDR_MAINFRAME);
+    if (c.strTitle.empty())
+        c.strTitle = "Тесморин-М КСБ";
+    c.segments.clear();
+    if (frame) {
+        LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+        for (DWORD i = 0; i < segments.GetCount(); ++i) {
+            const LCPTPIPSegment* s = segments.GetSegment(i);
+            if (!s)
+                continue;
+            c.segments.push_back({s->GetName(), s->GetDeviceType(), s->GetRemoteStation(), s->GetSerial(),
+                                  s->GetDevice() ? s->GetDevice()->GetPort() : 0});
+        }
+    }
+}
+
+// Made modeless on first use; later commands show it again and activate it.
+void CVESKSysApp::ShowArchDlg()
+{
+    if (m_pArchDlg && m_pArchDlg->GetSafeHwnd()) {
+        m_pArchDlg->StartFadeIn();
+        m_pArchDlg->SetFocus();
+        return;
+    }
+    FillArchContext();
+    m_pArchDlg = std::make_unique<PCArchDlg>();
+    if (!m_pArchDlg->Create(IDD_ARCH, nullptr))
+        m_pArchDlg.reset();
+}
+
+// The adjustment dialog comes with its window.
 void CVESKSysApp::ShowAdjustDlg() {}
 
 void CVESKSysApp::ShowLoginDlg()

@@ -12,6 +12,7 @@
 #include "ui/CWinApp.h"
 
 class CVESKSysView;
+class PCArchDlg;
 class PCRightsDialogs;
 class SCRAS;
 
@@ -57,6 +58,8 @@ protected:
     virtual bool QueryRight(int right);
 
     std::unique_ptr<SCRAS> m_pRAS;
+    // The archive viewer, made on the first archive command.
+    std::unique_ptr<PCArchDlg> m_pArchDlg;
     // Goes before the rights object it points at.
     std::unique_ptr<PCRightsDialogs> m_pRightsDlgs;
 
@@ -65,6 +68,8 @@ private:
     CFont m_AppFont;
     std::array<CFont, 4> m_DlgFonts;
     bool m_bRightsFileMissing = false;
+    // The archive dialogs' context: the frame's archive and segments, the rights.
+    void FillArchContext();
     std::string m_strAccessDenied;
 };
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 class CMainFrame;
+class CWndWidget;
 class LCPTPIP;
+struct SCDevSegmentRecord;
 
 // A device configuration dialog as the frame uses it.
 class WSDeviceDlg {
@@ -18,10 +20,16 @@ public:
     virtual bool IsBusDialog() const = 0;
     virtual void SetBus(LCPTPIP* bus) = 0;
     virtual bool IsForDeviceType(const std::string& typeName) const = 0;
-    // Every command of the dialog on the bus is aborted and dequeued.
-    virtual void AbortBusCommands() = 0;
+    // Asks every command of the dialog on the bus to abort; true once none is queued any more
+    // (the frame asks again until then, with the bus still running).
+    virtual bool AbortBusCommands() = 0;
     // The dialog's window goes (the object stays until the frame deletes it).
     virtual void DestroyDialogWindow() = 0;
+    // Takes the record, creates the window once (hidden), places it on the rectangle, shown, locks
+    // its position and refreshes it; false when the window could not be made.
+    virtual bool OpenPanel(const SCDevSegmentRecord& record, CWndWidget* parent, int x, int y, int cx, int cy) = 0;
+    // A dialog whose window exists is asked to close (a posted system close command).
+    virtual void RequestClose() = 0;
 };
 
 // The device dialogs, one per class, in the frame's order.

@@ -121,6 +121,10 @@ TEST_F(DialogTest, WriteStatusThroughADeviceThatTimesOutAndAnswers)
 {
     Open();
     WaitRead();
+    // The device still answers reads: a cyclic read run after the failed write would show its own
+    // status and bring the value back, perhaps within the same pass. Only the write runs here.
+    dlg->m_Read.RequestAbort();
+    ASSERT_TRUE(bustest::PumpUntil([&] { return !SCDevIsQueued(dlg->m_Read); }));
     sirvel->SetHandler(0x83, [](sim::DeviceState&, const sim::Bytes&, size_t) { return std::nullopt; });
     Click(IdJustify1);
     AdvanceTimerClock(100);

@@ -1,0 +1,238 @@
+// The filter's statement, MATCHMESS and the query worker.
+#include <sqlite3.h>
+
+#include "tests/workstation/archdlg/ArchRows.h"
+#include "workstation/archdlg/PCArchContext.h"
+#include "workstation/archdlg/PCFilterQuery.h"
+#include "workstation/archdlg/PCFilterTab2Dlg.h"
+#include "workstation/archdlg/PCFilterTab3Dlg.h"
+#include "workstation/archdlg/PCMatchMess.h"
+
+using archdlgtest::FillRows;
+using archtest::WaitFor;
+
+namespace {
+// The query's tables and pages need no window; the context starts empty.
+class FilterQuery : public archtest::ArchFolder {
+protected:
+    void SetUp() override
+    {
+        archtest::ArchFolder::SetUp();
+        PCGetArchContext() = PCArchContext();
+    }
+};
+
+
+
+std::vector<PCFilterSegment> TenSegments()
+{
+    std::vector<PCFilterSegment> s;
+    for (int i = 0; i < 10; ++i)
+        s.push_back({"S" + std::to_string(i), "Ombrex", "", static_cast<DWORD>(100 + i), 1});
+    return s;
+}
+
+// Records the progress notices it gets.
+class ProgressWindow : public CWnd {
+public:
+    ProgressWindow() { CreateHandle(); }
+    ~ProgressWindow() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == PC_FILTER_MSG_PROGRESS)
+            notices.push_back(wParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    bool Done() const { return !notices.empty() && notices.back() == PC_FILTER_DONE; }
+    std::vector<WPARAM> notices;
+};
+
+// Runs the request through the worker and gives the messages of the rows found.
+std::vector<std::string> RunQuery(SCArch& arch, PCFilterQuery& q, const PCFilterRequest& r, ProgressWindow* progress = nullptr)
+{
+    ProgressWindow own;
+    ProgressWindow& wnd = progress ? *progress : own;
+    EXPECT_TRUE(q.Start(&arch, r, wnd.m_hWnd));
+    EXPECT_TRUE(WaitFor([&] { return wnd.Done(); }));
+    SCArchDBT result;
+    EXPECT_TRUE(q.TakeResult(result));
+    std::vector<std::string> messages;
+    for (DWORD i = 0; i < result.m_nRecords; ++i)
+        messages.push_back(result[i][4u].GetValueAsSZ());
+    return messages;
+}
+
+PCFilterRequest Period() { PCFilterRequest r; r.from = 0; r.to = 0xFFFFFFFF; return r; }
+}  // namespace
+
+TEST_F(FilterQuery, SegmentConditionNamesTheSmallerSideAsBoundParameters)
+{
+    struct Case {
+        std::vector<int> ticked;
+        PCFilterRequest::Segments mode;
+        std::vector<std::string> names;
+        const char* condition;
+    } cases[] = {
+        {{0, 1, 2}, PCFilterRequest::Segments::In, {"S0", "S1", "S2"}, " AND segment IN (?, ?, ?)"},
+        {{0, 1, 2, 3, 4, 5, 6}, PCFilterRequest::Segments::NotIn, {"S7", "S8", "S9"}, " AND segment NOT IN (?, ?, ?)"},
+        {{0, 1, 2, 3, 4}, PCFilterRequest::Segments::NotIn, {"S5", "S6", "S7", "S8", "S9"},
+         " AND segment NOT IN (?, ?, ?, ?, ?)"},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, PCFilterRequest::Segments::All, {}, ""},
+    };
+    for (const Case& c : cases) {
+        PCFilterTab3Dlg page;
+        page.BuildSegments(TenSegments());
+        page.SelectAll(false);
+        for (int i : c.ticked)
+            page.m_Segments[static_cast<DWORD>(i)][0u].SetValueAsBOOL(TRUE);
+        PCFilterRequest r;
+        ASSERT_TRUE(page.GetSegmentClause(r));
+        EXPECT_EQ(r.segments, c.mode) << c.ticked.size();
+        EXPECT_EQ(r.names, c.names);
+        EXPECT_EQ(PCFilterStatement(r), std::string("SELECT id, datetime, segment, message FROM Arch WHERE datetime "
+                                                    "BETWEEN ? AND ?") + c.condition + " ORDER BY id LIMIT 10000;");
+    }
+    PCFilterTab3Dlg none;
+    none.BuildSegments(TenSegments());
+    none.SelectAll(false);
+    PCFilterRequest r;
+    EXPECT_FALSE(none.GetSegmentClause(r));
+}
+
+TEST_F(FilterQuery, QuotedSegmentNamesAreMatchedExactly)
+{
+    archtest::RawDB db(m_db);
+    const char* segments[] = {"Ворота 'Север'", "Ворота Север", "x' OR '1'='1", "Ворота 'Север' 2"};
+    FillRows(db, 4, 1000, [&](int i) { return std::make_pair(std::string(segments[i - 1]), std::to_string(i)); });
+    SCArch arch(m_db);
+    PCFilterQuery q;
+    PCFilterRequest r = Period();
+    r.segments = PCFilterRequest::Segments::In;
+    r.names = {"Ворота 'Север'"};
+    EXPECT_EQ(RunQuery(arch, q, r), std::vector<std::string>{"1"});
+    r.names = {"x' OR '1'='1"};
+    EXPECT_EQ(RunQuery(arch, q, r), std::vector<std::string>{"3"});
+    r.segments = PCFilterRequest::Segments::NotIn;
+    r.names = {"Ворота 'Север'", "x' OR '1'='1"};
+    EXPECT_EQ(RunQuery(arch, q, r), (std::vector<std::string>{"2", "4"}));
+}
+
+TEST_F(FilterQuery, OutputControlTypeMatchesOnlySwitchedMessages)
+{
+    archtest::RawDB db(m_db);
+    const char* messages[] = {"включен", "выключен (вручную)", "Включен", "не включен", "тревога", "включенный",
+                              "выключе"};
+    FillRows(db, 7, 1000, [&](int i) { return std::make_pair(std::string("S"), std::string(messages[i - 1])); });
+    db.Exec("INSERT INTO Arch (datetime, segment, message) VALUES (2000, NULL, NULL);");
+    SCArch arch(m_db);
+
+    PCFilterTab2Dlg page;
+    page.SelectAll(false);
+    const DWORD outputs = page.m_Types.m_nRecords - 1;
+    EXPECT_STREQ(page.m_Types[outputs][1u].GetValueAsSZ(), "Управление выходами");
+    page.m_Types[outputs][0u].SetValueAsBOOL(TRUE);
+    std::vector<std::string> patterns;
+    ASSERT_EQ(page.GetPatternList(patterns), PCFilterChoice::Some);
+    EXPECT_EQ(patterns, (std::vector<std::string>{"выключен", "включен"}));
+
+    PCFilterQuery q;
+    q.GetPatterns()->Set(patterns);
+    PCFilterRequest r = Period();
+    r.byType = true;
+    EXPECT_EQ(RunQuery(arch, q, r), (std::vector<std::string>{"включен", "выключен (вручную)", "включенный"}));
+    // The same registration serves the next query with a new list.
+    q.GetPatterns()->Set({"тревога"});
+    EXPECT_EQ(RunQuery(arch, q, r), std::vector<std::string>{"тревога"});
+
+    // All types: no condition; none: refused; NULL columns read as empty texts.
+    page.SelectAll(true);
+    EXPECT_EQ(page.GetPatternList(patterns), PCFilterChoice::All);
+    EXPECT_TRUE(patterns.empty());
+    page.SelectAll(false);
+    EXPECT_EQ(page.GetPatternList(patterns), PCFilterChoice::None);
+    r.byType = false;
+    const std::vector<std::string> all = RunQuery(arch, q, r);
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all.back(), "");
+}
+
+TEST_F(FilterQuery, MatchMessArgumentsOtherThanOneTextGiveZero)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    auto patterns = std::make_shared<PCMatchPatterns>();
+    patterns->Set({"ab"});
+    ASSERT_TRUE(PCRegisterMatchMess(db, patterns));
+    auto eval = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        int v = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    };
+    EXPECT_EQ(eval("SELECT MATCHMESS('abc');"), 1);
+    EXPECT_EQ(eval("SELECT MATCHMESS('a');"), 0);
+    EXPECT_EQ(eval("SELECT MATCHMESS('ABc');"), 0);
+    EXPECT_EQ(eval("SELECT MATCHMESS(NULL);"), 0);
+    EXPECT_EQ(eval("SELECT MATCHMESS('abc', 1);"), -1);  // one argument only
+    // Registering again replaces the list.
+    auto other = std::make_shared<PCMatchPatterns>();
+    other->Set({"x"});
+    ASSERT_TRUE(PCRegisterMatchMess(db, other));
+    EXPECT_EQ(eval("SELECT MATCHMESS('abc');"), 0);
+    EXPECT_EQ(patterns.use_count(), 1);
+    sqlite3_close(db);
+    EXPECT_EQ(other.use_count(), 1);
+}
+
+TEST_F(FilterQuery, ProgressEveryTenRowsStaysBelowTheTopUntilTheEnd)
+{
+    archtest::RawDB db(m_db);
+    FillRows(db, 250, 1000, [](int i) { return std::make_pair(std::string("S"), std::to_string(i)); });
+    SCArch arch(m_db);
+    PCFilterQuery q;
+    ProgressWindow wnd;
+    EXPECT_EQ(RunQuery(arch, q, Period(), &wnd).size(), 250u);
+    std::vector<WPARAM> expected;
+    for (int rows = 10; rows <= 250; rows += 10)
+        expected.push_back(static_cast<WPARAM>(rows / 100));
+    expected.push_back(PC_FILTER_DONE);
+    EXPECT_EQ(wnd.notices, expected);
+
+    // 10000 rows (the limit) keep the bar at 99 until the end.
+    archtest::RawDB big(m_dir + "/big.db");
+    FillRows(big, 10050, 1000, [](int) { return std::make_pair(std::string("S"), std::string("m")); });
+    SCArch bigArch(m_dir + "/big.db");
+    ProgressWindow bigWnd;
+    EXPECT_EQ(RunQuery(bigArch, q, Period(), &bigWnd).size(), 10000u);
+    ASSERT_GE(bigWnd.notices.size(), 2u);
+    EXPECT_EQ(bigWnd.notices[bigWnd.notices.size() - 2], 99u);
+
+    // The period bounds are inclusive.
+    PCFilterRequest r;
+    r.from = 1060;
+    r.to = 1180;
+    EXPECT_EQ(RunQuery(arch, q, r), (std::vector<std::string>{"2", "3", "4"}));
+}
+
+TEST_F(FilterQuery, StopInterruptsAndJoinsBeforeTheArchiveCloses)
+{
+    archtest::RawDB db(m_db);
+    FillRows(db, 20000, 1000, [](int i) { return std::make_pair(std::string("S"), std::to_string(i)); });
+    SCArch arch(m_db);
+    ProgressWindow wnd;
+    {
+        PCFilterQuery q;
+        // A condition no row meets keeps SQLite scanning.
+        q.GetPatterns()->Set({"nothing"});
+        PCFilterRequest r = Period();
+        r.byType = true;
+        ASSERT_TRUE(q.Start(&arch, r, wnd.m_hWnd));
+        EXPECT_FALSE(q.Start(&arch, r, wnd.m_hWnd));  // one query at a time
+        q.Stop();
+        EXPECT_FALSE(q.IsRunning());
+    }
+    arch.Shutdown();
+    EXPECT_TRUE(WaitFor([&] { return wnd.Done(); }));
+}

@@ -1,0 +1,139 @@
+// The frame's settings files and device arrival: the disarmed-segment list applied once after
+// start-up and written at every close, and the arrival of HID devices (new converters).
+#include <algorithm>
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPPort.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
+#include "foundation/LCPacker.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "resources/VeskResources.h"
+#include "workstation/MainFrm.h"
+#include "workstation/SCUncheckedDBT.h"
+#include "workstation/VESKSys.h"
+#include "workstation/WSDeviceArrivalWatch.h"
+
+namespace {
+
+constexpr const char* kConverterType = "Тесморин-М QX72";
+constexpr UINT kSettingsBox = MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST;
+
+std::string UncheckedPath()
+{
+    std::string folder;
+    if (CVESKSysApp* app = GetVESKSysApp())
+        app->GetAppFolder(folder);
+    LCFileName name;
+    name.SetFromResource(folder, IDS_PATH_UNCHECKED);
+    name.Normalize();
+    return name.m_strPath;
+}
+
+// The channel's state through the device's rules; the channel tells the frame (0x2402) itself.
+void SetChanel(LCPTPIPDevice* device, DWORD kind, DWORD index, DWORD state)
+{
+    try {
+        device->SetChanelState(kind, index, state);
+    } catch (CException* e) {
+        e->Delete();  // a device without that channel keeps its states
+    }
+}
+
+}  // namespace
+
+bool CMainFrame::IsLocalSegment(const LCPTPIPSegment& seg)
+{
+    return seg.GetSerial() != 0 || seg.GetRemoteStation().empty();
+}
+
+void CMainFrame::LoadUncheckedSegments()
+{
+    // Applied at the first poll whether or not a view exists yet, so that zones disarmed at the
+    // last close raise no alarm in between.
+    if (m_bUncheckedLoaded)
+        return;
+    m_bUncheckedLoaded = true;
+
+    LCPTPIPDevices& devices = m_Bus.GetDevices();
+    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+        LCPTPIPDevice* d = devices.GetDevice(i);
+        if (!d || !d->IsType(kConverterType))
+            continue;
+        if (LCPTPIPPort* port = m_Bus.FindPort(d->GetPort()))
+            SetChanel(d, LCPTPIPDevice::KindDevice, 0, port->IsOpen() ? 1 : 3);
+    }
+
+    std::vector<std::string> names;
+    std::string error;
+    DWORD sysCode = 0;
+    if (!SCUncheckedDBT::Load(UncheckedPath(), names, error, sysCode)) {
+        if (sysCode != ERROR_FILE_NOT_FOUND)
+            MessageBoxA(GetSafeHwnd(), StrFormat("%s\n\nПрименены настройки по умолчанию.", error.c_str()).c_str(),
+                        "Ошибка загрузки настроек", kSettingsBox);
+        return;
+    }
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (DWORD i = 0; i < segments.GetCount(); ++i) {
+        LCPTPIPSegment* seg = segments.GetSegment(i);
+        // Only local inputs are kept in the list: a name of anything else is not applied.
+        if (!seg || !seg->GetDevice() || seg->GetKind() != LCPTPIPDevice::KindInput || !IsLocalSegment(*seg))
+            continue;
+        if (std::find(names.begin(), names.end(), seg->GetName()) == names.end())
+            continue;
+        const LCPTPIPDeviceChanel* chanel = seg->GetChanel();
+        if (chanel && chanel->GetStateIndex() != 1)
+            SetChanel(seg->GetDevice(), LCPTPIPDevice::KindInput, static_cast<DWORD>(seg->GetIndex()), 1);
+    }
+}
+
+void CMainFrame::SaveUncheckedSegments()
+{
+    std::vector<std::string> names;
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (DWORD i = 0; i < segments.GetCount(); ++i) {
+        const LCPTPIPSegment* seg = segments.GetSegment(i);
+        if (!seg || !IsLocalSegment(*seg) || seg->GetKind() != LCPTPIPDevice::KindInput)
+            continue;
+        const LCPTPIPDeviceChanel* chanel = seg->GetChanel();
+        if (chanel && chanel->GetStateIndex() == 1)
+            names.push_back(seg->GetName());
+    }
+    try {
+        SCUncheckedDBT::Save(UncheckedPath(), names);
+    } catch (LCPackerException* e) {
+        const std::string text = StrFormat("%s\n\nНастройки не сохранены.", e->GetErrorText().c_str());
+        e->Delete();
+        MessageBoxA(GetSafeHwnd(), text.c_str(), "Ошибка сохранения настроек", kSettingsBox);
+    } catch (CException* e) {
+        e->Delete();
+        MessageBoxA(GetSafeHwnd(), "Настройки не сохранены.", "Ошибка сохранения настроек", kSettingsBox);
+    }
+}
+
+void CMainFrame::StartArrivalWatch()
+{
+    m_pArrivalWatch = std::make_unique<WSDeviceArrivalWatch>();
+    const HWND hwnd = GetSafeHwnd();
+    // Not being able to watch is not reported: the per-second reopen still finds the converters.
+    m_pArrivalWatch->Start(WSDeviceArrivalWatch::GetDeviceFolder(),
+                           [hwnd](WSDeviceArrivalWatch::Class cls, const std::string& node) {
+                               WSDeviceNotice notice{cls, node};
+                               ::SendMessage(hwnd, WM_DEVICECHANGE, WSDeviceNotice::kDeviceArrival,
+                                             reinterpret_cast<LPARAM>(&notice));
+                           });
+}
+
+LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data)
+{
+    const auto* notice = reinterpret_cast<const WSDeviceNotice*>(data);
+    if (event != WSDeviceNotice::kDeviceArrival || !notice || notice->interfaceClass != WSDeviceArrivalWatch::ClassHid)
+        return 0;
+    for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
+        if (LCPTPIPPort* port = m_Bus.GetPort(i))
+            port->GrantOpen();
+    return 0;
+}
