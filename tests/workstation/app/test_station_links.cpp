@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workstation/network/PacketBytes.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPSegment.h"
@@ -147,18 +148,7 @@ TEST_F(StationLinksTest, AStationPortInUseIsArchivedAndTheStationRunsOn)
 
 namespace {
 
-std::string U32(DWORD v)
-{
-    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
-
-std::string Packet(const std::vector<std::string>& strings)
-{
-    std::string body = U32(static_cast<DWORD>(strings.size()));
-    for (const std::string& s : strings)
-        body += s + '\0';
-    return U32(static_cast<DWORD>(body.size())) + body;
-}
+using packetbytes::Packet;
 
 LCPTPIPSegment* SegmentNamed(CMainFrame& frame, const char* name)
 {

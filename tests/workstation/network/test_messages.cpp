@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "PacketBytes.h"
 #include "LinkFixture.h"
 #include "workstation/network/SCHandover.h"
 #include "workstation/network/SCStationMessages.h"
@@ -115,19 +116,7 @@ SCStationLinkSettings Settings(WORD connectTo, const std::string& allowed = "")
     return s;
 }
 
-std::string U32(DWORD v)
-{
-    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
-
-// The bytes of one packet of the strings.
-std::string Packet(const std::vector<std::string>& strings)
-{
-    std::string body = U32(static_cast<DWORD>(strings.size()));
-    for (const std::string& s : strings)
-        body += s + '\0';
-    return U32(static_cast<DWORD>(body.size())) + body;
-}
+using packetbytes::Packet;
 
 using Messages = StationLinks;
 
