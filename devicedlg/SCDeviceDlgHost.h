@@ -47,4 +47,7 @@ public:
     virtual const QFont* GetDialogFont() = 0;
     // Seconds since 1970 (UTC).
     virtual int64_t Now() = 0;
+    // True while the application's active scheme view exists and is being panned or zoomed: the
+    // dialogs' graphs then repaint at once rather than wait behind the view's drawing.
+    virtual bool IsSchemeViewPanningOrZooming() { return false; }
 };

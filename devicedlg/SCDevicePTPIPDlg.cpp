@@ -238,12 +238,13 @@ bool SCDevicePTPIPDlg::SubscribeDeviceState()
     return bus && bus->QueueCommand(device->GetPort(), m_pStateCommand, PriorityPoll);
 }
 
-bool SCDevicePTPIPDlg::RunCommand(LCPTPIPCommand& command, LONG priority)
+bool SCDevicePTPIPDlg::RunCommand(LCPTPIPCommand& command, LONG priority, bool quiet)
 {
     LCPTPIPDevice* device = m_Record.device;
     if (!device || SCDevIsQueued(command))
         return false;
-    SetItemText(IdAction, command.GetName().c_str());
+    if (!quiet)
+        SetItemText(IdAction, command.GetName().c_str());
     for (const CommandRow& row : m_CommandRows) {
         if (row.command != &command)
             continue;
@@ -256,7 +257,7 @@ bool SCDevicePTPIPDlg::RunCommand(LCPTPIPCommand& command, LONG priority)
     device->AddCommand(&command);
     LCPTPIP* bus = device->GetBus();
     const bool queued = bus && bus->QueueCommand(device->GetPort(), &command, priority);
-    if (queued)
+    if (queued && !quiet)
         SetItemText(IdActionState, "Выполняется");
     return queued;
 }

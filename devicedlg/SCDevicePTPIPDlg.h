@@ -63,8 +63,9 @@ public:
     bool AbortCommands();
 
     // Starts a command as every dialog does: the action fields, the subscription, the device and
-    // the queue; "Выполняется" only when the command was queued.
-    bool RunCommand(LCPTPIPCommand& command, LONG priority = PriorityCommand);
+    // the queue; "Выполняется" only when the command was queued. A quiet command (the reads of
+    // most dialogs) leaves the action fields alone.
+    bool RunCommand(LCPTPIPCommand& command, LONG priority = PriorityCommand, bool quiet = false);
 
     // Tables, filled by the constructor of a concrete dialog.
     void AddCommand(LCPTPIPCommand& command, UINT message, CommandHandler handler);

@@ -95,6 +95,10 @@ public:
     virtual void PackSave(LCPacker& packer);
     // Replaces the whole content with the block read; a damaged block leaves the table as it was.
     virtual void PackLoad(LCPacker& packer);
+    // The packed form as a file of its own (uncompressed settings tables): the whole file is read,
+    // or written beside the old one and put in its place once complete. Failures throw as the packer does.
+    void PackLoadFile(const std::string& path);
+    void PackSaveFile(const std::string& path);
 
     // Creates the header; subclasses call it first in their own InternalInit.
     void InternalInit();

@@ -27,12 +27,7 @@ bool SCUncheckedDBT::Load(const std::string& path, std::vector<std::string>& nam
         // The columns come from the file.
         LCDBTable table;
         table.InternalInit();
-        {
-            LCFileIOWin file(path, LCFILEIO_READ);
-            LCPackerFile packer(&file);
-            table.PackLoad(packer);
-            packer.Complete();
-        }
+        table.PackLoadFile(path);
         const DWORD field = table.FindField(kField);
         if (field >= table.m_nFields || table.GetFieldType(field) != LCDB_SZ) {
             error = StrFormat("Файл \"%s\" не содержит списка участков, снятых с охраны.", path.c_str());
@@ -63,9 +58,5 @@ void SCUncheckedDBT::Save(const std::string& path, const std::vector<std::string
     SCUncheckedDBT table;
     for (const std::string& name : names)
         table[table.AddRecord()][0u].SetValueAsSZ(name.c_str());
-    // The file object writes beside the old file and puts the new one in place on close only.
-    LCFileIOWin file(path, LCFILEIO_WRITE | LCFILEIO_OPENALWAYS);
-    LCPackerFile packer(&file);
-    table.PackSave(packer);
-    packer.Complete();
+    table.PackSaveFile(path);
 }

@@ -395,12 +395,7 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
     std::string error;
     try {
         SCOutChannelsParamDBT read;
-        {
-            LCFileIOWin file(path, LCFILEIO_READ);
-            LCPackerFile packer(&file);
-            read.PackLoad(packer);
-            packer.Complete();
-        }
+        read.PackLoadFile(path);
         if (!HasOutChannelFields(read)) {
             error = StrFormat("Файл \"%s\" не содержит таблицы настроек выходных каналов.", path.c_str());
         } else {

@@ -241,6 +241,43 @@ public:
     LCSliderCtrl m_Slider;
 };
 
+// Opens the panel as the frame does: record of the segment, window (shown or not), refresh.
+inline void OpenPanel(SCDeviceDlg& dlg, FakeHost& host, LCPTPIP& bus, const char* segment, bool show = true)
+{
+    SCDevSegmentRecord r;
+    const int i = bus.GetSegments().FindSegment(segment);
+    ASSERT_GE(i, 0) << segment;
+    host.FillSegmentRecord(static_cast<DWORD>(i), r);
+    ASSERT_TRUE(dlg.SetSegmentAndCreate(r, nullptr));
+    if (show)
+        dlg.ShowWindow(SW_SHOW);
+    dlg.SetPositionLock(true);
+    dlg.Refresh();
+}
+
+// Types into an edit as the operator does: the text, then EN_CHANGE.
+inline void TypeInto(SCDeviceDlg& dlg, CEdit& edit, const char* text)
+{
+    edit.SetWindowText(text);
+    SendMessage(dlg.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(edit.GetDlgCtrlID()), EN_CHANGE),
+                reinterpret_cast<LPARAM>(edit.GetSafeHwnd()));
+}
+
+// The end of a test: the dialog's commands aborted, its window and object gone, the bus stopped.
+template <class Dlg>
+void CloseAll(std::unique_ptr<Dlg>& dlg, LCPTPIP& bus)
+{
+    UseManualTimerClock(false);
+    if (dlg) {
+        bustest::PumpUntil([&] { return dlg->AbortCommands(); });
+        if (dlg->GetSafeHwnd())
+            dlg->DestroyWindow();
+        dlg.reset();
+    }
+    bus.BeginShutdown();
+    bustest::PumpUntil([&] { return bus.AllPortsIdle(); });
+}
+
 constexpr DWORD kSirvelSerial = 0x00020001;
 constexpr BYTE kSirvelAddress = 0x04;
 
@@ -280,31 +317,10 @@ protected:
         dlg->SetBus(&bus);
         UseManualTimerClock(true);
     }
-    void TearDown() override
-    {
-        UseManualTimerClock(false);
-        if (dlg) {
-            bustest::PumpUntil([&] { return dlg->AbortCommands(); });
-            if (dlg->GetSafeHwnd())
-                dlg->DestroyWindow();
-            dlg.reset();
-        }
-        bus.BeginShutdown();
-        bustest::PumpUntil([&] { return bus.AllPortsIdle(); });
-    }
+    void TearDown() override { CloseAll(dlg, bus); }
 
     // Opens the panel as the frame does: record of the segment, window, refresh.
-    void Open(const char* segment = "Юг: зона 1")
-    {
-        SCDevSegmentRecord r;
-        const int i = bus.GetSegments().FindSegment(segment);
-        ASSERT_GE(i, 0);
-        host->FillSegmentRecord(static_cast<DWORD>(i), r);
-        ASSERT_TRUE(dlg->SetSegmentAndCreate(r, nullptr));
-        dlg->ShowWindow(SW_SHOW);
-        dlg->SetPositionLock(true);
-        dlg->Refresh();
-    }
+    void Open(const char* segment = "Юг: зона 1") { OpenPanel(*dlg, *host, bus, segment); }
     // Runs the bus until the read has brought the device's values.
     void WaitRead()
     {
@@ -330,13 +346,7 @@ protected:
         SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                     reinterpret_cast<LPARAM>(b->GetSafeHwnd()));
     }
-    // Types into an edit as the operator does: the text, then EN_CHANGE.
-    void Type(CEdit& edit, const char* text)
-    {
-        edit.SetWindowText(text);
-        SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(edit.GetDlgCtrlID()), EN_CHANGE),
-                    reinterpret_cast<LPARAM>(edit.GetSafeHwnd()));
-    }
+    void Type(CEdit& edit, const char* text) { TypeInto(*dlg, edit, text); }
 
     MsgBoxRecorder boxes;
     ptpiptest::Installation inst;

@@ -74,12 +74,7 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
     try {
         LCDBTable table;
         table.InternalInit();
-        {
-            LCFileIOWin file(path, LCFILEIO_READ);
-            LCPackerFile packer(&file);
-            table.PackLoad(packer);
-            packer.Complete();
-        }
+        table.PackLoadFile(path);
         if (table.m_nRecords > 0) {
             // Missing columns or cells of another type throw: the table is damaged.
             LCDBField kind = table["IS_OUTCOMING"];
