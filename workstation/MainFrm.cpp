@@ -18,10 +18,12 @@
 #include "platform/UserName.h"
 #include "resources/VeskResources.h"
 #include "rights/SCRAS.h"
+#include "workstation/MainFrmNet.h"
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/WSDeviceArrivalWatch.h"
 #include "workstation/WSStartupError.h"
+#include "workstation/network/SCStationLinks.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
 
@@ -41,7 +43,8 @@ struct TimerRow {
     UINT periods;
 };
 // Timers 1 to 7: archive wake-up, removal of closed accepted connections, closed outgoing link,
-// output relays, per-second work, handover time-out, scheme highlight.
+// output relays, per-second work, handover time-out, scheme highlight. Ids 2 and 3 are the station
+// links' own timers on this window: the frame leaves its places for them unset.
 constexpr TimerRow kTimers[CMainFrame::kTimerCount] = {{1000, 1}, {500, 2}, {500, 2}, {500, 1},
                                                        {1000, 1}, {1000, 30}, {90, 1}};
 
@@ -79,7 +82,8 @@ CMainFrame::CMainFrame()
     if (CWinApp* app = AfxGetApp())
         app->m_pMainWnd = this;
     for (int i = 0; i < kTimerCount; ++i)
-        m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
+        if (i + 1 != SCLINK_TIMER_PURGE && i + 1 != SCLINK_TIMER_CLIENT_CLOSED)
+            m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
 
     const std::string folder = AppFolder();
     m_pArchive = std::make_unique<SCArch>(SCArch::PathInFolder(folder));
@@ -95,9 +99,9 @@ CMainFrame::CMainFrame()
     if (!m_Bus.GetSegments().Load(segments, &m_Bus.GetDevices()))
         throw WSStartupError("Ошибка загрузки таблицы участков\n\"" + segments + "\".");
 
-    m_dwNetSetting1 = 30;
-    m_dwNetSetting2 = 60;
-    m_dwNetMode = 0;
+    // A damaged identity line raises the table's index error, which ends start-up.
+    m_Net = SCNetSettings();
+    LoadNetworkSettings(m_Bus.GetSegments().GetTable(), m_Net);
     LCFileName outChannels;
     outChannels.SetFromResource(folder, IDS_PATH_OUT_CHANNELS);
     outChannels.Normalize();
@@ -126,6 +130,7 @@ CMainFrame::CMainFrame()
         m_RemoteDevices.GetTypeFiles().DelAll();
     }
     BindRemoteSegments();
+    CreateStationLinks();
 }
 
 CMainFrame::~CMainFrame()
@@ -134,6 +139,7 @@ CMainFrame::~CMainFrame()
     // Dialogs first (reverse order of the table), then what they used.
     for (size_t i = kDeviceDlgCount; i-- > 0;)
         m_DeviceDlgs[i].reset();
+    DestroyStationLinks();
     m_pArchive.reset();
     UnsubscribeAll();
 }
@@ -150,16 +156,6 @@ void CMainFrame::BindRemoteSegments()
             m_RemoteDevices.AddElem(device);
             seg->m_pDevice = device;
             seg->SetSerial(0);
-        }
-        if (seg->GetSerial() == 0 && !seg->GetRemoteStation().empty()) {
-            auto it = std::find_if(m_RemoteHosts.begin(), m_RemoteHosts.end(),
-                                   [&](const WSRemoteHost& h) { return h.host == seg->GetRemoteStation(); });
-            if (it == m_RemoteHosts.end()) {
-                m_RemoteHosts.push_back({seg->GetRemoteStation(), {}});
-                it = m_RemoteHosts.end() - 1;
-            }
-            if (std::find(it->segments.begin(), it->segments.end(), seg->GetName()) == it->segments.end())
-                it->segments.push_back(seg->GetName());
         }
     }
 }
@@ -192,6 +188,7 @@ int CMainFrame::OnCreate()
 
     SubscribeChanels();
     SubscribePolls();
+    StartStationLinks();
     m_Timers[3].Start();
     m_Timers[4].Start();
 
@@ -298,6 +295,8 @@ void CMainFrame::RestartCloseTimers()
 bool CMainFrame::PrepareClose()
 {
     StopCloseTimers();
+    if (m_pLinks)
+        m_pLinks->PrepareClose();  // the station links close first, writing no events
     // The dialogs' commands leave the queues while the bus still runs; the bus stops after that.
     m_bClosePending = true;
     if (!AbortDialogCommands()) {
@@ -341,6 +340,7 @@ BOOL CMainFrame::DestroyWindow()
         timer.Stop();
     if (m_pArrivalWatch)
         m_pArrivalWatch->Stop();
+    DestroyStationLinks();  // with their timers 2, 3 and those of the connections
     UnsubscribeAll();
     // The dialogs' commands leave the bus before the dialogs and the bus go.
     for (auto& dlg : m_DeviceDlgs)
@@ -383,15 +383,18 @@ void CMainFrame::OnTimer(UINT_PTR id)
             if (m_pArchive)
                 m_pArchive->Wake();
             break;
-        case 2:
-        case 3:
         case 6:
+            m_Timers[i].Stop();
+            OnHandoverTimeout();
+            break;
         case 7: m_Timers[i].Stop(); break;
         case 4: m_Bus.SendOutChannels(); break;
         case 5: PerSecondWork(); break;
         default: break;
         }
     }
+    if (m_pLinks)
+        m_pLinks->OnTimer(id);
     m_Modems.OnTimer(id);
 }
 
@@ -408,6 +411,8 @@ void CMainFrame::PerSecondWork()
         d->GetSubscribers().Notify();
     }
     m_Bus.ProcessAutoOff();
+    if (SCHandover* handover = GetHandover())
+        handover->AgeRefused();
     for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
         if (LCPTPIPPort* port = m_Bus.GetPort(i))
             port->GrantOpen();
@@ -505,7 +510,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DEVICECHANGE: return OnDeviceChange(wParam, lParam);
     case kMsgLinkFailed: return 1;
-    case kMsgLinkConnect: return 1;
+    case kMsgLinkConnect:
+        if (m_pLinks)
+            m_pLinks->OnConnectRequest(lParam);
+        return 1;
     case kMsgModemText:
         m_Modems.OnResult(lParam);
         return 0;

@@ -23,27 +23,20 @@
 #include "workstation/WSFrameParts.h"
 #include "workstation/alarms/PCAlarmMsgData.h"
 #include "workstation/archive/SCArch.h"
+#include "workstation/network/SCNetSettings.h"
+#include "workstation/network/SCStationHost.h"
 #include "workstation/modem/WSModemManager.h"
 
 class CVESKSysView;
+class SCStationLinks;
+class SCStationMessages;
+class SCHandover;
+struct WSStationParts;
 class LCPTPIPSegment;
 class WSDeviceArrivalWatch;
 
-// A station's identity in the control handover.
-struct WSStationIdentity {
-    std::string name;
-    int priority = 255;
-    std::string priorityText = "255";
-};
-
-// A remote station host that segments are served through, with the names of those segments.
-struct WSRemoteHost {
-    std::string host;
-    std::vector<std::string> segments;
-};
-
 // The frame is the device dialogs' host (an interface only: the workstation does not link them).
-class CMainFrame : public CMDIFrameWnd, public WSModemFrame, public SCDeviceDlgHost {
+class CMainFrame : public CMDIFrameWnd, public SCStationHost, public WSModemFrame, public SCDeviceDlgHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -81,7 +74,7 @@ public:
     LCPTPIP& GetBus() { return m_Bus; }
     SCArch* GetArchive() { return m_pArchive.get(); }
     LCPTPIPDevices& GetRemoteDevices() { return m_RemoteDevices; }
-    const std::vector<WSRemoteHost>& GetRemoteHosts() const { return m_RemoteHosts; }
+    SCStationLinks* GetLinks() const { return m_pLinks.get(); }
     const LCWorkstationSettings& GetSettings() const { return m_Settings; }
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
     CToolBar& GetToolBar() { return m_wndToolBar; }
@@ -111,7 +104,7 @@ public:
     bool CheckSegmentRight(int right);
     // False for an unknown name; in mode "C" inputs and outputs, otherwise the local segments.
     bool IsSegmentOperable(const std::string& name);
-    void SetNetMode(DWORD mode) { m_dwNetMode = mode; }
+    void SetNetMode(DWORD mode) { m_Net.modeFlags = mode; }
     // Seams of the later parts: the station links take the forwarded changes and commands, the alarm
     // strip the alarm records (kept here until it exists).
     using StationSetSink = std::function<void(const std::string& packet, const PCAlarmMsgData& rec, const std::string& command)>;
@@ -130,6 +123,25 @@ public:
     // Replaces the modem links' own load of the modem table (tests); it raises an int code on failure.
     using ModemTableLoader = std::function<void(const std::string& path)>;
     static void SetModemTableLoader(ModemTableLoader loader);
+
+    // The station links' host (MainFrmNet.cpp).
+    CWnd* GetLinkWindow() override { return this; }
+    void PostStationEvent(const std::string& source, const std::string& message) override;
+    LCPTPIPSegments* GetSegments() override { return &m_Bus.GetSegments(); }
+    SCNetSettings& GetNetSettings() override { return m_Net; }
+    void OnStationClientConnected(SCClient& client) override;
+    void OnStationClientLost(SCClient& client) override;
+    void OnStationClientPacket(SCClient& client, const LCASTR& strings) override;
+    void OnStationServerPacket(SCSrvClient& client, const LCASTR& strings) override;
+    // A station connection closed: the dial-up link of that station is restarted.
+    void RestartDialUpLink(const std::string& station) override;
+    // The station messages and the handover; null before the links exist and after they are gone.
+    SCStationMessages* GetStationMessages() const;
+    SCHandover* GetHandover() const;
+    // The segment-state path calls these: a segment's state changed (reported to its subscribers),
+    // the operator switches a remote segment ("On"/"Off", asked of the station serving it).
+    void ForwardSegmentStateChange(const std::string& name);
+    void ForwardSegmentStateSet(const std::string& name, const char* onOff);
 
     // Disarmed segments, device arrival and the device dialogs (MainFrmSettings.cpp,
     // MainFrmDialogs.cpp).
@@ -164,6 +176,13 @@ private:
     std::unique_ptr<WSDeviceArrivalWatch> m_pArrivalWatch;
 
 private:
+    void CreateStationLinks();
+    void StartStationLinks();
+    void DestroyStationLinks();
+    // 0x2402: the segments of the channel are reported to their subscribers.
+    void ForwardChanelState(LPARAM chanel);
+    // Timer 6: this station claims control.
+    void OnHandoverTimeout();
     void SubscribeChanels();
     void SubscribePolls();
     void BindRemoteSegments();
@@ -192,14 +211,11 @@ private:
     LCPTPIPDevices m_RemoteDevices;
     // 7: the event archive, opened with the frame.
     std::unique_ptr<SCArch> m_pArchive;
-    // 8: the remote hosts the station links will serve.
-    std::vector<WSRemoteHost> m_RemoteHosts;
-    // 11, 12: identities and network settings.
-    WSStationIdentity m_OwnStation;
-    WSStationIdentity m_MasterStation;
-    DWORD m_dwNetSetting1 = 30;
-    DWORD m_dwNetSetting2 = 60;
-    DWORD m_dwNetMode = 0;
+    // 8: the station links: the outgoing connections and the listener with the accepted ones.
+    std::unique_ptr<SCStationLinks> m_pLinks;
+    std::unique_ptr<WSStationParts> m_pStation;  // what the links carry (MainFrmNet.cpp)
+    // 11, 12: the own and the controlling station's identities and the network settings.
+    SCNetSettings m_Net;
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;

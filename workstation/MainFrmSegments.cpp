@@ -175,7 +175,7 @@ void CMainFrame::OnSegmentClick()
     if (rec.m_nChanelKind == static_cast<LONG>(kOut) && !CheckSegmentRight(4))
         return;
     const bool remote = IsRemote(*seg);
-    if (!(m_dwNetMode & 1)) {
+    if (!(m_Net.modeFlags & 1)) {
         if (!remote)
             ToggleChannelState(rec);
         return;
@@ -196,7 +196,7 @@ bool CMainFrame::IsSegmentOperable(const std::string& name)
     const LCPTPIPSegment* seg = at < 0 ? nullptr : segments.GetSegment(static_cast<DWORD>(at));
     if (!seg)
         return false;
-    if (m_dwNetMode & 1)
+    if (m_Net.modeFlags & 1)
         return seg->GetKind() == static_cast<LONG>(kIn) || seg->GetKind() == static_cast<LONG>(kOut);
     return !IsRemote(*seg);
 }
@@ -342,10 +342,12 @@ void CMainFrame::ForwardSegmentStateSet(const PCAlarmMsgData& rec, const std::st
 {
     if (m_StationSet)
         m_StationSet("SegmentStateSet", rec, command);
+    ForwardSegmentStateSet(rec.m_strSource, command.c_str());
 }
 
 void CMainFrame::ForwardSegmentStateChange(const PCAlarmMsgData& rec)
 {
     if (m_StationChange)
         m_StationChange(rec);
+    ForwardSegmentStateChange(rec.m_strSource);
 }

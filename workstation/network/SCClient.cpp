@@ -1,6 +1,7 @@
 #include "workstation/network/SCClient.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 #include "platform/Cp1251.h"
@@ -17,6 +18,8 @@ bool SCClient::ConnectTo(const std::string& host)
     m_nLastError = 0;
     m_Reason.reset();
     auto* socket = new QTcpSocket();
+    // Stations talk directly on their own network, never through a proxy the environment names.
+    socket->setProxy(QNetworkProxy::NoProxy);
     const std::string& bind = m_pOwner ? m_pOwner->GetSettings().stationAddress : std::string();
     if (!bind.empty() && !socket->bind(QHostAddress(QString::fromStdString(bind)), 0)) {
         m_nLastError = MapQtSocketError(static_cast<int>(socket->error()), socket->errorString().toStdString());

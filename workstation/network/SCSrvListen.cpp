@@ -1,6 +1,7 @@
 #include "workstation/network/SCSrvListen.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -19,6 +20,7 @@ bool SCSrvListen::Listen(const std::string& address, WORD port, int* error)
 {
     Close();
     m_pServer = std::make_unique<QTcpServer>();
+    m_pServer->setProxy(QNetworkProxy::NoProxy);
     const QHostAddress host = address.empty() ? QHostAddress(QHostAddress::Any) : QHostAddress(QString::fromStdString(address));
     if (host.isNull() || !m_pServer->listen(host, port)) {
         if (error)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,7 +50,17 @@ inline QApplication* App()
 
 using bustest::PumpUntil;
 
-// The sample installation in a fresh folder; the program's module path points into its Bin/.
+// A loopback address of this process's own for the station link (127.0.0.0/8 is all loopback), so
+// that test runs in parallel never listen on the same address and port: station 0, 1 or 2.
+inline std::string StationAddressOfTest(unsigned station = 0)
+{
+    const unsigned pid = static_cast<unsigned>(::getpid()) & 0x3FFFFF;
+    return "127." + std::to_string((station << 6) | (pid >> 16)) + "." + std::to_string((pid >> 8) & 0xFF) + "." +
+           std::to_string(pid & 0xFF);
+}
+
+// The sample installation in a fresh folder; the program's module path points into its Bin/. Its
+// station listens on the process's own address (StationAddressOfTest).
 class Installation {
 public:
     Installation()
@@ -60,6 +71,18 @@ public:
         m_root = templ;
         fs::copy(VESK_SAMPLE_DIR, m_root, fs::copy_options::recursive);
         fs::create_directories(m_root + "/Bin");
+        std::ifstream sample(m_root + "/" + kSettings, std::ios::binary);
+        m_sampleSettings.assign(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>());
+        WriteSettings("");
+        // The sample's other station by an address: no name lookup on Qt's own threads, which the
+        // thread checks cannot see into (nobody listens there, so its connection is refused).
+        std::ifstream table(m_root + "/" + kSegments, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+        table.close();
+        if (const size_t at = text.find(kSampleHost); at != std::string::npos) {
+            text.replace(at, std::string(kSampleHost).size(), StationAddressOfTest(2));
+            Write(kSegments, text);
+        }
         ::mkdir((m_root + "/lock").c_str(), 0700);
         // The rights file of the sample is read unless a test removes it.
         const std::string module = m_root + "/Bin/VESKSys";
@@ -79,10 +102,19 @@ public:
     {
         std::ofstream(m_root + "/" + rel, std::ios::binary) << bytes;
     }
+    // Workstation.ini: the sample's lines, the station address and the lines given.
+    void WriteSettings(const std::string& lines, unsigned station = 0) const
+    {
+        Write(kSettings, m_sampleSettings + "StationAddress=" + StationAddressOfTest(station) + "\r\n" + lines);
+    }
     const std::string& Root() const { return m_root; }
 
 private:
+    static constexpr const char* kSettings = "Object/Data/Settings/Workstation.ini";
+    static constexpr const char* kSegments = "Object/Data/Segments/Segments.table";
+    static constexpr const char* kSampleHost = "post2.local";
     std::string m_root;
+    std::string m_sampleSettings;
 };
 
 // The simulated devices of the sample by bus address (1, 2, 4, 5), until the hub is reset.

@@ -109,6 +109,11 @@ TEST_F(FrameTest, PortPanesShowTheLastSecondsCountsOnceAndTheTimersRunAsTabled)
                    {1000, 1, true},  {1000, 30, false}, {90, 1, false}};
     for (int i = 0; i < 7; ++i) {
         LCWndTimer& t = frame->GetTimer(i + 1);
+        if (i + 1 == 2 || i + 1 == 3) {
+            // The station links set these ids (500 ms x 2) themselves when a connection closes.
+            EXPECT_EQ(t.m_pOwner, nullptr) << i + 1;
+            continue;
+        }
         EXPECT_EQ(t.m_nId, static_cast<UINT_PTR>(i + 1));
         EXPECT_EQ(t.m_nPeriod, kTimers[i].period) << i + 1;
         EXPECT_EQ(t.m_nPeriods, kTimers[i].periods) << i + 1;

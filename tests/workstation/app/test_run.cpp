@@ -11,6 +11,7 @@
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "tests/workstation/app/AppTestKit.h"
+#include "workstation/network/SCStationLinks.h"
 
 using namespace apptest;
 
@@ -27,6 +28,19 @@ std::map<uint8_t, int> PollsByAddress()
             for (const sim::Converter::Sent& s : c->Requests())
                 if (s.frame.size() > 2 && s.frame[2] == 0x8C)
                     ++out[s.frame[0]];
+    return out;
+}
+
+// host -> segments of every outgoing station link.
+std::map<std::string, std::vector<std::string>> LinkSegments(CMainFrame& frame)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    SCClients& clients = frame.GetLinks()->GetClients();
+    for (DWORD i = 0; i < clients.GetCount(); ++i) {
+        std::vector<std::string>& names = out[clients.GetAt(i)->m_strHost];
+        for (DWORD k = 0; k < clients.GetAt(i)->m_Segments.GetCount(); ++k)
+            names.push_back(clients.GetAt(i)->m_Segments.GetStr(k));
+    }
     return out;
 }
 
@@ -58,9 +72,7 @@ TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
     EXPECT_EQ(remote->GetDevice(), frame->GetRemoteDevices().GetDevice(0));
     EXPECT_EQ(remote->GetDevice()->GetSpeed(), 4800u);
     EXPECT_EQ(remote->GetSerial(), 0u);
-    ASSERT_EQ(frame->GetRemoteHosts().size(), 1u);
-    EXPECT_EQ(frame->GetRemoteHosts()[0].host, "post2.local");
-    EXPECT_EQ(frame->GetRemoteHosts()[0].segments, std::vector<std::string>{"Пост 2: зона 1"});
+    EXPECT_EQ(LinkSegments(*frame), (std::map<std::string, std::vector<std::string>>{{StationAddressOfTest(2), {"Пост 2: зона 1"}}}));
 
     // Close while a reply is held back: the window waits for the port; a second close is not asked.
     sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
@@ -73,6 +85,7 @@ TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
     EXPECT_TRUE(frame->GetBus().IsClosing());
     ASSERT_TRUE(IsWindow(hwnd));
     EXPECT_TRUE(frame->IsClosePending());
+    EXPECT_EQ(frame->GetLinks()->GetListener().GetPort(), 0);  // the links closed first
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(boxes.Count(), 1u);
     c1->SetGate(false);
@@ -118,8 +131,8 @@ TEST_F(RunTest, RemoteSegmentsShareOneLinkPerHostAndNeverAskForTheirDevice)
     EXPECT_EQ(frame->GetRemoteDevices().GetDevice(1)->GetSerial(), 0x0001B001u);
     LCPTPIPSegments& segments = frame->GetBus().GetSegments();
     EXPECT_EQ(segments.GetSegment(static_cast<DWORD>(segments.FindSegment("Пост 2: зона 2")))->GetSerial(), 0u);
-    ASSERT_EQ(frame->GetRemoteHosts().size(), 1u);
-    EXPECT_EQ(frame->GetRemoteHosts()[0].segments, (std::vector<std::string>{"Пост 2: зона 1", "Пост 2: зона 2"}));
+    EXPECT_EQ(LinkSegments(*frame),
+              (std::map<std::string, std::vector<std::string>>{{StationAddressOfTest(2), {"Пост 2: зона 1", "Пост 2: зона 2"}}}));
 
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();

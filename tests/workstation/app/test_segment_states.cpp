@@ -200,6 +200,7 @@ TEST_F(SegmentStates, ModeCSendsTheCommandOfARemoteSegmentThroughTheStationSeam)
         nullptr);
     LCPTPIPDevice* remote = Seg(kRemote)->GetDevice();
 
+    frame->SetNetMode(0);  // "M"
     EXPECT_FALSE(frame->IsSegmentOperable("Нет такого"));
     EXPECT_FALSE(frame->IsSegmentOperable(kRemote));
     EXPECT_TRUE(frame->IsSegmentOperable("Север: устройство"));
@@ -242,7 +243,7 @@ TEST_F(SegmentStates, TheStatusLineNamesTheSegmentItsStateAndItsSource)
     EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_segment_status.png"));
 
     frame->SelectSegment(Segment(kRemote), true);
-    EXPECT_TRUE(EndsWith(frame->GetStatusBar().GetPaneText(0), ", TCP:\\post2.local)")) << frame->GetStatusBar().GetPaneText(0);
+    EXPECT_TRUE(EndsWith(frame->GetStatusBar().GetPaneText(0), ", TCP:\\" + Seg(kRemote)->GetRemoteStation() + ")")) << frame->GetStatusBar().GetPaneText(0);
     frame->SelectSegment(-1, true);
     EXPECT_EQ(frame->GetStatusBar().GetPaneText(0), "Готово");
     EXPECT_EQ(frame->GetSelectedSegment(), -1);

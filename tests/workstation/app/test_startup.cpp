@@ -2,6 +2,9 @@
 // instance, the rights file, the frame's failures, the menu, the close and the power-off.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -183,6 +186,27 @@ TEST_F(StartupTest, AMissingSegmentTableEndsStartUp)
     app.ExitInstance();
 }
 
+TEST_F(StartupTest, AnIdentityLineLackingAColumnEndsStartUp)
+{
+    const std::string path = inst.Root() + "/Object/Data/Segments/Segments.table";
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string line = "|ПОСТ-1|10|0|30|CE\r\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, line.size(), "|ПОСТ-1|10|0|30\r\n");
+    inst.Write("Object/Data/Segments/Segments.table", text);
+
+    TestApp app;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, "Запуск системы невозможен");
+    EXPECT_EQ(boxes.Last().text.rfind("Ошибка загрузки файлов конфигурации системы.", 0), 0u) << boxes.Last().text;
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    app.ExitInstance();
+}
+
 TEST_F(StartupTest, CloseNeedsRightTwoAndTheConfirmation)
 {
     TestApp app;
@@ -222,7 +246,7 @@ TEST_F(StartupTest, PowerOffOnlyOnTheWorkAccountAndOnlyWithTheSetting)
 {
     struct Case {
         const char* user;
-        const char* settings;  // null: no settings file
+        const char* settings;  // null: none but the station address
         int powerOffs;
     };
     const Case cases[] = {
@@ -233,9 +257,7 @@ TEST_F(StartupTest, PowerOffOnlyOnTheWorkAccountAndOnlyWithTheSetting)
         {"operator", "PowerOffOnExit=1\r\n", 0},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(inst.Root() + "/Object/Data/Settings/Workstation.ini");
-        if (c.settings)
-            inst.Write("Object/Data/Settings/Workstation.ini", c.settings);
+        inst.WriteSettings(c.settings ? c.settings : "");
         SetUserNameOverride(c.user);
         RecordingPower power;
         TestApp app;

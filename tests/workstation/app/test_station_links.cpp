@@ -1,0 +1,223 @@
+// The station links inside the running workstation: built from the sample's segment table, started
+// with the window on the station's own address, their timers dispatched by the frame (the keep-alive
+// of an accepted peer), an address not allowed refused, everything closed with the frame, and a port
+// that cannot be listened on archived while the station runs on.
+#include <sqlite3.h>
+
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/workstation/network/PacketBytes.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "platform/SocketError.h"
+#include "tests/workstation/app/AppTestKit.h"
+#include "workstation/network/SCStationLinks.h"
+
+using namespace apptest;
+
+namespace {
+
+using StationLinksTest = WorkstationTest;
+
+constexpr WORD kStationPort = 7998;
+
+// A peer station's socket from a loopback address of its own.
+std::unique_ptr<QTcpSocket> Peer(const std::string& from, const std::string& to)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    s->setProxy(QNetworkProxy::NoProxy);
+    s->bind(QHostAddress(QString::fromStdString(from)), 0);
+    s->connectToHost(QHostAddress(QString::fromStdString(to)), kStationPort);
+    return s;
+}
+
+// "segment|message" of every archive record of the installation, in order.
+std::vector<std::string> ArchiveRecords(const Installation& inst)
+{
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((inst.Root() + "/Object/Data/Arch/Arch.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT segment, message FROM Arch ORDER BY id;", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "|" +
+                              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+bool HasRecord(const std::vector<std::string>& records, const std::string& record)
+{
+    return std::find(records.begin(), records.end(), record) != records.end();
+}
+
+}  // namespace
+
+TEST_F(StationLinksTest, LinksServeTheFrameFromStartToClose)
+{
+    const std::string own = StationAddressOfTest();
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    SCStationLinks* links = frame->GetLinks();
+    ASSERT_NE(links, nullptr);
+
+    // The station's identity from the segment table's header.
+    EXPECT_EQ(frame->GetNetSettings().own.m_strName, "ПОСТ-1");
+    EXPECT_EQ(frame->GetNetSettings().own.m_nPriority, 10);
+    EXPECT_EQ(frame->GetNetSettings().modeFlags, SCNET_MODE_OPERATE_REMOTE | SCNET_MODE_EXECUTE_REMOTE);
+    EXPECT_FALSE(frame->GetNetSettings().master.HasName());
+
+    // One outgoing link for the sample's remote host, its timer running as the first link's.
+    ASSERT_EQ(links->GetClients().GetCount(), 1u);
+    SCClient* client = links->GetClients().GetAt(0);
+    EXPECT_EQ(client->m_strHost, StationAddressOfTest(2));  // the sample's post2.local, as the kit writes it
+    ASSERT_EQ(client->m_Segments.GetCount(), 1u);
+    EXPECT_STREQ(client->m_Segments.GetStr(0), "Пост 2: зона 1");
+    EXPECT_EQ(client->m_Timer.m_nId, SCLINK_TIMER_FIRST_CLIENT);
+    EXPECT_TRUE(client->m_Timer.IsRunning());
+    // Ids 2 and 3 are the links' own: the frame sets no timer of its own on them.
+    EXPECT_EQ(frame->GetTimer(2).m_pOwner, nullptr);
+    EXPECT_EQ(frame->GetTimer(3).m_pOwner, nullptr);
+
+    // The listener is on the station's address; the sample allows 127.0.0.2 to connect.
+    EXPECT_EQ(links->GetListener().GetPort(), kStationPort);
+    auto allowed = Peer("127.0.0.2", own);
+    ASSERT_TRUE(PumpUntil([&] { return links->GetServerClients().GetCount() == 1; }));
+    const std::string allowedSource = "127.0.0.2:" + std::to_string(allowed->localPort());
+    // The keep-alive comes through the frame's timer dispatch after 3 s of silence.
+    QByteArray got;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            got += allowed->readAll();
+            return got.contains("ConnectAcknowlege");
+        },
+        10000));
+    EXPECT_TRUE(got.contains(QByteArray("ConnectAcknowlege\0" "1\0", 20)));
+
+    // Another address is refused.
+    auto refused = Peer("127.0.0.3", own);
+    ASSERT_TRUE(PumpUntil([&] { return refused->localPort() != 0; }));
+    const std::string refusedSource = "127.0.0.3:" + std::to_string(refused->localPort());
+    ASSERT_TRUE(PumpUntil([&] { return refused->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(links->GetServerClients().GetCount(), 1u);
+
+    // The close ends the accepted connection without an event and takes the links with the window.
+    EXPECT_TRUE(CloseWorkstation(app));
+    EXPECT_TRUE(PumpUntil([&] { return allowed->state() == QAbstractSocket::UnconnectedState; }));
+    app.ExitInstance();
+
+    const std::vector<std::string> records = ArchiveRecords(inst);
+    EXPECT_TRUE(HasRecord(records, allowedSource + "|Вх. подключение установлено"));
+    EXPECT_TRUE(HasRecord(records, refusedSource + "|Вх. подключение отклонено: адрес не разрешён"));
+    for (const std::string& r : records)
+        EXPECT_EQ(r.find("Вх. закр."), std::string::npos) << r;
+}
+
+TEST_F(StationLinksTest, AStationPortInUseIsArchivedAndTheStationRunsOn)
+{
+    const std::string own = StationAddressOfTest();
+    QTcpServer taken;
+    taken.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(taken.listen(QHostAddress(QString::fromStdString(own)), kStationPort));
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.Frame()->GetLinks()->GetListener().GetPort(), 0);
+    EXPECT_TRUE(app.Frame()->GetLinks()->GetClients().GetAt(0)->m_Timer.IsRunning());
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+
+    EXPECT_TRUE(HasRecord(ArchiveRecords(inst),
+                          own + ":7998|Вх. подключения не принимаются (" + std::to_string(WSAEADDRINUSE) + ")"));
+}
+
+namespace {
+
+using packetbytes::Packet;
+
+LCPTPIPSegment* SegmentNamed(CMainFrame& frame, const char* name)
+{
+    LCPTPIPSegments& segments = frame.GetBus().GetSegments();
+    const int i = segments.FindSegment(name);
+    return i < 0 ? nullptr : segments.GetSegment(static_cast<DWORD>(i));
+}
+
+}  // namespace
+
+TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
+{
+    // The sample's other station is a peer of this test on an address of its own.
+    const std::string peerAddress = StationAddressOfTest(1);
+    const std::string path = inst.Root() + "/Object/Data/Segments/Segments.table";
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
+    inst.Write("Object/Data/Segments/Segments.table", text);
+    QTcpServer peer;
+    peer.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(peer.listen(QHostAddress(QString::fromStdString(peerAddress)), kStationPort));
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    LCPTPIPSegment* mirror = SegmentNamed(*frame, "Пост 2: зона 1");
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_NE(mirror->GetChanel(), nullptr);
+
+    // The frame connects one second after start and subscribes; the peer answers with a state.
+    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }, 10000));
+    std::unique_ptr<QTcpSocket> served(peer.nextPendingConnection());
+    QByteArray got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += served->readAll();
+        return got.contains("AddSegment");
+    }));
+    const std::string hs = Packet({"HSQuestion", "ПОСТ-1", "10", "", "", "AddSegment", "Пост 2: зона 1"});
+    EXPECT_EQ(got.toStdString(), hs);
+    const std::string report = Packet({"HSAnswer", "Пост 2", "5", "SegmentStateChange", "Пост 2: зона 1", "Alarm", "In", "3"});
+    served->write(report.data(), static_cast<qint64>(report.size()));
+    ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 3; }));
+
+    // A subscriber of a local segment gets its state and every change.
+    const std::string own = StationAddressOfTest();
+    auto subscriber = Peer("127.0.0.2", own);
+    ASSERT_TRUE(PumpUntil([&] { return subscriber->state() == QAbstractSocket::ConnectedState; }));
+    const std::string add = Packet({"HSQuestion", "Пост 3", "7", "", "", "AddSegment", "Север: зона 1"});
+    subscriber->write(add.data(), static_cast<qint64>(add.size()));
+    QByteArray reports;
+    ASSERT_TRUE(PumpUntil([&] {
+        reports += subscriber->readAll();
+        return reports.contains("SegmentStateChange");
+    }));
+    LCPTPIPSegment* local = SegmentNamed(*frame, "Север: зона 1");
+    ASSERT_NE(local, nullptr);
+    local->GetDevice()->SetChanelState(LCPTPIPDevice::KindDevice, 0, 1);  // answering: its inputs count
+    local->GetDevice()->SetChanelState(LCPTPIPDevice::KindInput, static_cast<DWORD>(local->GetIndex()), 3);
+    const std::string alarm = Packet({"SegmentStateChange", "Север: зона 1", "Alarm", "In", "3"});
+    ASSERT_TRUE(PumpUntil([&] {
+        reports += subscriber->readAll();
+        return reports.toStdString().find(alarm) != std::string::npos;
+    }));
+
+    // The serving station goes: the mirror falls to the undefined state.
+    served->abort();
+    ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 0; }));
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}

@@ -1,0 +1,25 @@
+// The bytes of a station packet, written here from the format (u32 L, u32 count, the strings each
+// ending with a zero byte, little-endian), apart from the transport's own code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace packetbytes {
+
+inline std::string U32(DWORD v)
+{
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+inline std::string Packet(const std::vector<std::string>& strings)
+{
+    std::string body = U32(static_cast<DWORD>(strings.size()));
+    for (const std::string& s : strings)
+        body += s + '\0';
+    return U32(static_cast<DWORD>(body.size())) + body;
+}
+
+}  // namespace packetbytes

@@ -1,0 +1,327 @@
+// What the station links carry, between two stations over the loopback: the subscription and the
+// state reports of a mirrored segment, the switching requests (obeyed only with "E" and only from a
+// subscriber), the reset of the mirrors when the serving station goes and the recovery when it is
+// back; and the control handover: the decision by priority, the notice, the flood with its reached
+// list as exact packet bytes, the refused stations' ageing.
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <map>
+
+#include "PacketBytes.h"
+#include "LinkFixture.h"
+#include "workstation/network/SCHandover.h"
+#include "workstation/network/SCStationMessages.h"
+
+namespace {
+
+struct Seg {
+    LONG kind;
+    LONG state;
+    bool mirror;
+};
+
+// A station: its links, messages and handover over a table of segments of its own.
+class Station : public CWnd, public SCStationHost, public SCSegmentSide, public SCHandoverSide {
+public:
+    Station(const char* name, const char* priority, SCStationLinkSettings settings)
+    {
+        CreateHandle();
+        net.own.Set(name, priority);
+        links = std::make_unique<SCStationLinks>(*this, std::move(settings));
+        handover = std::make_unique<SCHandover>(*links, net, *this);
+        messages = std::make_unique<SCStationMessages>(*links, net, *this, handover.get());
+    }
+    ~Station() override
+    {
+        messages.reset();
+        handover.reset();
+        links.reset();
+        DestroyWindow();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+    {
+        if (message == WM_TIMER && links)
+            links->OnTimer(wParam);
+        return 0;
+    }
+
+    CWnd* GetLinkWindow() override { return this; }
+    void PostStationEvent(const std::string& source, const std::string& message) override
+    {
+        events.push_back(source + "|" + message);
+    }
+    LCPTPIPSegments* GetSegments() override { return &segments; }
+    SCNetSettings& GetNetSettings() override { return net; }
+    void OnStationClientConnected(SCClient& c) override { messages->SendHandshake(c); }
+    void OnStationClientLost(SCClient& c) override { messages->OnClientLost(c); }
+    void OnStationClientPacket(SCClient& c, const LCASTR& s) override
+    {
+        packets.push_back(Words(s));
+        messages->OnClientPacket(c, s);
+    }
+    void OnStationServerPacket(SCSrvClient& c, const LCASTR& s) override { messages->OnServerPacket(c, s); }
+
+    bool FindSegment(const std::string& name, SCSegmentInfo& info) override
+    {
+        auto it = table.find(name);
+        if (it == table.end())
+            return false;
+        info = {it->second.kind, it->second.state, it->second.mirror};
+        return true;
+    }
+    bool SetMirrorState(const std::string& name, DWORD state) override
+    {
+        if (state >= 12)
+            return false;
+        mirrorSets.push_back(name + "=" + std::to_string(state));
+        table[name].state = static_cast<LONG>(state);
+        return true;
+    }
+    void SwitchOwnSegment(const std::string& name, bool on) override { switched.push_back(name + (on ? " On" : " Off")); }
+    void ShowMasterText(const std::string& text) override { masterText = text; }
+    void ShowNotice(const std::string& text) override { notices.push_back(text); }
+    void StopHandoverTimeout() override { ++timeoutStops; }
+
+    void AddMirror(const std::string& name, LONG kind, const std::string& host)
+    {
+        segments.AddElem(new LCPTPIPSegment(nullptr, name, "Тесморин-М QX21 NET", "Вход", "Вход 1", 0, host));
+        table[name] = {kind, 0, true};
+    }
+    bool Mirrored(const std::string& set) const
+    {
+        return std::find(mirrorSets.begin(), mirrorSets.end(), set) != mirrorSets.end();
+    }
+
+    LCPTPIPSegments segments;
+    SCNetSettings net;
+    std::unique_ptr<SCStationLinks> links;
+    std::unique_ptr<SCHandover> handover;
+    std::unique_ptr<SCStationMessages> messages;
+    std::map<std::string, Seg> table;
+    std::vector<std::string> events, mirrorSets, switched, notices;
+    std::vector<std::vector<std::string>> packets;
+    std::string masterText;
+    int timeoutStops = 0;
+};
+
+SCStationLinkSettings Settings(WORD connectTo, const std::string& allowed = "")
+{
+    SCStationLinkSettings s;
+    s.stationAddress = "127.0.0.1";
+    s.listenPort = 0;
+    s.port = connectTo;
+    if (!allowed.empty())
+        s.allowedStations = {allowed};
+    return s;
+}
+
+using packetbytes::Packet;
+
+using Messages = StationLinks;
+
+}  // namespace
+
+TEST_F(Messages, AMirroredSegmentFollowsItsStationAndIsSwitchedOnlyAsAllowed)
+{
+    Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1"));
+    a.table["Пост 1: зона 1"] = {1, 3, false};
+    a.table["Пост 1: выход"] = {2, 1, false};
+    a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+    ASSERT_TRUE(a.links->Start());
+
+    Station b("Пост 2", "3", Settings(a.links->GetListener().GetPort()));
+    b.AddMirror("Пост 1: зона 1", 1, "127.0.0.1");
+    b.AddMirror("Нет такого", 1, "127.0.0.1");
+    b.table["Своя зона"] = {1, 2, false};
+    b.links->Build(b.segments);
+    ASSERT_TRUE(b.links->Start());
+    Advance(1000);
+
+    // The subscription is answered with the current state; an unknown name with its own answer.
+    ASSERT_TRUE(WaitFor([&] { return b.Mirrored("Пост 1: зона 1=3"); }));
+    ASSERT_TRUE(WaitFor([&] { return std::find(b.packets.begin(), b.packets.end(),
+                                               std::vector<std::string>{"HSAnswer", "ПОСТ-1", "10"}) != b.packets.end(); }));
+    bool invalid = false;
+    for (const auto& p : b.packets)
+        invalid |= std::find(p.begin(), p.end(), "InvalidSegmentName") != p.end();
+    EXPECT_TRUE(invalid);
+    SCSrvClient& served = *a.links->GetServerClients().GetAt(0);
+    EXPECT_EQ(served.m_Peer.m_strName, "Пост 2");
+    EXPECT_TRUE(a.messages->IsSegmentSubscribed("Пост 1: зона 1", nullptr));
+    EXPECT_FALSE(a.messages->IsSegmentSubscribed("Пост 1: выход", &served));
+    // Nobody knew a controlling station: the handshake changes nothing.
+    EXPECT_FALSE(a.net.master.HasName());
+
+    // Changes reach the mirror; an input state above 8 is ignored; a report of a segment the
+    // connection does not serve, or of a local one, never sets anything.
+    a.table["Пост 1: зона 1"].state = 9;
+    a.messages->ForwardSegmentStateChange("Пост 1: зона 1");
+    served.Send({"SegmentStateChange", "Своя зона", "Alarm", "In", "7"});
+    a.table["Пост 1: зона 1"].state = 7;
+    a.messages->ForwardSegmentStateChange("Пост 1: зона 1");
+    ASSERT_TRUE(WaitFor([&] { return b.Mirrored("Пост 1: зона 1=7"); }));
+    EXPECT_FALSE(b.Mirrored("Пост 1: зона 1=9"));
+    EXPECT_EQ(b.table["Своя зона"].state, 2);
+    EXPECT_TRUE(std::find(b.packets.begin(), b.packets.end(),
+                          std::vector<std::string>{"SegmentStateChange", "Пост 1: зона 1", "Alarm", "In", "7"}) !=
+                b.packets.end());
+
+    // A subscriber's switch with "E" is obeyed and archived with the peer; one for a segment it does
+    // not watch, or any without "E", is not.
+    b.messages->ForwardSegmentStateSet("Пост 1: зона 1", "On");
+    ASSERT_TRUE(WaitFor([&] { return !a.switched.empty(); }));
+    EXPECT_EQ(a.switched, std::vector<std::string>{"Пост 1: зона 1 On"});
+    ASSERT_FALSE(a.events.empty());
+    EXPECT_NE(a.events.back().find("(Пост 2)|"), std::string::npos) << a.events.back();
+    SCClient& client = *b.links->GetClients().GetAt(0);
+    auto handled = [&] {  // the answer to a subscription shows that what went before was handled
+        const size_t before = b.mirrorSets.size();
+        client.Send({"AddSegment", "Пост 1: зона 1"});
+        return WaitFor([&] { return b.mirrorSets.size() > before; });
+    };
+    client.Send({"SegmentStateSet", "Пост 1: выход", "On"});
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(a.switched.size(), 1u);
+    a.net.modeFlags = 0;
+    b.messages->ForwardSegmentStateSet("Пост 1: зона 1", "Off");
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(a.switched.size(), 1u);
+    EXPECT_EQ(served.m_Segments.GetCount(), 1u);  // subscribed twice, listed once
+
+    // The serving station goes: the mirror falls to 0; it is back: the mirror gets its state again.
+    b.mirrorSets.clear();
+    const WORD port = a.links->GetListener().GetPort();
+    a.links->PrepareClose();
+    ASSERT_TRUE(WaitFor([&] { return b.Mirrored("Пост 1: зона 1=0"); }));
+    ASSERT_TRUE(a.links->GetListener().Listen("127.0.0.1", port, nullptr));
+    Advance(21000);
+    ASSERT_TRUE(WaitFor([&] { return b.Mirrored("Пост 1: зона 1=7"); }));
+}
+
+TEST_F(Messages, TheLowerPriorityTakesControl)
+{
+    struct Case {
+        const char* name;
+        const char* known;  // controlling station known before: "name/priority", "" none
+        const char* announced;
+        const char* result;  // controlling station afterwards, "" none
+    };
+    const Case cases[] = {
+        {"nothing known, nothing announced", "", "", ""},
+        {"a known station is announced again", "W/5", "", "W"},
+        {"a lower number wins", "W/5", "Z/3", "Z"},
+        {"an equal number: the announced one", "W/3", "Z/3", "Z"},
+        {"a higher number loses", "W/2", "Z/3", "W"},
+        {"named here, nothing known: this station", "", "ПОСТ-1/9", "ПОСТ-1"},
+        {"named here, another known: that one", "W/5", "ПОСТ-1/9", "W"},
+        {"against this station in control: its own priority", "ПОСТ-1/1", "Z/3", "Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s("ПОСТ-1", "4", Settings(0));
+        auto identity = [](const std::string& text) {
+            SCNetIdentity id;
+            const size_t slash = text.find('/');
+            if (slash != std::string::npos)
+                id.Set(text.substr(0, slash).c_str(), text.substr(slash + 1).c_str());
+            return id;
+        };
+        s.net.master = identity(c.known);
+        s.handover->DecideMaster(identity(c.announced));
+        EXPECT_EQ(s.net.master.m_strName, c.result);
+        if (*c.result) {
+            EXPECT_EQ(s.masterText, std::string("Управление у станции ") + c.result);
+        }
+    }
+
+    // Control arriving here after another station had it shows the notice; the first record not.
+    Station s("ПОСТ-1", "4", Settings(0));
+    s.handover->ApplyMaster(s.net.own);
+    EXPECT_TRUE(s.notices.empty());
+    EXPECT_EQ(s.timeoutStops, 1);
+    s.handover->ApplyMaster(SCNetIdentity("W", "2"));
+    s.handover->ApplyMaster(s.net.own);
+    EXPECT_EQ(s.notices, std::vector<std::string>{"Управление получено"});
+}
+
+TEST_F(Messages, FloodsCarryTheStationsReached)
+{
+    Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    QTcpSocket p, q;
+    for (QTcpSocket* s : {&p, &q})
+        s->connectToHost(QHostAddress::LocalHost, a.links->GetListener().GetPort());
+    ASSERT_TRUE(WaitFor([&] { return a.links->GetServerClients().GetCount() == 2; }));
+    const std::string hsP = Packet({"HSQuestion", "П", "4", "", ""});
+    const std::string hsQ = Packet({"HSQuestion", "Q", "5", "", ""});
+    p.write(hsP.data(), static_cast<qint64>(hsP.size()));
+    q.write(hsQ.data(), static_cast<qint64>(hsQ.size()));
+    ASSERT_TRUE(WaitFor([&] {
+        return a.links->GetServerClients().GetAt(0)->m_Peer.HasName() && a.links->GetServerClients().GetAt(1)->m_Peer.HasName();
+    }));
+    const std::string answer = Packet({"HSAnswer", "ПОСТ-1", "10"});
+    std::string gotP, gotQ;
+    auto readBoth = [&](size_t n) {
+        return WaitFor([&] {
+            gotP += p.readAll().toStdString();
+            gotQ += q.readAll().toStdString();
+            return gotP.size() >= n && gotQ.size() >= n;
+        });
+    };
+    ASSERT_TRUE(readBoth(answer.size()));
+    EXPECT_EQ(gotP, answer);
+    gotP.clear();
+    gotQ.clear();
+
+    // This station claims control: both neighbours get it, this station and both of them reached.
+    const std::string set = Packet({"SetMaster", "ПОСТ-1", "10", "3", "ПОСТ-1", "П", "Q"});
+    a.handover->SendSetMaster(a.net.own);
+    ASSERT_TRUE(readBoth(set.size()));
+    EXPECT_EQ(gotP, set);
+    EXPECT_EQ(gotQ, set);
+    EXPECT_EQ(a.net.master.m_strName, "ПОСТ-1");
+    gotP.clear();
+    gotQ.clear();
+
+    // A refusal flooded by P reaches Q only, with this station added; an incomplete list is dropped.
+    const std::string bad = Packet({"DenyMaster", "Z", "2", "П"});
+    const std::string deny = Packet({"DenyMaster", "Z", "1", "П"});
+    p.write(bad.data(), static_cast<qint64>(bad.size()));
+    p.write(deny.data(), static_cast<qint64>(deny.size()));
+    const std::string forwarded = Packet({"DenyMaster", "Z", "3", "П", "ПОСТ-1", "Q"});
+    ASSERT_TRUE(WaitFor([&] {
+        gotQ += q.readAll().toStdString();
+        return gotQ.size() >= forwarded.size();
+    }));
+    EXPECT_EQ(gotQ, forwarded);
+    Settle();
+    EXPECT_TRUE(p.readAll().isEmpty());
+
+    // A SetMaster from P names the controlling station here and goes on to Q.
+    p.write(Packet({"SetMaster", "Z", "1", "1", "П"}).c_str(), static_cast<qint64>(Packet({"SetMaster", "Z", "1", "1", "П"}).size()));
+    const std::string setZ = Packet({"SetMaster", "Z", "1", "3", "П", "ПОСТ-1", "Q"});
+    gotQ.clear();
+    ASSERT_TRUE(WaitFor([&] {
+        gotQ += q.readAll().toStdString();
+        return gotQ.size() >= setZ.size();
+    }));
+    EXPECT_EQ(gotQ, setZ);
+    EXPECT_EQ(a.net.master.m_strName, "Z");
+}
+
+TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
+{
+    Station s("ПОСТ-1", "4", Settings(0));
+    s.net.refusalHold = 3;
+    s.handover->Refuse("X");
+    s.handover->Refuse("Y");
+    const DWORD expected[] = {2, 1, 0};
+    for (DWORD left : expected) {
+        s.handover->AgeRefused();
+        ASSERT_EQ(s.handover->GetRefused().size(), 2u);
+        EXPECT_EQ(s.handover->GetRefused().at("X"), left);
+    }
+    s.handover->AgeRefused();
+    EXPECT_TRUE(s.handover->GetRefused().empty());
+}

@@ -1,0 +1,60 @@
+// The control handover: who is regarded as the station in control, decided by priority on every
+// handshake, recorded locally and announced to the neighbours with "SetMaster" (or a refusal with
+// "DenyMaster"), flooded with the list of the stations the message has reached.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/LCASTR.h"
+#include "platform/WinTypes.h"
+#include "workstation/network/SCNetIdentity.h"
+
+class SCSocket;
+class SCStationLinks;
+struct SCNetSettings;
+
+// What the handover shows and runs on the frame.
+class SCHandoverSide {
+public:
+    virtual ~SCHandoverSide() = default;
+    // The status pane's text ("Управление у станции %s").
+    virtual void ShowMasterText(const std::string& text) { (void)text; }
+    // The notice window with its text.
+    virtual void ShowNotice(const std::string& text) { (void)text; }
+    // Control arrived here: the handover time-out stops, 30 periods again.
+    virtual void StopHandoverTimeout() {}
+};
+
+class SCHandover {
+public:
+    SCHandover(SCStationLinks& links, SCNetSettings& net, SCHandoverSide& side);
+
+    // A peer's handshake announced the identity it regards as controlling.
+    void DecideMaster(const SCNetIdentity& announced);
+    void ApplyMaster(const SCNetIdentity& station);
+    void SendSetMaster(const SCNetIdentity& station);
+    void SendDenyMaster(const std::string& station);
+    // Forwards a handover message whose reached list count is item p (from 1) to every connection
+    // whose peer it has not reached yet, with this station and those peers added to the list.
+    void FloodStationCommand(const std::vector<std::string>& message, size_t p);
+    // Reads K at pos (0-based) and moves pos past the K names; false when the message is shorter.
+    static bool ParseReachedList(size_t& pos, const std::vector<std::string>& message);
+
+    // A received "SetMaster" (the named station is recorded) or "DenyMaster", from its word on:
+    // passed on to the stations it has not reached.
+    void OnFlood(const std::vector<std::string>& message, bool setMaster);
+
+    // The operator refused a station's request: remembered for the refusal hold time.
+    void Refuse(const std::string& station);
+    // Every second: remaining seconds down by one; an entry at 0 goes.
+    void AgeRefused();
+    const std::map<std::string, DWORD>& GetRefused() const { return m_Refused; }
+
+private:
+    SCStationLinks& m_Links;
+    SCNetSettings& m_Net;
+    SCHandoverSide& m_Side;
+    std::map<std::string, DWORD> m_Refused;
+};

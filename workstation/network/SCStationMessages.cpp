@@ -1,0 +1,259 @@
+#include "workstation/network/SCStationMessages.h"
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "workstation/network/SCHandover.h"
+#include "workstation/network/SCNetSettings.h"
+#include "workstation/network/SCStationLinks.h"
+
+namespace {
+
+// Items after each word; a message whose items are not all in the packet ends the walk.
+struct WordRow {
+    const char* word;
+    DWORD items;
+};
+constexpr WordRow kWords[] = {{"HSQuestion", 4},        {"HSAnswer", 2},          {"AddSegment", 1},
+                              {"DelSegment", 1},        {"SegmentStateSet", 2},   {"SegmentStateChange", 4},
+                              {"InvalidSegmentName", 1}, {"ConnectAcknowlege", 1}};
+
+// The known word at the position with its items, or false (an unknown word or an empty text: skip
+// one string). complete: every item is in the packet.
+bool Word(const LCASTR& s, DWORD i, std::string& word, std::vector<std::string>& items, bool& complete)
+{
+    word = s.GetStr(i);
+    for (const WordRow& row : kWords) {
+        if (word != row.word)
+            continue;
+        complete = s.GetCount() - i - 1 >= row.items;
+        items.clear();
+        for (DWORD k = 0; complete && k < row.items; ++k)
+            items.emplace_back(s.GetStr(i + 1 + k));
+        return true;
+    }
+    return false;
+}
+
+// A handover word: the strings from it to the end of the packet (its length is its own list's).
+std::vector<std::string> Rest(const LCASTR& s, DWORD i)
+{
+    std::vector<std::string> out;
+    for (DWORD k = i; k < s.GetCount(); ++k)
+        out.emplace_back(s.GetStr(k));
+    return out;
+}
+
+// How many strings a handover message takes, or 0 when it is incomplete.
+DWORD HandoverLength(const std::vector<std::string>& message, size_t countAt)
+{
+    size_t end = countAt;
+    return SCHandover::ParseReachedList(end, message) ? static_cast<DWORD>(end) : 0;
+}
+
+}  // namespace
+
+void SCStationMessages::Walk(const LCASTR& s, const std::function<bool()>& alive,
+                             const std::function<void(const std::string&, const std::vector<std::string>&)>& act)
+{
+    std::string word;
+    std::vector<std::string> items;
+    for (DWORD i = 0; i < s.GetCount() && alive();) {
+        bool complete = false;
+        if (Word(s, i, word, items, complete)) {
+            if (!complete)
+                return;
+            i += 1 + static_cast<DWORD>(items.size());
+            act(word, items);
+            continue;
+        }
+        const bool set = word == "SetMaster";
+        if (!m_pHandover || (!set && word != "DenyMaster")) {
+            ++i;
+            continue;
+        }
+        const std::vector<std::string> message = Rest(s, i);
+        const DWORD length = HandoverLength(message, set ? 3 : 2);
+        if (length == 0)
+            return;
+        m_pHandover->OnFlood(message, set);
+        i += length;
+    }
+}
+
+SCStationMessages::SCStationMessages(SCStationLinks& links, SCNetSettings& net, SCSegmentSide& side,
+                                     SCHandover* handover)
+    : m_Links(links), m_Net(net), m_Side(side), m_pHandover(handover)
+{
+}
+
+const char* SCStationMessages::ReportClass(LONG kind, LONG state)
+{
+    static constexpr unsigned kAlarmStates[] = {
+        (1u << 0) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6),
+        (1u << 0) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8),
+        (1u << 0) | (1u << 2),
+    };
+    if (kind < 0 || kind > 2 || state < 0 || state > 31)
+        return "Norm";
+    return (kAlarmStates[kind] >> state) & 1 ? "Alarm" : "Norm";
+}
+
+const char* SCStationMessages::ReportKind(LONG kind)
+{
+    static constexpr const char* kKinds[] = {"Dev", "In", "Out"};
+    return kind >= 0 && kind <= 2 ? kKinds[kind] : "";
+}
+
+void SCStationMessages::SendHandshake(SCClient& client)
+{
+    // Queued as one message, so that it leaves as one packet.
+    const SCNetIdentity& master = m_Net.master;
+    LCASTR m(SCCmdTrans::kBlockStep);
+    SCCmdTrans::MakeMessage(m, {"HSQuestion", m_Net.own.m_strName, m_Net.own.m_strPriority, master.m_strName,
+                                master.HasName() ? master.m_strPriority : std::string()});
+    for (DWORD i = 0; i < client.m_Segments.GetCount(); ++i) {
+        m.InsStr(m.GetCount(), "AddSegment", 1);
+        m.InsStr(m.GetCount(), client.m_Segments.GetStr(i), 1);
+    }
+    client.Send(m);
+}
+
+void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
+{
+    Walk(s, [&] { return client.m_pOwner != nullptr; }, [&](const std::string& word, const std::vector<std::string>& items) {
+        SCSegmentInfo info;
+        if (word == "AddSegment") {
+            if (!m_Side.FindSegment(items[0], info)) {
+                client.Send({"InvalidSegmentName", items[0]});
+                return;
+            }
+            if (client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND)
+                client.m_Segments.InsStr(client.m_Segments.GetCount(), items[0].c_str(), 1);
+            SendSegmentStateChange(client, items[0]);
+        } else if (word == "DelSegment") {
+            if (m_Side.FindSegment(items[0], info))
+                client.RemoveSegment(items[0].c_str());
+            else
+                client.Send({"InvalidSegmentName", items[0]});
+        } else if (word == "HSQuestion") {
+            client.m_Peer.Set(items[0].c_str(), items[1].c_str());
+            client.Send({"HSAnswer", m_Net.own.m_strName, m_Net.own.m_strPriority});
+            if (m_pHandover) {
+                SCNetIdentity announced;
+                if (!items[2].empty())
+                    announced.Set(items[2].c_str(), items[3].c_str());
+                m_pHandover->DecideMaster(announced);
+            }
+        } else if (word == "SegmentStateSet") {
+            OnSegmentStateSet(client, items[0], items[1]);
+        }
+    });
+}
+
+void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff)
+{
+    SCSegmentInfo info;
+    if ((onOff != "On" && onOff != "Off") || !m_Side.FindSegment(name, info))
+        return;
+    // Only a peer that watches the segment may switch it.
+    if (!IsSegmentSubscribed(name, &client))
+        return;
+    if (info.mirror) {
+        ForwardSegmentStateSet(name, onOff.c_str());
+        return;
+    }
+    if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
+        return;
+    m_Side.SwitchOwnSegment(name, onOff == "On");
+    m_Links.GetHost().PostStationEvent(client.GetPeerAddress() + ":" + std::to_string(client.GetPeerPort()) + " (" +
+                                           client.m_Peer.m_strName + ")",
+                                       "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
+}
+
+void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)
+{
+    m_Side.LoadUncheckedSegments();
+    Walk(s, [&] { return client.m_bConnected; }, [&](const std::string& word, const std::vector<std::string>& items) {
+        if (word == "HSAnswer") {
+            client.m_Peer.Set(items[0].c_str(), items[1].c_str());
+            return;
+        }
+        if (word != "SegmentStateChange")
+            return;
+        unsigned long state = 0;
+        SCSegmentInfo info;
+        // Only for a mirror this connection serves; a local segment is never set from outside.
+        if (std::sscanf(items[3].c_str(), "%lu", &state) != 1 || state > 0xFFFFFFFFul ||
+            client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND || !m_Side.FindSegment(items[0], info) ||
+            !info.mirror || (info.kind == 1 && state > 8))
+            return;
+        m_Side.SetMirrorState(items[0], static_cast<DWORD>(state));
+    });
+}
+
+void SCStationMessages::OnClientLost(SCClient& client)
+{
+    for (DWORD i = 0; i < client.m_Segments.GetCount(); ++i) {
+        const std::string name = client.m_Segments.GetStr(i);
+        SCSegmentInfo info;
+        if (m_Side.FindSegment(name, info) && info.mirror)
+            m_Side.SetMirrorState(name, 0);
+    }
+}
+
+void SCStationMessages::SendSegmentStateChange(SCSrvClient& client, const std::string& name)
+{
+    SCSegmentInfo info;
+    if (!m_Side.FindSegment(name, info) || info.state < 0)
+        return;
+    client.Send({"SegmentStateChange", name, ReportClass(info.kind, info.state), ReportKind(info.kind),
+                 std::to_string(static_cast<unsigned long>(info.state))});
+}
+
+void SCStationMessages::ForwardSegmentStateChange(const std::string& name)
+{
+    SCSrvClients& accepted = m_Links.GetServerClients();
+    for (DWORD i = 0; i < accepted.GetCount(); ++i) {
+        SCSrvClient* c = accepted.GetAt(i);
+        if (!c->m_pOwner)
+            continue;
+        for (DWORD k = 0; k < c->m_Segments.GetCount(); ++k)
+            if (name == c->m_Segments.GetStr(k))
+                SendSegmentStateChange(*c, name);
+    }
+}
+
+void SCStationMessages::SendSegmentStateSet(const std::string& name, SCClient& client, const char* onOff)
+{
+    SCSegmentInfo info;
+    if (m_Side.FindSegment(name, info))
+        client.Send({"SegmentStateSet", name, onOff});
+}
+
+void SCStationMessages::ForwardSegmentStateSet(const std::string& name, const char* onOff)
+{
+    SCClients& clients = m_Links.GetClients();
+    for (DWORD i = 0; i < clients.GetCount(); ++i) {
+        SCClient* c = clients.GetAt(i);
+        if (!c->m_bConnected)
+            continue;
+        for (DWORD k = 0; k < c->m_Segments.GetCount(); ++k)
+            if (name == c->m_Segments.GetStr(k))
+                SendSegmentStateSet(name, *c, onOff);
+    }
+}
+
+bool SCStationMessages::IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const
+{
+    SCSrvClients& accepted = m_Links.GetServerClients();
+    for (DWORD i = 0; i < accepted.GetCount(); ++i) {
+        const SCSrvClient* c = accepted.GetAt(i);
+        if ((client && c != client) || !c->m_pOwner)
+            continue;
+        if (c->m_Segments.FindStrNoCase(name.c_str()) != LCMEM_NOT_FOUND)
+            return true;
+    }
+    return false;
+}

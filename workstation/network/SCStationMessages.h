@@ -1,0 +1,78 @@
+// What the station links carry: the handshake of a new outgoing connection, the dispatchers of the
+// packets of both sides, the state reports of this station's segments to their subscribers, the
+// switching requests for remote segments, and the reset of the mirrors when a connection is lost.
+// The segments themselves are reached through SCSegmentSide, which the main frame implements.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/LCASTR.h"
+#include "platform/WinTypes.h"
+
+class SCClient;
+class SCSocket;
+class SCSrvClient;
+class SCStationLinks;
+struct SCNetSettings;
+class SCHandover;
+
+// A segment as the message handling sees it.
+struct SCSegmentInfo {
+    LONG kind = -1;  // channel kind: 0 device, 1 input, 2 output
+    LONG state = -1; // state index; -1 when the segment or its state is not available
+    bool mirror = false;  // a segment of another station (device serial number 0, a remote host named)
+};
+
+class SCSegmentSide {
+public:
+    virtual ~SCSegmentSide() = default;
+    // False when no segment has the name (byte-wise).
+    virtual bool FindSegment(const std::string& name, SCSegmentInfo& info) = 0;
+    // Sets a mirror segment's channel (row by its kind); false when the state has no entry in the
+    // channel's state list. On an output the manual mark is set (and the time-out mark cleared)
+    // first when the mirror device has a serial number.
+    virtual bool SetMirrorState(const std::string& name, DWORD state) = 0;
+    // Switches a segment of this station ("On": true) as the operator's switch does.
+    virtual void SwitchOwnSegment(const std::string& name, bool on) = 0;
+    // Before the first packet from an outgoing connection is handled.
+    virtual void LoadUncheckedSegments() {}
+};
+
+class SCStationMessages {
+public:
+    SCStationMessages(SCStationLinks& links, SCNetSettings& net, SCSegmentSide& side, SCHandover* handover);
+
+    // The class ("Alarm"/"Norm") and kind ("Dev"/"In"/"Out"/"") words of a report.
+    static const char* ReportClass(LONG kind, LONG state);
+    static const char* ReportKind(LONG kind);
+
+    // The handshake: "HSQuestion" and one "AddSegment" per segment of the connection, one packet.
+    void SendHandshake(SCClient& client);
+    void OnServerPacket(SCSrvClient& client, const LCASTR& strings);
+    void OnClientPacket(SCClient& client, const LCASTR& strings);
+    // Every mirror the connection serves falls to state 0.
+    void OnClientLost(SCClient& client);
+
+    void SendSegmentStateChange(SCSrvClient& client, const std::string& name);
+    // A segment's state changed: every subscriber gets the report.
+    void ForwardSegmentStateChange(const std::string& name);
+    void SendSegmentStateSet(const std::string& name, SCClient& client, const char* onOff);
+    // The operator switches a remote segment: the request goes to the station serving it.
+    void ForwardSegmentStateSet(const std::string& name, const char* onOff);
+    // That connection (null: any accepted one) is attached and subscribed to the name (case ignored).
+    bool IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const;
+
+private:
+    // Walks the packet's messages while the connection lives: each known word with all its items
+    // goes to act; the handover words go to the handover; an incomplete message ends the walk.
+    void Walk(const LCASTR& s, const std::function<bool()>& alive,
+              const std::function<void(const std::string&, const std::vector<std::string>&)>& act);
+    void OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff);
+
+    SCStationLinks& m_Links;
+    SCNetSettings& m_Net;
+    SCSegmentSide& m_Side;
+    SCHandover* m_pHandover;
+};
