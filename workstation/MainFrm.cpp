@@ -502,12 +502,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case kMsgBusEvent: return OnBusEvent(wParam);
-    case kMsgPollDone:
-        LoadUncheckedSegments();
-        return 0;  // the poll decoding handles the rest
-    case kMsgChanelState:
-        ForwardChanelState(lParam);
-        return 0;  // the segment states handle the rest
+    case kMsgPollDone: return OnBusCommandDone(wParam, lParam);
+    case kMsgChanelState: return OnSegmentStateChanged(wParam, lParam);
+    case kMsgRightRefused:
+        if (CVESKSysApp* app = GetVESKSysApp())
+            app->CheckRight(static_cast<int>(wParam));  // shows the refusal after the pass
+        return 0;
     case WM_DEVICECHANGE: return OnDeviceChange(wParam, lParam);
     case kMsgLinkFailed: return 1;
     case kMsgLinkConnect:

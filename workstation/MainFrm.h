@@ -21,6 +21,7 @@
 #include "ui/CControlBar.h"
 #include "ui/CMDIFrameWnd.h"
 #include "workstation/WSFrameParts.h"
+#include "workstation/alarms/PCAlarmMsgData.h"
 #include "workstation/archive/SCArch.h"
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationHost.h"
@@ -81,6 +82,39 @@ public:
     WSDeviceDlg* GetDeviceDlg(size_t index) const { return m_DeviceDlgs[index].get(); }
     bool IsClosePending() const { return m_bClosePending; }
     bool IsPositionLocked() const { return m_bPositionLock; }
+
+    // Live segment states: poll decoding (MainFrmDecode.cpp), segment states and operator control
+    // (MainFrmSegments.cpp).
+    LRESULT OnBusCommandDone(WPARAM code, LPARAM command);
+    LRESULT OnSegmentStateChanged(WPARAM code, LPARAM chanel);
+    void SetChannelState(const PCAlarmMsgData& rec, bool manual, DWORD state);
+    void ToggleChannelState(const PCAlarmMsgData& rec);
+    void SetChannelOnOff(const PCAlarmMsgData& rec, const std::string& command);
+    bool IsManualControlAllowed(const PCAlarmMsgData& rec);
+    void OnSegmentClick();
+    void OpenDevicePanel();
+    void SelectSegment(int index, bool showText);
+    int GetSelectedSegment() const { return m_nSelectedSegment; }
+    int FillSegmentMsgData(int index, PCAlarmMsgData& rec);
+    int FindChannelSegments(const PCAlarmMsgData& rec, std::vector<int>* list);
+    void ShowSchemeObject(const PCAlarmMsgData& rec, int mode);
+    void PostArchiveEvent(const SCArchMsgData& msg);
+    void RefreshAllSegmentStates();
+    // A right checked from the bus completion pass is answered at once; its refusal box is posted.
+    bool CheckSegmentRight(int right);
+    // False for an unknown name; in mode "C" inputs and outputs, otherwise the local segments.
+    bool IsSegmentOperable(const std::string& name);
+    void SetNetMode(DWORD mode) { m_Net.modeFlags = mode; }
+    // Seams of the later parts: the station links take the forwarded changes and commands, the alarm
+    // strip the alarm records (kept here until it exists).
+    using StationSetSink = std::function<void(const std::string& packet, const PCAlarmMsgData& rec, const std::string& command)>;
+    using StationChangeSink = std::function<void(const PCAlarmMsgData& rec)>;
+    void SetStationSinks(StationSetSink set, StationChangeSink change);
+    void ForwardSegmentStateSet(const PCAlarmMsgData& rec, const std::string& command);
+    void ForwardSegmentStateChange(const PCAlarmMsgData& rec);
+    void AddAlarm(const PCAlarmMsgData& rec) { m_AlarmSeam.push_back(rec); }
+    std::vector<PCAlarmMsgData>& GetAlarmSeam() { return m_AlarmSeam; }
+    static constexpr UINT kMsgRightRefused = 0x2408;
 
     // The modem links: their timers and results come to this window.
     CWnd* GetModemWnd() override { return this; }
@@ -156,6 +190,7 @@ private:
     void PerSecondWork();
     void OnDestroy();
     void PowerOffIfAsked();
+    void RaiseInputEvent(LCPTPIPDevice* device, DWORD input, const char* word, bool highlight);
 
     // 1: the seven timers.
     std::array<LCWndTimer, kTimerCount> m_Timers;
@@ -184,6 +219,11 @@ private:
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
+    // Live segment states: the depth of the bus completion pass, the seams.
+    int m_nBusPass = 0;
+    StationSetSink m_StationSet;
+    StationChangeSink m_StationChange;
+    std::vector<PCAlarmMsgData> m_AlarmSeam;
     // 13: the modem links with their logon account; deleted first, each joining its worker.
     WSModemManager m_Modems;
 };

@@ -30,6 +30,8 @@ public:
     CVESKSysView* GetActiveSysView() const;
     // The one rights check: a refusal shows the access-denied text and gives false.
     bool CheckRight(int right);
+    // The same answer without the refusal's dialog.
+    bool HasRight(int right) { return QueryRight(right); }
 
     bool OpenRAS();
     void CreateAppFont();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/CDocument.h"
+#include "workstation/alarms/PCSchemeOwner.h"
 
 class CVESKSysDoc : public CDocument {
 public:
@@ -15,8 +16,13 @@ class CChildFrame : public CMDIChildWnd {
     DECLARE_DYNAMIC(CChildFrame)
 };
 
-class CVESKSysView : public CView {
+// The scheme view: its scheme shows the segments' states (set by the scheme view's owner).
+class CVESKSysView : public CView, public PCSchemeOwner {
     DECLARE_DYNAMIC(CVESKSysView)
+public:
+    PCSchemeBase* GetOwnerScheme() const override { return m_pScheme; }
+    PCSchemeBase* m_pScheme = nullptr;  // not owned
+
 protected:
     QWidget* CreateViewWidget(QWidget* parent) override;
 };

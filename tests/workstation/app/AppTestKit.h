@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,13 @@ private:
     std::string m_sampleSettings;
 };
 
+// The simulated devices of the sample by bus address (1, 2, 4, 5), until the hub is reset.
+inline std::map<uint8_t, sim::Device*>& SampleDevices()
+{
+    static std::map<uint8_t, sim::Device*> devices;
+    return devices;
+}
+
 // The sample's converters and the devices behind them, plugged.
 inline void PlugSampleConverters()
 {
@@ -123,10 +131,12 @@ inline void PlugSampleConverters()
     hub.Reset();
     sim::Converter& c1 = hub.AddConverter(1);
     sim::Converter& c2 = hub.AddConverter(2);
-    c1.AddDevice(0x01, 0x0001A001, 38400, sim::Sum::Crc);
-    c1.AddDevice(0x02, 0x00004201, 19200, sim::Sum::Byte);
-    c2.AddDevice(0x04, 0x00020001, 38400, sim::Sum::Crc);
-    c2.AddDevice(0x05, 0x0001A002, 38400, sim::Sum::Crc);
+    std::map<uint8_t, sim::Device*>& devices = SampleDevices();
+    devices.clear();
+    devices[0x01] = &c1.AddDevice(0x01, 0x0001A001, 38400, sim::Sum::Crc);
+    devices[0x02] = &c1.AddDevice(0x02, 0x00004201, 19200, sim::Sum::Byte);
+    devices[0x04] = &c2.AddDevice(0x04, 0x00020001, 38400, sim::Sum::Crc);
+    devices[0x05] = &c2.AddDevice(0x05, 0x0001A002, 38400, sim::Sum::Crc);
     c1.Plug();
     c2.Plug();
 }

@@ -1,0 +1,231 @@
+// What one state-poll reply costs the user-interface thread in the frame's decoding: a reply that
+// changes nothing, and a reply that changes one input (archive queueing, alarm record, pen), on a
+// workstation of 8 ports x 32 two-input detectors (768 segments) behind zero-latency converters.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/core/LCPTPIPCommand.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "platform/AppPath.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "resources/VeskResources.h"
+#include "tests/sim/SimConverter.h"
+#include "ui/QtMessageBox.h"
+#include "workstation/MainFrm.h"
+#include "workstation/VESKSys.h"
+#include "workstation/VESKSysDoc.h"
+#include "workstation/scheme/PCScheme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPorts = 8;
+constexpr int kDevices = 32;
+
+CMainFrame* g_frame = nullptr;
+std::vector<LCPTPIPDevice*> g_devices;
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+DWORD Serial(int port, int device) { return 0x00010000u | static_cast<DWORD>(port << 8 | device); }
+
+// The sample's program folder with 8 ports of 32 QX21 each, every channel a segment.
+std::string MakeInstallation()
+{
+    char templ[] = "/tmp/vesk_benchXXXXXX";
+    if (!::mkdtemp(templ))
+        std::abort();
+    const std::string root = templ;
+    fs::copy(VESK_SAMPLE_DIR, root, fs::copy_options::recursive);
+    fs::create_directories(root + "/Bin");
+    fs::create_directories(root + "/lock");
+    const std::string data = root + "/Object/Data/";
+    std::string ports;
+    for (int p = 1; p <= kPorts; ++p) {
+        const std::string name = StrFormat("Port%04d.ini", p);
+        Write(data + "PTPIP/" + name, StrFormat("%d\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", p));
+        ports += name + "\r\n";
+    }
+    Write(data + "PTPIP/PTPIP.ini", ports);
+    std::string items;
+    std::string segments;
+    int number = 0;
+    for (int p = 1; p <= kPorts; ++p)
+        for (int d = 0; d < kDevices; ++d, ++number) {
+            const std::string serial = StrFormat("%08X", Serial(p, d));
+            const std::string name = StrFormat("Device%03d.ini", number);
+            Write(data + "Devices/" + name, std::string("Тесморин-М QX21") + '\0' + std::to_string(number + 1) + '\0' +
+                                               std::to_string(p) + '\0' + serial + '\0' + "01h" + '\0' + "38400" + '\0');
+            items += name + "\r\n";
+            const std::string zone = StrFormat("П%d-%d", p, d);
+            segments += "|" + zone + ": устройство|Тесморин-М QX21|Устройство|Устройство|" + serial + "\r\n";
+            segments += "|" + zone + ": зона 1|Тесморин-М QX21|Вход|Вход 1|" + serial + "\r\n";
+            segments += "|" + zone + ": зона 2|Тесморин-М QX21|Вход|Вход 2|" + serial + "\r\n";
+        }
+    Write(data + "Devices/DeviceItm.ini", items);
+    const std::string header = "|1|10|" + std::to_string(3 * number) +
+                               "|6|Участки объекта\r\n|0|0|0|0|A01|0\r\n|Название участка|Тип устройства|Тип канала|Название "
+                               "канала|Номер устройства|Удалённый компьютер\r\n;\r\n";
+    Write(data + "Segments/Segments.table", header + segments);
+    return root;
+}
+
+// A poll of its own per device, with a 9C reply that the frame decodes as the bus would give it.
+struct Poll {
+    explicit Poll(LCPTPIPDevice* d) : cmd(d->GetAddress(), d->GetSerial())
+    {
+        cmd.SetDevice(d);
+        cmd.GetFrameStd().SetState(LCPTPIPFrameStd::State8C);
+        cmd.GetFrameStd().GetReplyPacket()[2] = 0x9C;
+    }
+    LCPTPIPCommandStd cmd;
+};
+
+void BM_PollReplyWithoutChange(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Poll>> polls;
+    for (LCPTPIPDevice* d : g_devices)
+        polls.push_back(std::make_unique<Poll>(d));
+    size_t i = 0;
+    for (auto _ : state) {
+        g_frame->OnBusCommandDone(LCPTPIPCommand::CodeDone, reinterpret_cast<LPARAM>(&polls[i]->cmd));
+        i = (i + 1) % polls.size();
+    }
+}
+BENCHMARK(BM_PollReplyWithoutChange);
+
+void BM_PollReplyWithOneChange(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Poll>> polls;
+    for (LCPTPIPDevice* d : g_devices)
+        polls.push_back(std::make_unique<Poll>(d));
+    size_t i = 0;
+    BYTE code = 1;
+    for (auto _ : state) {
+        // Input 0 goes to alarm and back to normal: every reply is one change.
+        polls[i]->cmd.GetFrameStd().GetReplyPacket()[3] = code;
+        g_frame->OnBusCommandDone(LCPTPIPCommand::CodeDone, reinterpret_cast<LPARAM>(&polls[i]->cmd));
+        if (++i == polls.size()) {
+            i = 0;
+            code ^= 1;
+        }
+        if (g_frame->GetAlarmSeam().size() > 4096)
+            g_frame->GetAlarmSeam().clear();
+    }
+    // Back to normal for the next run.
+    for (auto& p : polls) {
+        p->cmd.GetFrameStd().GetReplyPacket()[3] = 0;
+        g_frame->OnBusCommandDone(LCPTPIPCommand::CodeDone, reinterpret_cast<LPARAM>(&p->cmd));
+    }
+}
+BENCHMARK(BM_PollReplyWithOneChange);
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        PumpPostedMessages();
+    }
+    return done();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qapp(argc, argv);
+    LoadVeskResources();
+    InstallQtScreenSizeSource();
+    SetMessageBoxSink([](const MessageBoxCall& call) { return MessageBoxDefaultAnswer(call.type); });
+    const std::string root = MakeInstallation();
+    const std::string module = root + "/Bin/VESKSys";
+    AppSetModulePathOverride(module.c_str());
+    SetInstanceLockFolder(root + "/lock");
+
+    sim::Hub& hub = sim::Hub::Get();
+    hub.Reset();
+    for (int p = 1; p <= kPorts; ++p) {
+        sim::Converter& c = hub.AddConverter(static_cast<unsigned>(p));
+        c.SetLogging(false);
+    }
+
+    int rc = 1;
+    {
+        CVESKSysApp app;
+        if (app.InitInstance()) {
+            g_frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+            g_frame->m_bAutoDelete = false;
+            LCPTPIPDevices& devices = g_frame->GetBus().GetDevices();
+            for (DWORD i = 0; i < devices.GetCount(); ++i)
+                g_devices.push_back(devices.GetDevice(i));
+            // Converters plugged after the load, so that the simulated addresses are the loaded ones.
+            for (LCPTPIPDevice* d : g_devices) {
+                const std::string serial = StrFormat("%04u", static_cast<unsigned>(d->GetPort()));
+                hub.Find(std::wstring(serial.begin(), serial.end()))->AddDevice(d->GetAddress(), d->GetSerial(), 38400, sim::Sum::Crc);
+            }
+            for (int p = 1; p <= kPorts; ++p) {
+                const std::string serial = StrFormat("%04d", p);
+                hub.Find(std::wstring(serial.begin(), serial.end()))->Plug();
+            }
+            PCSchemeSegmentNames names;
+            LCPTPIPSegments& segs = g_frame->GetBus().GetSegments();
+            for (DWORD i = 0; i < segs.GetCount(); ++i)
+                names.m_Names.push_back(segs.GetSegment(i)->GetName());
+            PCScheme scheme(names);
+            for (DWORD i = 0; i < scheme.GetObjectCount(); ++i)
+                if (!scheme.GetObject(i)->m_pPen)
+                    scheme.GetObject(i)->m_pPen = scheme.GetGroupPen(0, PCSCHEME_GROUP_IN);
+            CVESKSysView* view = g_frame->GetActiveSysView();
+            if (view)
+                view->m_pScheme = &scheme;
+            const bool linked = PumpUntil([] {
+                for (LCPTPIPDevice* d : g_devices)
+                    if (d->GetChanel(0, 0)->m_dwState != 1)
+                        return false;
+                return true;
+            });
+            size_t up = 0;
+            for (LCPTPIPDevice* d : g_devices)
+                up += d->GetChanel(0, 0)->m_dwState == 1 ? 1 : 0;
+            std::printf("%zu devices (%zu linked%s), %u segments, view with scheme: %s\n", g_devices.size(), up,
+                        linked ? ", all" : "", static_cast<unsigned>(segs.GetCount()), view ? "yes" : "no");
+            benchmark::Initialize(&argc, argv);
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            if (view)
+                view->m_pScheme = nullptr;
+            SetMessageBoxSink([](const MessageBoxCall&) { return IDYES; });
+            const HWND hwnd = g_frame->GetSafeHwnd();
+            ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+            PumpUntil([&] { return !IsWindow(hwnd); });
+            delete g_frame;
+            rc = 0;
+        }
+        app.ExitInstance();
+    }
+    hub.Reset();
+    AppSetModulePathOverride(nullptr);
+    fs::remove_all(root);
+    return rc;
+}
