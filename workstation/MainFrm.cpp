@@ -508,6 +508,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (CVESKSysApp* app = GetVESKSysApp())
             app->CheckRight(static_cast<int>(wParam));  // shows the refusal after the pass
         return 0;
+    case kMsgUncheckedError: ShowUncheckedError(); return 0;
     case WM_DEVICECHANGE: return OnDeviceChange(wParam, lParam);
     case kMsgLinkFailed: return 1;
     case kMsgLinkConnect:

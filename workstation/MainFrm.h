@@ -115,6 +115,7 @@ public:
     void AddAlarm(const PCAlarmMsgData& rec) { m_AlarmSeam.push_back(rec); }
     std::vector<PCAlarmMsgData>& GetAlarmSeam() { return m_AlarmSeam; }
     static constexpr UINT kMsgRightRefused = 0x2408;
+    static constexpr UINT kMsgUncheckedError = 0x2409;  // the disarmed list's load error, shown after the pass
 
     // The modem links: their timers and results come to this window.
     CWnd* GetModemWnd() override { return this; }
@@ -149,6 +150,7 @@ public:
     void LoadUncheckedSegments();
     // Writes the disarmed local inputs (none: the file is deleted); called by the close.
     void SaveUncheckedSegments();
+    void ShowUncheckedError();
     bool IsUncheckedLoaded() const { return m_bUncheckedLoaded; }
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
     // Opens the panel of the record's device type on the rectangle and asks every other open
@@ -171,6 +173,7 @@ private:
     // A segment served by this station (it has a serial number or names no remote host).
     static bool IsLocalSegment(const LCPTPIPSegment& seg);
     bool m_bUncheckedLoaded = false;
+    std::string m_strUncheckedError;  // waiting to be shown after the completion pass
     bool m_bDialogsAborting = false;
     bool m_bTimer6WasRunning = false;
     std::unique_ptr<WSDeviceArrivalWatch> m_pArrivalWatch;

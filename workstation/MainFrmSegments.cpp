@@ -208,7 +208,19 @@ void CMainFrame::OpenDevicePanel()
         return;
     if (!CheckSegmentRight(3))
         return;
-    // The device-dialog host of the frame opens the panel of rec's device type here.
+    // The view, its child frame and the child frame's parent (the MDI client) must all exist.
+    auto* view = dynamic_cast<CWndWidget*>(rec.m_pOwner);
+    CWndWidget* child = view ? view->GetParent() : nullptr;
+    CWndWidget* client = child ? child->GetParent() : nullptr;
+    if (!client)
+        return;
+    // The panel takes the action bar's place (at least 332 x 639); until the document has its action
+    // bar, that place is the client's top left corner.
+    constexpr int kPanelWidth = 332, kPanelHeight = 639;
+    SCDevSegmentRecord record;
+    if (FillSegmentRecord(static_cast<DWORD>(m_nSelectedSegment), record) == -1)
+        return;
+    OpenDevicePanelFor(record, client, 0, 0, kPanelWidth, kPanelHeight);
 }
 
 void CMainFrame::SelectSegment(int index, bool showText)

@@ -71,9 +71,11 @@ void CMainFrame::LoadUncheckedSegments()
     std::string error;
     DWORD sysCode = 0;
     if (!SCUncheckedDBT::Load(UncheckedPath(), names, error, sysCode)) {
-        if (sysCode != ERROR_FILE_NOT_FOUND)
-            MessageBoxA(GetSafeHwnd(), StrFormat("%s\n\nПрименены настройки по умолчанию.", error.c_str()).c_str(),
-                        "Ошибка загрузки настроек", kSettingsBox);
+        // This runs inside the bus completion pass: the box is shown after it.
+        if (sysCode != ERROR_FILE_NOT_FOUND) {
+            m_strUncheckedError = StrFormat("%s\n\nПрименены настройки по умолчанию.", error.c_str());
+            PostMessage(GetSafeHwnd(), kMsgUncheckedError, 0, 0);
+        }
         return;
     }
     LCPTPIPSegments& segments = m_Bus.GetSegments();
@@ -88,6 +90,14 @@ void CMainFrame::LoadUncheckedSegments()
         if (chanel && chanel->GetStateIndex() != 1)
             SetChanel(seg->GetDevice(), LCPTPIPDevice::KindInput, static_cast<DWORD>(seg->GetIndex()), 1);
     }
+}
+
+void CMainFrame::ShowUncheckedError()
+{
+    std::string text;
+    text.swap(m_strUncheckedError);
+    if (!text.empty())
+        MessageBoxA(GetSafeHwnd(), text.c_str(), "Ошибка загрузки настроек", kSettingsBox);
 }
 
 void CMainFrame::SaveUncheckedSegments()

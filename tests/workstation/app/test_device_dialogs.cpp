@@ -170,6 +170,17 @@ TEST_F(DeviceDlgTest, TheProgramFillsTheTableAndTheFrameHostsThePanels)
     const DWORD gate = static_cast<DWORD>(segs.FindSegment("Ворота: калитка"));
     ASSERT_GE(frame->FillSegmentRecord(gate, record), 0);
     EXPECT_FALSE(frame->OpenDevicePanelFor(record, frame, 40, 60, 332, 639));
+    // As the scheme view asks for the selected segment: the panel of its device type opens.
+    frame->SelectSegment(static_cast<int>(zone1), false);
+    frame->OpenDevicePanel();
+    EXPECT_TRUE(qx21->GetSafeHwnd());
+    EXPECT_EQ(qx21->GetItemText(SCDeviceDlg::IdSegmentName), "Север: зона 1");
+    // Output segments have no panel.
+    ::PostMessage(qx21->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !qx21->GetSafeHwnd() && !sirvel->GetSafeHwnd(); }));
+    frame->SelectSegment(segs.FindSegment("Ворота: сирена"), false);
+    frame->OpenDevicePanel();
+    EXPECT_FALSE(qx21->GetSafeHwnd());
 
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();

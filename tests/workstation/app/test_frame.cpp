@@ -251,7 +251,8 @@ TEST_F(FrameTest, DisarmedInputsStayDisarmedAcrossARestart)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame* frame = app.Frame();
         ASSERT_TRUE(PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
-        ASSERT_EQ(boxes.Count(), 1u);
+        // The box is posted from the poll's completion pass and shown after it.
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1u; }));
         EXPECT_EQ(boxes.Last().caption, "Ошибка загрузки настроек");
         const std::string tail = "\n\nПрименены настройки по умолчанию.";
         ASSERT_GT(boxes.Last().text.size(), tail.size());
