@@ -21,6 +21,7 @@
 #include "foundation/LCFileName.h"
 #include "platform/Window.h"
 #include "foundation/LCHWNDMessages.h"
+#include "tests/common/TempDir.h"
 
 namespace devtest {
 
@@ -29,28 +30,18 @@ namespace fs = std::filesystem;
 constexpr UINT kChanelMessage = 0x2402;
 
 // The sample installation copied to a fresh temporary folder, removed again at the end.
-class SampleCopy {
+class SampleCopy : public TestTempDir {
 public:
-    SampleCopy()
-    {
-        char templ[] = "/tmp/vesk_devXXXXXX";
-        if (!::mkdtemp(templ))
-            std::abort();
-        m_root = templ;
-        fs::copy(VESK_SAMPLE_DIR, m_root, fs::copy_options::recursive);
-    }
-    ~SampleCopy() { fs::remove_all(m_root); }
-    SampleCopy(const SampleCopy&) = delete;
-    SampleCopy& operator=(const SampleCopy&) = delete;
+    SampleCopy() { fs::copy(VESK_SAMPLE_DIR, Root(), fs::copy_options::recursive); }
 
     // The backslash form the system's code uses for a path inside the copy.
     std::string Win(const std::string& rel) const
     {
-        std::string p = m_root + "/" + rel;
+        std::string p = Path(rel);
         LCFileName::ToBackslashes(p);
         return p;
     }
-    std::string Native(const std::string& rel) const { return m_root + "/" + rel; }
+    std::string Native(const std::string& rel) const { return Path(rel); }
     std::string TypeList() const { return Win("Data/Devices/Devices.ini"); }
     std::string DeviceTemplate() const { return Win("Object/Data/Devices/Device.ini"); }
     std::string SegmentTable() const { return Win("Object/Data/Segments/Segments.table"); }
@@ -76,8 +67,6 @@ public:
         return out;
     }
 
-private:
-    std::string m_root;
 };
 
 // A device file's six NUL-terminated values.

@@ -17,25 +17,15 @@
 #include "rights/SCRAS.h"
 #include "rights/SCRASLoginList.h"
 #include "rights/SCRASRightRec.h"
+#include "tests/common/TempDir.h"
 
 namespace rightstest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public TestTempDir {
 public:
-    TempDir()
-    {
-        char templ[] = "/tmp/vesk_rasXXXXXX";
-        if (!::mkdtemp(templ))
-            std::abort();
-        m_root = templ;
-    }
-    ~TempDir() { fs::remove_all(m_root); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Sys(const std::string& rel) const { return m_root + "/" + rel; }
+    std::string Sys(const std::string& rel) const { return Path(rel); }
     // The backslash form the system's code uses.
     std::string Win(const std::string& rel) const
     {
@@ -44,8 +34,6 @@ public:
         return p;
     }
 
-private:
-    std::string m_root;
 };
 
 inline std::string ReadBytes(const std::string& sysPath)
