@@ -20,7 +20,7 @@
 #include "rights/SCRAS.h"
 #include "workstation/MainFrmNet.h"
 #include "workstation/VESKSys.h"
-#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 #include "workstation/WSDeviceArrivalWatch.h"
 #include "workstation/WSStartupError.h"
 #include "workstation/network/SCStationLinks.h"

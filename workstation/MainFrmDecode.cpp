@@ -4,7 +4,7 @@
 #include "bus/core/LCPTPIPCommand.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "workstation/MainFrm.h"
-#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 #include "workstation/WSPollDecoder.h"
 
 namespace {

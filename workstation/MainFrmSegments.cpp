@@ -12,7 +12,7 @@
 #include "resources/VeskResources.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
-#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 #include "workstation/scheme/PCSchemeBase.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "rightsdlg/PCRightsDialogs.h"
 #include "ui/PCCommonDlg.h"
 #include "workstation/MainFrm.h"
-#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 #include "workstation/WSStartupError.h"
 #include "workstation/archdlg/PCArchContext.h"
 #include "workstation/archdlg/PCArchDlg.h"

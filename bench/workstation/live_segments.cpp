@@ -28,7 +28,7 @@
 #include "ui/QtMessageBox.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
-#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 #include "workstation/scheme/PCScheme.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "tests/workstation/app/AppTestKit.h"
-#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 #include "workstation/scheme/PCScheme.h"
 
 namespace apptest {
