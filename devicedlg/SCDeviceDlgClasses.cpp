@@ -1,5 +1,6 @@
 #include "devicedlg/SCDeviceDlgClasses.h"
 
+#include "devicedlg/SCDetectorDlgFactory.h"
 #include "devicedlg/SCDeviceDlg.h"
 #include "devicedlg/SCTesmorinDlgFactory.h"
 
@@ -9,6 +10,8 @@ const std::vector<SCDeviceDlgClass>& SCDeviceDlgClasses()
         std::vector<SCDeviceDlgClass> rows;
         for (const char* name : kSCTesmorinDlgClasses)
             rows.push_back({name, [name] { return SCCreateTesmorinDlg(name); }});
+        for (const char* name : kSCDetectorDlgClasses)
+            rows.push_back({name, [name] { return SCCreateDetectorDlg(name); }});
         return rows;
     }();
     return classes;

@@ -1,0 +1,54 @@
+#include "devicedlg/SCDevDetector.h"
+
+#include "bus/devices/SCPTPIP_Tolvek_40.h"
+#include "devicedlg/SCDevicePTPIPDlg.h"
+#include "platform/Format.h"
+
+void SCDevForEachDetectorState(const LCPTPIPCommand* command, const std::function<void(const SCDevDetectorState&)>& f)
+{
+    for (DWORD i = 0; command && i < command->GetFrameCount(); ++i) {
+        const LCPTPIPFrame* frame = command->GetFrame(i);
+        const LCPTPIPPacket& rq = frame->GetRequestPacket();
+        const LCPTPIPPacket& r = frame->GetReplyPacket();
+        if (rq.GetLength() < 3 || rq[2] != 0x8C || r.GetLength() < 5 || r[2] != 0x9C)
+            continue;
+        f(SCDevDetectorState{r[3], r[4]});
+    }
+}
+
+bool SCDevIsLostFailure(const SCDevicePTPIPDlg& dlg, WPARAM code, LCPTPIPCommand* command)
+{
+    return code >= LCPTPIPCommand::CodeSendError && code <= LCPTPIPCommand::CodeUndefined && dlg.IsDeviceLost(command);
+}
+
+void SCDevEnableItems(SCDevicePTPIPDlg& dlg, std::initializer_list<UINT> ids, bool enable)
+{
+    for (UINT id : ids)
+        if (CWndWidget* w = dlg.FindItem(id))
+            w->EnableWindow(enable);
+}
+
+bool SCDevStartSave(SCDevicePTPIPDlg& dlg, SCPTPIP_Tolvek_40_CmdWrSavePar& command, UINT button)
+{
+    bool queued = false;
+    SCDeviceDlgHost* host = dlg.GetHost();
+    if (host && host->CheckRight(SCDeviceDlgHost::kDeviceRight)) {
+        command.m_nChanel = dlg.GetChanel();
+        queued = dlg.RunCommand(command);
+    }
+    SCDevEnableItems(dlg, {button}, false);
+    return queued;
+}
+
+void SCDevOnSaved(SCDevicePTPIPDlg& dlg, WPARAM code, LCPTPIPCommand* command)
+{
+    if (code == LCPTPIPCommand::CodeDone)
+        dlg.LogAction("регулировка");
+    dlg.ShowCommandResult(code, command);
+    dlg.OnCommandMessage(code, command);
+}
+
+std::function<std::string(int)> SCDevLogChoice(const char* format0, const char* format1)
+{
+    return [format0, format1](int value) { return StrFormat(value ? format1 : format0, "регулировка"); };
+}
