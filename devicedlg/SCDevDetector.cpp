@@ -1,5 +1,7 @@
 #include "devicedlg/SCDevDetector.h"
 
+#include <QLabel>
+
 #include "bus/devices/SCPTPIP_Tolvek_40.h"
 #include "devicedlg/SCDevicePTPIPDlg.h"
 #include "platform/Format.h"
@@ -26,6 +28,16 @@ void SCDevEnableItems(SCDevicePTPIPDlg& dlg, std::initializer_list<UINT> ids, bo
     for (UINT id : ids)
         if (CWndWidget* w = dlg.FindItem(id))
             w->EnableWindow(enable);
+}
+
+void SCDevWrapTallStatics(SCDevicePTPIPDlg& dlg)
+{
+    QWidget* w = dlg.GetWidget();
+    if (!w)
+        return;
+    for (QLabel* label : w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->height() >= 2 * label->fontMetrics().height())
+            label->setWordWrap(true);
 }
 
 bool SCDevStartSave(SCDevicePTPIPDlg& dlg, SCPTPIP_Tolvek_40_CmdWrSavePar& command, UINT button)

@@ -32,6 +32,9 @@ void SCDevForEachDetectorState(const LCPTPIPCommand* command, const std::functio
 bool SCDevIsLostFailure(const SCDevicePTPIPDlg& dlg, WPARAM code, LCPTPIPCommand* command);
 
 void SCDevEnableItems(SCDevicePTPIPDlg& dlg, std::initializer_list<UINT> ids, bool enable);
+// Static texts laid out two or more lines high break their words over the lines, as the
+// template's statics do.
+void SCDevWrapTallStatics(SCDevicePTPIPDlg& dlg);
 
 // The save button: "Сохранение параметров" in the action fields, the save of the selected channel
 // queued, then the button disabled until the next state poll enables it. A current user without the

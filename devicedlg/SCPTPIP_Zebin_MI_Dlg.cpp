@@ -62,6 +62,7 @@ void SCPTPIP_Zebin_MI_Dlg::InitControls()
     m_Owner.AddRadioButton(kStationOwner, FindItem(IdOwnerStation));
     m_Owner.UpdateControls();
 
+    SCDevWrapTallStatics(*this);
     m_Graph.SubclassDlgItem(IdGraph, this);
     UpdateLevels();
     SetupAnalogGraph(m_Graph, 100, 126, 255);

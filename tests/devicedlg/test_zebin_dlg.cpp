@@ -132,7 +132,8 @@ TEST_F(ZebinTest, Image)
     SkipImagesUnderTsan();
     SetRegs(Zebin, {{sim::kRegAnalogNext, 150}, {sim::kRegAnalogBatch, 2}});
     OpenZebin(1, true);
-    ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Graph.m_dwFill >= 60; }));
+    dlg->GetRecord().device->SetChanelState(0, 0, 1);
+    ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Graph.m_dwFill >= 60 && dlg->GetItemText(ZebinDlg::IdVoltage) == "5.00"; }));
     Shot("devicedlg_zebin_mi.png");
 }
 
