@@ -3,10 +3,12 @@
 #include <QLabel>
 
 #include "bus/devices/SCPTPIP_Tolvek_40.h"
+#include "devicedlg/SCDevDlgCommon710.h"
 #include "devicedlg/SCDevicePTPIPDlg.h"
 #include "platform/Format.h"
 
-void SCDevForEachDetectorState(const LCPTPIPCommand* command, const std::function<void(const SCDevDetectorState&)>& f)
+void SCDevShowDetectorState(SCDevicePTPIPDlg& dlg, const LCPTPIPCommand* command, const std::vector<UINT>& controls,
+                            UINT save)
 {
     for (DWORD i = 0; command && i < command->GetFrameCount(); ++i) {
         const LCPTPIPFrame* frame = command->GetFrame(i);
@@ -14,8 +16,17 @@ void SCDevForEachDetectorState(const LCPTPIPCommand* command, const std::functio
         const LCPTPIPPacket& r = frame->GetReplyPacket();
         if (rq.GetLength() < 3 || rq[2] != 0x8C || r.GetLength() < 5 || r[2] != 0x9C)
             continue;
-        f(SCDevDetectorState{r[3], r[4]});
+        SCDevShowInterference(dlg, r[3]);
+        for (UINT id : controls)
+            SCDevEnableItems(dlg, {id}, !(r[4] & 0x01));
+        SCDevEnableItems(dlg, {save}, !(r[4] & 0x02));
     }
+}
+
+void SCDevClearDetectorState(SCDevicePTPIPDlg& dlg, UINT save)
+{
+    dlg.SetItemText(kSCDevWarningText, "");
+    SCDevEnableItems(dlg, {save}, false);
 }
 
 bool SCDevIsLostFailure(const SCDevicePTPIPDlg& dlg, WPARAM code, LCPTPIPCommand* command)

@@ -6,26 +6,33 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "devicedlg/SCDevicePTPIPDlg.h"
 #include "platform/WinTypes.h"
 
-class LCPTPIPCommand;
-class SCDevicePTPIPDlg;
 class SCPTPIP_Tolvek_40_CmdWrSavePar;
 
-// Reply bytes 3 and 4 of a state poll (request 0x8C answered 0x9C); byte 3 carries the
-// interference (SCDevShowInterference).
-struct SCDevDetectorState {
-    BYTE r3;
-    BYTE r4;
-    // The parameters cannot be changed.
-    bool Locked() const { return (r4 & 0x01) != 0; }
-    // The parameters cannot be saved.
-    bool SaveLocked() const { return (r4 & 0x02) != 0; }
-};
+// The state poll (request 0x8C answered 0x9C) on a detector dialog: the interference warning of
+// reply byte 3 (SCDevShowInterference), the parameter controls enabled while bit 0 of byte 4 is
+// clear, the save button while bit 1 of byte 4 is clear.
+void SCDevShowDetectorState(SCDevicePTPIPDlg& dlg, const LCPTPIPCommand* command, const std::vector<UINT>& controls,
+                            UINT save);
+// The state poll lost: no warning, no save.
+void SCDevClearDetectorState(SCDevicePTPIPDlg& dlg, UINT save);
 
-// Calls f for every frame of the poll that carries the detector state, in frame order.
-void SCDevForEachDetectorState(const LCPTPIPCommand* command, const std::function<void(const SCDevDetectorState&)>& f);
+// A read that repeats while the dialog is bound and leaves the action fields alone, on the
+// selected input (through the command's channel setter where it has one).
+template <class Cmd>
+bool SCDevStartCyclicRead(SCDevicePTPIPDlg& dlg, Cmd& command, LONG priority)
+{
+    if constexpr (requires { command.SetChanel(LONG{}); })
+        command.SetChanel(dlg.GetChanel());
+    else
+        command.m_nChanel = dlg.GetChanel();
+    command.SetFlags(LCPTPIPCommand::FlagCyclic);
+    return dlg.RunCommand(command, priority, true);
+}
 
 // A failure (codes 2 to 4) of a device that is gone or whose link is down: the values concerned
 // become undefined.

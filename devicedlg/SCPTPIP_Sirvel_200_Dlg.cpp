@@ -149,19 +149,9 @@ void SCPTPIP_Sirvel_200_Dlg::Unbind()
     SCDevicePTPIPDlg::Unbind();
 }
 
-bool SCPTPIP_Sirvel_200_Dlg::StartReadParams()
-{
-    m_pRead->m_nChanel = GetChanel();
-    m_pRead->SetFlags(LCPTPIPCommand::FlagCyclic);
-    return RunCommand(*m_pRead, PriorityCommand, true);
-}
+bool SCPTPIP_Sirvel_200_Dlg::StartReadParams() { return SCDevStartCyclicRead(*this, *m_pRead, PriorityCommand); }
 
-bool SCPTPIP_Sirvel_200_Dlg::StartReadAnalog()
-{
-    m_RdAnalog.SetChanel(GetChanel());
-    m_RdAnalog.SetFlags(LCPTPIPCommand::FlagCyclic);
-    return RunCommand(m_RdAnalog, PriorityAnalog, true);
-}
+bool SCPTPIP_Sirvel_200_Dlg::StartReadAnalog() { return SCDevStartCyclicRead(*this, m_RdAnalog, PriorityAnalog); }
 
 bool SCPTPIP_Sirvel_200_Dlg::StartSave() { return SCDevStartSave(*this, m_WrSave, IdSave); }
 
@@ -208,22 +198,14 @@ LRESULT SCPTPIP_Sirvel_200_Dlg::OnBoundNotice(WPARAM code)
 
 void SCPTPIP_Sirvel_200_Dlg::OnDeviceStateOK(LCPTPIPCommand* command)
 {
-    SCDevForEachDetectorState(command, [this](const SCDevDetectorState& s) {
-        SCDevShowInterference(*this, s.r3);
-        SCDevEnableItems(*this, {IdLitera1, IdLitera2, IdMode0, IdMode1, IdBoundSlider, IdBound, IdBoundSpin,
-                                 IdJustify0, IdJustify1},
-                         !s.Locked());
-        if (OffersThirdLitera())
-            SCDevEnableItems(*this, {IdLitera3}, !s.Locked());
-        SCDevEnableItems(*this, {IdSave}, !s.SaveLocked());
-    });
+    std::vector<UINT> controls{IdLitera1, IdLitera2, IdMode0,     IdMode1,   IdBoundSlider,
+                               IdBound,   IdBoundSpin, IdJustify0, IdJustify1};
+    if (OffersThirdLitera())
+        controls.push_back(IdLitera3);
+    SCDevShowDetectorState(*this, command, controls, IdSave);
 }
 
-void SCPTPIP_Sirvel_200_Dlg::OnDeviceStateLost(LCPTPIPCommand*)
-{
-    SetItemText(IdWarning, "");
-    SCDevEnableItems(*this, {IdSave}, false);
-}
+void SCPTPIP_Sirvel_200_Dlg::OnDeviceStateLost(LCPTPIPCommand*) { SCDevClearDetectorState(*this, IdSave); }
 
 void SCPTPIP_Sirvel_200_Dlg::OnParamsRead(WPARAM code, LCPTPIPCommand* command)
 {

@@ -88,36 +88,18 @@ void SCPTPIP_Tolvek_40_Dlg::Unbind()
     m_Graph.SetCapacity(0);
 }
 
-bool SCPTPIP_Tolvek_40_Dlg::StartReadParams()
-{
-    m_RdPar.m_nChanel = GetChanel();
-    m_RdPar.SetFlags(LCPTPIPCommand::FlagCyclic);
-    return RunCommand(m_RdPar, PriorityCommand, true);
-}
+bool SCPTPIP_Tolvek_40_Dlg::StartReadParams() { return SCDevStartCyclicRead(*this, m_RdPar, PriorityCommand); }
 
-bool SCPTPIP_Tolvek_40_Dlg::StartReadAnalog()
-{
-    m_RdAnalog.SetChanel(GetChanel());
-    m_RdAnalog.SetFlags(LCPTPIPCommand::FlagCyclic);
-    return RunCommand(m_RdAnalog, PriorityAnalog, true);
-}
+bool SCPTPIP_Tolvek_40_Dlg::StartReadAnalog() { return SCDevStartCyclicRead(*this, m_RdAnalog, PriorityAnalog); }
 
 bool SCPTPIP_Tolvek_40_Dlg::StartSave() { return SCDevStartSave(*this, m_WrSave, IdSave); }
 
 void SCPTPIP_Tolvek_40_Dlg::OnDeviceStateOK(LCPTPIPCommand* command)
 {
-    SCDevForEachDetectorState(command, [this](const SCDevDetectorState& s) {
-        SCDevShowInterference(*this, s.r3);
-        SCDevEnableItems(*this, {IdCurtain, IdArea, IdBoundSlider, IdBound, IdBoundSpin, IdLength}, !s.Locked());
-        SCDevEnableItems(*this, {IdSave}, !s.SaveLocked());
-    });
+    SCDevShowDetectorState(*this, command, {IdCurtain, IdArea, IdBoundSlider, IdBound, IdBoundSpin, IdLength}, IdSave);
 }
 
-void SCPTPIP_Tolvek_40_Dlg::OnDeviceStateLost(LCPTPIPCommand*)
-{
-    SetItemText(IdWarning, "");
-    SCDevEnableItems(*this, {IdSave}, false);
-}
+void SCPTPIP_Tolvek_40_Dlg::OnDeviceStateLost(LCPTPIPCommand*) { SCDevClearDetectorState(*this, IdSave); }
 
 void SCPTPIP_Tolvek_40_Dlg::OnParamsRead(WPARAM code, LCPTPIPCommand* command)
 {

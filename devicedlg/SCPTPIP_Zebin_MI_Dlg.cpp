@@ -86,19 +86,9 @@ void SCPTPIP_Zebin_MI_Dlg::Unbind()
     m_Graph.SetCapacity(0);
 }
 
-bool SCPTPIP_Zebin_MI_Dlg::StartReadParams()
-{
-    m_RdPar.m_nChanel = GetChanel();
-    m_RdPar.SetFlags(LCPTPIPCommand::FlagCyclic);
-    return RunCommand(m_RdPar, PriorityCommand, true);
-}
+bool SCPTPIP_Zebin_MI_Dlg::StartReadParams() { return SCDevStartCyclicRead(*this, m_RdPar, PriorityCommand); }
 
-bool SCPTPIP_Zebin_MI_Dlg::StartReadAnalog()
-{
-    m_RdAnalog.SetChanel(GetChanel());
-    m_RdAnalog.SetFlags(LCPTPIPCommand::FlagCyclic);
-    return RunCommand(m_RdAnalog, PriorityAnalog, true);
-}
+bool SCPTPIP_Zebin_MI_Dlg::StartReadAnalog() { return SCDevStartCyclicRead(*this, m_RdAnalog, PriorityAnalog); }
 
 void SCPTPIP_Zebin_MI_Dlg::UpdateLevels()
 {
