@@ -10,17 +10,11 @@
 void SCDevShowDetectorState(SCDevicePTPIPDlg& dlg, const LCPTPIPCommand* command, const std::vector<UINT>& controls,
                             UINT save)
 {
-    for (DWORD i = 0; command && i < command->GetFrameCount(); ++i) {
-        const LCPTPIPFrame* frame = command->GetFrame(i);
-        const LCPTPIPPacket& rq = frame->GetRequestPacket();
-        const LCPTPIPPacket& r = frame->GetReplyPacket();
-        if (rq.GetLength() < 3 || rq[2] != 0x8C || r.GetLength() < 5 || r[2] != 0x9C)
-            continue;
+    SCDevForEachStateReply(command, 5, [&](const LCPTPIPPacket& r) {
         SCDevShowInterference(dlg, r[3]);
-        for (UINT id : controls)
-            SCDevEnableItems(dlg, {id}, !(r[4] & 0x01));
+        SCDevEnableItems(dlg, controls, !(r[4] & 0x01));
         SCDevEnableItems(dlg, {save}, !(r[4] & 0x02));
-    }
+    });
 }
 
 void SCDevClearDetectorState(SCDevicePTPIPDlg& dlg, UINT save)
@@ -34,7 +28,7 @@ bool SCDevIsLostFailure(const SCDevicePTPIPDlg& dlg, WPARAM code, LCPTPIPCommand
     return code >= LCPTPIPCommand::CodeSendError && code <= LCPTPIPCommand::CodeUndefined && dlg.IsDeviceLost(command);
 }
 
-void SCDevEnableItems(SCDevicePTPIPDlg& dlg, std::initializer_list<UINT> ids, bool enable)
+void SCDevEnableItems(SCDevicePTPIPDlg& dlg, const std::vector<UINT>& ids, bool enable)
 {
     for (UINT id : ids)
         if (CWndWidget* w = dlg.FindItem(id))

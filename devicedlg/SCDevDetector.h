@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,7 @@ bool SCDevStartCyclicRead(SCDevicePTPIPDlg& dlg, Cmd& command, LONG priority)
 // become undefined.
 bool SCDevIsLostFailure(const SCDevicePTPIPDlg& dlg, WPARAM code, LCPTPIPCommand* command);
 
-void SCDevEnableItems(SCDevicePTPIPDlg& dlg, std::initializer_list<UINT> ids, bool enable);
+void SCDevEnableItems(SCDevicePTPIPDlg& dlg, const std::vector<UINT>& ids, bool enable);
 // Static texts laid out two or more lines high break their words over the lines, as the
 // template's statics do.
 void SCDevWrapTallStatics(SCDevicePTPIPDlg& dlg);

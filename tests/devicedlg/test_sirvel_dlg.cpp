@@ -8,7 +8,7 @@
 
 #include "devicedlg/SCDetectorDlgFactory.h"
 #include "devicedlg/SCDeviceDlgClasses.h"
-#include "tests/devicedlg/DetectorDlgKit.h"
+#include "tests/devicedlg/TolvekSirvelDlgKit.h"
 
 using namespace dlgtest;
 
@@ -16,7 +16,7 @@ namespace {
 
 using Sirvel = SCPTPIP_Sirvel_200_Dlg;
 
-class SirvelTest : public DetectorDlgTest {
+class SirvelTest : public TolvekSirvelDlgTest {
 protected:
     Sirvel& Dlg() { return static_cast<Sirvel&>(*dlg); }
     // Litera 2, mode 0, threshold -6, justify 0, signal -4, level 30; signal samples.

@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "tests/devicedlg/DetectorDlgKit.h"
+#include "tests/devicedlg/TolvekSirvelDlgKit.h"
 
 using namespace dlgtest;
 
@@ -13,7 +13,7 @@ namespace {
 
 using TolvekDlg = SCPTPIP_Tolvek_40_Dlg;
 
-class TolvekTest : public DetectorDlgTest {
+class TolvekTest : public TolvekSirvelDlgTest {
 protected:
     TolvekDlg& Dlg() { return static_cast<TolvekDlg&>(*dlg); }
     void OpenTolvek(bool show = false)

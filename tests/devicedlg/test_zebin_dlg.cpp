@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "tests/devicedlg/DetectorDlgKit.h"
+#include "tests/devicedlg/TolvekSirvelDlgKit.h"
 
 using namespace dlgtest;
 
@@ -13,7 +13,7 @@ namespace {
 
 using ZebinDlg = SCPTPIP_Zebin_MI_Dlg;
 
-class ZebinTest : public DetectorDlgTest {
+class ZebinTest : public TolvekSirvelDlgTest {
 protected:
     ZebinDlg& Dlg() { return static_cast<ZebinDlg&>(*dlg); }
     // Station thresholds 212, 160, 129; device thresholds 220, 170, 140; version 2.7.

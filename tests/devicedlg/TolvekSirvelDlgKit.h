@@ -33,7 +33,7 @@ inline constexpr DetectorRow kDetectors[] = {
 };
 enum Detector : size_t { Sirvel200, Tolvek, Zebin, Sirvel600, Kadmor200, Kadmor600, DetectorCount };
 
-class DetectorDlgTest : public TesmorinDlgTest {
+class TolvekSirvelDlgTest : public TesmorinDlgTest {
 protected:
     void SetUp() override
     {
