@@ -5,6 +5,8 @@
 // the warning text red.
 #pragma once
 
+#include "bus/core/LCPTPIPCommand.h"
+#include "bus/core/LCPTPIPFrame.h"
 #include "platform/WinTypes.h"
 #include "ui/DlgTemplate.h"
 
@@ -34,3 +36,17 @@ void SCDevSetTextColour(CWndWidget* control, COLORREF colour);
 COLORREF SCDevGetTextColour(const CWndWidget* control);
 // The warning text of a state-poll reply: "Помеха" while bit 1 of reply byte 3 is set.
 void SCDevShowInterference(SCDeviceDlg& dlg, BYTE r3);
+
+// Every state-poll reply of a completed poll (request 0x8C answered by 0x9C) with at least
+// `length` bytes: fn(reply). Shorter or other frames are passed over.
+template <class Fn>
+void SCDevForEachStateReply(const LCPTPIPCommand* command, DWORD length, Fn fn)
+{
+    for (DWORD i = 0; command && i < command->GetFrameCount(); ++i) {
+        const LCPTPIPFrame* frame = command->GetFrame(i);
+        const LCPTPIPPacket& rq = frame->GetRequestPacket();
+        const LCPTPIPPacket& r = frame->GetReplyPacket();
+        if (rq.GetLength() >= 3 && rq[2] == 0x8C && r.GetLength() >= length && length >= 3 && r[2] == 0x9C)
+            fn(r);
+    }
+}

@@ -196,12 +196,7 @@ void SCPTPIP_Ombrex_Dlg::Unbind()
 
 void SCPTPIP_Ombrex_Dlg::OnDeviceStateOK(LCPTPIPCommand* command)
 {
-    for (DWORD i = 0; command && i < command->GetFrameCount(); ++i) {
-        const LCPTPIPFrame* frame = command->GetFrame(i);
-        const LCPTPIPPacket& rq = frame->GetRequestPacket();
-        const LCPTPIPPacket& r = frame->GetReplyPacket();
-        if (rq.GetLength() < 3 || rq[2] != 0x8C || r.GetLength() < 8 || r[2] != 0x9C)
-            continue;
+    SCDevForEachStateReply(command, 8, [this](const LCPTPIPPacket& r) {
         SCDevShowInterference(*this, r[3]);
         const DWORD mask = RangeMask(m_RangeList.GetSafeHwnd() ? m_RangeList.GetCurSel() : -1);
         m_Leds.m_dwMask = r[6] & mask;
@@ -211,7 +206,7 @@ void SCPTPIP_Ombrex_Dlg::OnDeviceStateOK(LCPTPIPCommand* command)
         for (UINT id : kLockedControls)
             if (CWndWidget* c = FindItem(id))
                 c->EnableWindow(unlocked);
-    }
+    });
 }
 
 void SCPTPIP_Ombrex_Dlg::OnDeviceStateLost(LCPTPIPCommand*)

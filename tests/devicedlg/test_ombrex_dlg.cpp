@@ -159,6 +159,39 @@ TEST_F(OmbrexTest, ThresholdTakesEvenValuesOnly)
     EXPECT_EQ(Dlg().m_Bound.GetWantedListeners().GetCount(), 0u);
 }
 
+TEST_F(OmbrexTest, QueuedWriteKeepsItsValueFromTheRead)
+{
+    OpenModel<SCPTPIP_Ombrex2440_Dlg>(0);
+    ASSERT_EQ(Dlg().m_Range.GetDevice(), 30);
+    // While the range write waits in the queue, a read takes the signal but not the range.
+    Dlg().m_WrRange.SetFlags(LCPTPIPCommand::FlagQueued);
+    ombrex[0]->Edit([](sim::DeviceState& s) {
+        s.regs[0x23] = 10;
+        s.regs[0x33] = 5;
+    });
+    ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Signal.GetDevice() == 5; }));
+    EXPECT_EQ(Dlg().m_Range.GetDevice(), 30);
+    Dlg().m_WrRange.ClearFlags(LCPTPIPCommand::FlagQueued);
+    ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Range.GetDevice() == 10; }));
+    EXPECT_EQ(Dlg().m_RangeList.GetCurSel(), 0);
+}
+
+TEST_F(OmbrexTest, FailedReadWithTheLinkDownLeavesAllUndefined)
+{
+    OpenModel<SCPTPIP_Ombrex2440_Dlg>(0);
+    ASSERT_TRUE(dlg->GetRecord().device->IsLinkDown());  // no frame decodes the polls here
+    ombrex[0]->SetHandler(0x82, [](sim::DeviceState&, const sim::Bytes&, size_t) { return std::optional<sim::Bytes>(); });
+    ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Signal.IsUndefined(); }));
+    EXPECT_EQ(Dlg().m_SignalEdit.GetWindowText(), "неопр.");
+    EXPECT_TRUE(Dlg().m_Bound.IsUndefined() && Dlg().m_Speed.IsUndefined() && Dlg().m_Range.IsUndefined() && Dlg().m_Antibird.IsUndefined() &&
+                Dlg().m_Sabotage.IsUndefined() && Dlg().m_HFFault.IsUndefined());
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdActionState), "Отсутствие приёма");
+    // The next good read brings them back.
+    ombrex[0]->SetHandler(0x82, sim::OmbrexHandler(0x82));
+    ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_SignalEdit.GetWindowText() == "3 Дб."; }));
+    EXPECT_FALSE(Dlg().m_Bound.IsUndefined());
+}
+
 TEST_F(OmbrexTest, ModelsDifferInRangesSpeedAndTheirTexts)
 {
     struct Case {
