@@ -1,6 +1,6 @@
 // The QX41 and QX61 panels against simulated modules: the common fields with the serial number,
 // the state fields that follow only the selected input, the device-state poll, a dialog that is
-// always idle, a module without inputs, and their images.
+// always idle, and their images.
 #include <gtest/gtest.h>
 
 #include <QDir>
