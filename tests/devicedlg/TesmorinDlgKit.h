@@ -25,6 +25,16 @@ constexpr DWORD kQX23Serial = 0x00002323;
 #define SkipImagesUnderTsan() (void)0
 #endif
 
+// The device answers its state polls with these reply bytes (n from 3, the CRC payload) set.
+inline void SetPollBytes(sim::Device& d, std::initializer_list<std::pair<unsigned, BYTE>> bytes)
+{
+    d.Edit([&](sim::DeviceState& s) {
+        for (const auto& [n, value] : bytes)
+            if (n >= 3 && n - 3 < s.pollPayload.size())
+                s.pollPayload[n - 3] = value;
+    });
+}
+
 class TesmorinDlgTest : public ::testing::Test {
 protected:
     void SetUp() override

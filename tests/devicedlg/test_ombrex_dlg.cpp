@@ -19,12 +19,7 @@ using Ombrex = SCPTPIP_Ombrex_Dlg;
 // The state poll reply's bytes 3, 4, 6 and 7.
 void SetPoll(sim::Device& d, BYTE r3, BYTE r4, BYTE r6, BYTE r7)
 {
-    d.Edit([&](sim::DeviceState& s) {
-        s.pollPayload[0] = r3;
-        s.pollPayload[1] = r4;
-        s.pollPayload[3] = r6;
-        s.pollPayload[4] = r7;
-    });
+    SetPollBytes(d, {{3, r3}, {4, r4}, {6, r6}, {7, r7}});
 }
 
 class OmbrexTest : public DetectorDlgTest {
