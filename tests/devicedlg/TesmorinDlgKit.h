@@ -30,8 +30,21 @@ protected:
     void SetUp() override
     {
         App();
-        sim::Hub& hub = sim::Hub::Get();
-        hub.Reset();
+        sim::Hub::Get().Reset();
+        AddModules(sim::Hub::Get());
+        bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
+        wnd.bus = &bus;
+        ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
+        inst.LoadModel(bus);
+        host = std::make_unique<FakeHost>(bus);
+        UseManualTimerClock(true);
+    }
+    void TearDown() override { CloseAll(dlg, bus); }
+
+    // The simulated converters with their modules, and the installation's extra device types,
+    // devices and segments.
+    virtual void AddModules(sim::Hub& hub)
+    {
         sim::Converter& c1 = hub.AddConverter(1);
         qx21 = &c1.AddDevice(0x01, kQX21Serial, 38400, sim::Sum::Crc);
         sim::InstallQX21(*qx21);
@@ -63,14 +76,7 @@ protected:
                           ptpiptest::SegmentLine("Ворота: QX51", "Тесморин-М QX51", "Вход", "Вход 1", "12345151"),
                           ptpiptest::SegmentLine("Ворота: QX51 вход 2", "Тесморин-М QX51", "Вход", "Вход 2", "12345151"),
                           ptpiptest::SegmentLine("Ворота: QX23", "Тесморин-М QX23", "Вход", "Вход 1", "00002323")});
-        bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
-        wnd.bus = &bus;
-        ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
-        inst.LoadModel(bus);
-        host = std::make_unique<FakeHost>(bus);
-        UseManualTimerClock(true);
     }
-    void TearDown() override { CloseAll(dlg, bus); }
 
     void AddType(const char* file, const char* name, int inputs)
     {

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "devicedlg/SCPTPIP_Tesmorin_M_QX31_Dlg.h"
 #include "devicedlg/SCPTPIP_Tesmorin_M_QX32_Dlg.h"
@@ -28,9 +30,12 @@ class TesmorinQX3xDlgTest : public TesmorinDlgTest {
 protected:
     void SetUp() override
     {
-        App();
-        sim::Hub& hub = sim::Hub::Get();
-        hub.Reset();
+        TesmorinDlgTest::SetUp();
+        qx32Device = inst.Device(bus, kQX32Serial);
+        DecodeChanelTypes(qx32Device);
+    }
+    void AddModules(sim::Hub& hub) override
+    {
         sim::Converter& c1 = hub.AddConverter(1);
         qx42Sample = &c1.AddDevice(0x02, kQX42SampleSerial, 19200, sim::Sum::Byte);
         c1.Plug();
@@ -67,14 +72,6 @@ protected:
                           ptpiptest::SegmentLine("Пост: QX42", "Тесморин-М QX42", "Вход", "Вход 1", "A1B80012"),
                           ptpiptest::SegmentLine("Пост: QX42 вход 2", "Тесморин-М QX42", "Вход", "Вход 2", "A1B80012"),
                           ptpiptest::SegmentLine("Пост: QX71", "Тесморин-М QX71", "Вход", "Вход 1", "00710034")});
-        bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
-        wnd.bus = &bus;
-        ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
-        inst.LoadModel(bus);
-        host = std::make_unique<FakeHost>(bus);
-        qx32Device = inst.Device(bus, kQX32Serial);
-        DecodeChanelTypes(qx32Device);
-        UseManualTimerClock(true);
     }
 
     // The frame's side of a QX32 poll answer: bit k of the type bits follows bit 7 of input k's
@@ -102,6 +99,8 @@ protected:
     {
         TesmorinDlgTest::TearDown();
         wnd.onCommand = nullptr;
+        if (!qx32Device)
+            return;
         LCHWNDMessages& list = qx32Device->GetStdCommand().GetSubscribers();
         for (DWORD i = 0; i < list.GetCount(); ++i)
             if (list.GetRecord(i) == &m_TypeRecord)
@@ -133,6 +132,26 @@ protected:
         combo.SetCurSel(item);
         send(CBN_SELCHANGE);
         send(CBN_CLOSEUP);
+    }
+    // One operator change of a parameter, the request it must send (bytes 2..6) and the text it
+    // must log once written.
+    struct WriteCase {
+        std::function<void()> change;
+        sim::Bytes request;
+        const char* log;
+    };
+    void ExpectWrites(const std::vector<WriteCase>& cases, BYTE address, const char* segment)
+    {
+        for (const WriteCase& c : cases) {
+            const size_t logged = host->archive.size();
+            c.change();
+            AdvanceTimerClock(2000);
+            ASSERT_TRUE(bustest::PumpUntil([&] { return host->archive.size() > logged; })) << c.log;
+            EXPECT_EQ(Writes(*conv2, address).back(), c.request) << c.log;
+            EXPECT_EQ(host->archive.back().text, c.log);
+            EXPECT_EQ(host->archive.back().segment, segment) << c.log;
+            EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdActionState), "Выполнено") << c.log;
+        }
     }
     // Waits for the dialog to finish a refresh it had to defer.
     bool WaitRefreshed()

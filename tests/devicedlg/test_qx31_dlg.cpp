@@ -145,12 +145,7 @@ TEST_F(QX31Test, WritesOfTheSecondChannelAreLogged)
 {
     OpenQX31();
     SelectSecond();
-    struct Case {
-        std::function<void()> change;
-        sim::Bytes request;
-        const char* log;
-    };
-    const Case cases[] = {
+    const std::vector<WriteCase> cases = {
         {[&] { Type(Dlg().m_PorogEdit, "42"); }, {0x83, 0x05, 42, 0, 0}, "регулировка (b=42)"},
         {[&] { Type(Dlg().m_ModeLPEdit, "7"); }, {0x83, 43, 7, 0, 0}, "регулировка (L.=7)"},
         {[&] { Type(Dlg().m_ModeUEdit, "9"); }, {0x83, 49, 9, 0, 0}, "регулировка (U=9)"},
@@ -159,17 +154,8 @@ TEST_F(QX31Test, WritesOfTheSecondChannelAreLogged)
         {[&] { Pick(Dlg().m_ResetTimeList, 0); }, {0x83, 61, 5, 0, 0}, "регулировка (T=0,5 мин. )"},
         {[&] { Click(QX3x::IdModeOnFilter); }, {0x83, 0x01, 5, 0, 0}, "Режим: включен(фильтр)"},
     };
-    for (const Case& c : cases) {
-        const size_t logged = host->archive.size();
-        c.change();
-        AdvanceTimerClock(2000);
-        ASSERT_TRUE(bustest::PumpUntil([&] { return host->archive.size() > logged; })) << c.log;
-        EXPECT_EQ(QX31Writes().back(), c.request) << c.log;
-        EXPECT_EQ(host->archive.back().text, c.log);
-        EXPECT_EQ(host->archive.back().segment, "Пост: QX31 вход 2");
-        EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdActionState), "Выполнено");
-    }
-    EXPECT_EQ(QX31Writes().size(), std::size(cases));
+    ExpectWrites(cases, kQX31Address, "Пост: QX31 вход 2");
+    EXPECT_EQ(QX31Writes().size(), cases.size());
 }
 
 TEST_F(QX31Test, ResetOfEitherChannelAsksNothing)

@@ -149,25 +149,13 @@ TEST_F(QX32Test, ChannelTestAndTheWritesOfTheFourChannelSet)
     EXPECT_TRUE(seen);
     EXPECT_EQ(qx32->State().regs.at(sim::kRegTests), 1u);
 
-    struct Case {
-        std::function<void()> change;
-        sim::Bytes request;
-        const char* log;
-    };
-    const Case cases[] = {
+    const std::vector<WriteCase> cases = {
         {[&] { Type(Dlg().m_PorogEdit, "42"); }, {0x83, 0x07, 42, 0, 0}, "регулировка (П=42)"},
         {[&] { Type(Dlg().m_ModeHPEdit, "7"); }, {0x83, 0x37, 7, 0, 0}, "регулировка (H.=7)"},
         {[&] { Pick(Dlg().m_ResetTimeList, 9); }, {0x83, 0x43, 50, 0, 0}, "регулировка (T=5 мин.)"},
         {[&] { Click(QX3x::IdModeOnFilter); }, {0x83, 0x03, 5, 0, 0}, "Режим: включен(фильтр)"},
     };
-    for (const Case& c : cases) {
-        const size_t logged = host->archive.size();
-        c.change();
-        AdvanceTimerClock(2000);
-        ASSERT_TRUE(bustest::PumpUntil([&] { return host->archive.size() > logged; })) << c.log;
-        EXPECT_EQ(QX32Writes().back(), c.request) << c.log;
-        EXPECT_EQ(host->archive.back().text, c.log);
-    }
+    ExpectWrites(cases, kQX32Address, "Пост: QX32 вход 4");
     // The module reports the mode it took in its state answers.
     EXPECT_TRUE(bustest::PumpUntil([&] { return Dlg().m_Mode.GetDevice() == 5 && SCDevIsChecked(dlg->FindItem(QX3x::IdModeOnFilter)); }));
 }
