@@ -123,6 +123,8 @@ TEST_F(QX32Test, TypeChangeOfAPollAnswerRefreshesAfterTheNotice)
     ASSERT_TRUE(bustest::PumpUntil([&] { return Dlg().m_ModeL.GetDevice() == 10; }));
     ASSERT_NE(dlg->GetBoundStatePoll(), nullptr);
     ASSERT_FALSE(Shown(QX3x::IdAutoTune));
+    // The module turns "ДВИ" and the frame has decoded it; the dialog hears the answer.
+    SetTypes(0x01);
     qx32Device->m_btChanelTypes = 0x01;
     PollAnswer answer(0x80);
     dlg->OnDeviceStateOK(&answer);
