@@ -132,7 +132,6 @@ protected:
 
 TEST_F(AdjustDlgTest, WithoutAFileTheTableHasTheDetectorsSegmentsDisabled)
 {
-    SkipImagesUnderTsan();
     Create();
     EXPECT_EQ(Rows(), DefaultRows());
     EXPECT_FALSE(std::ifstream(TableFile()).good());  // kept in memory only
@@ -149,6 +148,7 @@ TEST_F(AdjustDlgTest, WithoutAFileTheTableHasTheDetectorsSegmentsDisabled)
     EXPECT_EQ(adj->GetList().GetItemCount(), 6);
     EXPECT_EQ(Cell(2, 0), "Восток: зона 1");
     EXPECT_EQ(Cell(2, 3), "60");
+    SkipImagesUnderTsan();
     QDir().mkpath(VESK_SCREENSHOT_DIR);
     ASSERT_TRUE(adj->GetWidget()->grab().save(QString(VESK_SCREENSHOT_DIR) + "/adjust_dlg.png"));
 }
