@@ -1,7 +1,5 @@
 #include "devicedlg/PCAdjustDlg.h"
 
-#include <cstdlib>
-
 #include "bus/core/LCPTPIP.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPSegment.h"
@@ -58,7 +56,8 @@ void Subscribe(LCHWNDMessages& list, LCHWNDMessage& record)
         list.AddElem(&record);
 }
 
-// A decimal number of at most two digits (the edits take no more); false for an empty or other text.
+// A decimal number (the edits take two digits; a longer one is clamped when stored); false for an
+// empty or any other text.
 bool ParseLevel(const std::string& text, unsigned& level)
 {
     if (text.empty() || text.size() > 3)
