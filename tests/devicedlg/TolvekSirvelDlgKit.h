@@ -35,11 +35,8 @@ enum Detector : size_t { Sirvel200, Tolvek, Zebin, Sirvel600, Kadmor200, Kadmor6
 
 class TolvekSirvelDlgTest : public TesmorinDlgTest {
 protected:
-    void SetUp() override
+    void AddModules(sim::Hub& hub) override
     {
-        App();
-        sim::Hub& hub = sim::Hub::Get();
-        hub.Reset();
         hub.AddConverter(1).Plug();
         sim::Converter& c2 = hub.AddConverter(2);
         for (size_t i = 0; i < DetectorCount; ++i) {
@@ -65,22 +62,10 @@ protected:
         }
         segments.push_back(ptpiptest::SegmentLine("Запад: Сирвел-600 (дубль)", "Сирвел-600", "Вход", "Вход 1", "00060001"));
         inst.AddSegments(segments);
-        bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
-        wnd.bus = &bus;
-        ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
-        inst.LoadModel(bus);
-        host = std::make_unique<FakeHost>(bus);
-        UseManualTimerClock(true);
     }
 
     // The state poll reply's bytes 3 and 4.
-    void SetState(Detector d, BYTE r3, BYTE r4)
-    {
-        dev[d]->Edit([&](sim::DeviceState& s) {
-            s.pollPayload[0] = r3;
-            s.pollPayload[1] = r4;
-        });
-    }
+    void SetState(Detector d, BYTE r3, BYTE r4) { SetPollBytes(*dev[d], {{3, r3}, {4, r4}}); }
     void SetRegs(Detector d, std::initializer_list<std::pair<uint32_t, uint32_t>> regs)
     {
         dev[d]->Edit([&](sim::DeviceState& s) {

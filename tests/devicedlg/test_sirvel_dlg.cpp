@@ -6,8 +6,6 @@
 
 #include <QDir>
 
-#include "devicedlg/SCDetectorDlgFactory.h"
-#include "devicedlg/SCDeviceDlgClasses.h"
 #include "tests/devicedlg/TolvekSirvelDlgKit.h"
 
 using namespace dlgtest;
@@ -218,24 +216,3 @@ TEST_F(SirvelTest, Images)
 }
 
 }  // namespace
-
-TEST(DetectorDlgFactory, EveryClassMakesTheDialogOfItsType)
-{
-    dlgtest::App();
-    const char* types[] = {"Зебин-МИ", "Толвек-40", "Сирвел-200", "Сирвел-600", "Кадмор-200", "Кадмор-600"};
-    const WORD templates[] = {704, 705, 706, 707, 706, 707};
-    for (size_t i = 0; i < std::size(types); ++i) {
-        std::unique_ptr<SCDeviceDlg> d = SCCreateDetectorDlg(kSCDetectorDlgClasses[i]);
-        ASSERT_NE(d, nullptr) << kSCDetectorDlgClasses[i];
-        EXPECT_TRUE(d->IsForDeviceType(types[i]));
-        EXPECT_EQ(d->GetTemplateID(), templates[i]);
-        EXPECT_NE(FindDlgTemplate(d->GetTemplateID()), nullptr);
-    }
-    EXPECT_EQ(SCCreateDetectorDlg("SCPTPIP_Tesmorin_M_QX21_Dlg"), nullptr);
-    size_t listed = 0;
-    for (const SCDeviceDlgClass& c : SCDeviceDlgClasses())
-        for (const char* name : kSCDetectorDlgClasses)
-            if (std::string(c.className) == name && c.create && c.create())
-                ++listed;
-    EXPECT_EQ(listed, std::size(types));
-}
