@@ -97,6 +97,10 @@ TEST_F(ZebinTest, OwnerWriteAndTheLinesFollowTheOwner)
     EXPECT_EQ(Writes(Zebin), (std::vector<sim::Bytes>{{0x83, 0x81, 0x01, 0x00, 0x00}}));
     EXPECT_EQ(ArchiveTexts(), (std::vector<std::string>{"регулировка (ЦС:П=212,М=160,Б=129)"}));
     EXPECT_EQ(Lines(), (std::vector<int>{212, 160, 129}));
+    // The station's thresholds: the next read puts a slider's value on its line before the write.
+    Drag(Dlg().m_LevelSlider[0], 225);
+    ASSERT_TRUE(bustest::PumpUntil([&] { return Lines()[0] == 225; }));
+    EXPECT_EQ(Writes(Zebin).size(), 1u);
 }
 
 TEST_F(ZebinTest, VersionVoltageAndTheLostLink)
