@@ -247,6 +247,10 @@ bool SCDevicePTPIPDlg::SubscribeDeviceState()
     m_StateSubscription = LCHWNDMessage(m_hWnd, MsgStatePoll, 0);
     if (FindRecord(m_pStateCommand->GetSubscribers(), &m_StateSubscription) == 0xFFFFFFFF)
         m_pStateCommand->GetSubscribers().AddElem(&m_StateSubscription);
+    // The device's own poll command is bound to it for good; one queued or in flight is left
+    // alone, since binding rewrites the frames the port threads are sending.
+    if (SCDevIsQueued(*m_pStateCommand))
+        return true;
     device->AddCommand(m_pStateCommand);
     LCPTPIP* bus = device->GetBus();
     return bus && bus->QueueCommand(device->GetPort(), m_pStateCommand, PriorityPoll);
