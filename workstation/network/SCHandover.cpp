@@ -122,11 +122,8 @@ void SCHandover::OnFlood(const std::vector<std::string>& message, bool setMaster
     size_t end = countAt;
     if (!ParseReachedList(end, message))
         return;
-    // A message this station has already passed on changes nothing here.
-    const auto first = message.begin() + static_cast<long>(countAt + 1);
-    const auto last = message.begin() + static_cast<long>(end);
-    if (std::find(first, last, m_Net.own.m_strName) != last)
-        return;
+    // The sender lists every neighbour it sends to, this station among them: the flood ends where
+    // every neighbour is listed, so the message is recorded whether or not this station is.
     if (setMaster)
         ApplyMaster(SCNetIdentity(message[1].c_str(), message[2].c_str()));
     FloodStationCommand(message, countAt + 1);

@@ -308,6 +308,20 @@ TEST_F(Messages, FloodsCarryTheStationsReached)
     }));
     EXPECT_EQ(gotQ, setZ);
     EXPECT_EQ(a.net.master.m_strName, "Z");
+
+    // As a neighbour floods it, the list names this station already: recorded all the same and
+    // passed on to Q alone.
+    const std::string setY = Packet({"SetMaster", "Y", "2", "2", "П", "ПОСТ-1"});
+    p.write(setY.data(), static_cast<qint64>(setY.size()));
+    const std::string setYOn = Packet({"SetMaster", "Y", "2", "3", "П", "ПОСТ-1", "Q"});
+    gotQ.clear();
+    ASSERT_TRUE(WaitFor([&] {
+        gotQ += q.readAll().toStdString();
+        return gotQ.size() >= setYOn.size();
+    }));
+    EXPECT_EQ(gotQ, setYOn);
+    EXPECT_EQ(a.net.master.m_strName, "Y");
+    EXPECT_EQ(a.masterText, "Управление у станции Y");
 }
 
 TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
