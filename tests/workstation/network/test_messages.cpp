@@ -298,30 +298,28 @@ TEST_F(Messages, FloodsCarryTheStationsReached)
     Settle();
     EXPECT_TRUE(p.readAll().isEmpty());
 
-    // A SetMaster from P names the controlling station here and goes on to Q.
-    p.write(Packet({"SetMaster", "Z", "1", "1", "П"}).c_str(), static_cast<qint64>(Packet({"SetMaster", "Z", "1", "1", "П"}).size()));
-    const std::string setZ = Packet({"SetMaster", "Z", "1", "3", "П", "ПОСТ-1", "Q"});
-    gotQ.clear();
-    ASSERT_TRUE(WaitFor([&] {
-        gotQ += q.readAll().toStdString();
-        return gotQ.size() >= setZ.size();
-    }));
-    EXPECT_EQ(gotQ, setZ);
-    EXPECT_EQ(a.net.master.m_strName, "Z");
-
-    // As a neighbour floods it, the list names this station already: recorded all the same and
-    // passed on to Q alone.
-    const std::string setY = Packet({"SetMaster", "Y", "2", "2", "П", "ПОСТ-1"});
-    p.write(setY.data(), static_cast<qint64>(setY.size()));
-    const std::string setYOn = Packet({"SetMaster", "Y", "2", "3", "П", "ПОСТ-1", "Q"});
-    gotQ.clear();
-    ASSERT_TRUE(WaitFor([&] {
-        gotQ += q.readAll().toStdString();
-        return gotQ.size() >= setYOn.size();
-    }));
-    EXPECT_EQ(gotQ, setYOn);
-    EXPECT_EQ(a.net.master.m_strName, "Y");
-    EXPECT_EQ(a.masterText, "Управление у станции Y");
+    // A SetMaster from P names the controlling station here and goes on to Q, also when P's list
+    // names this station already (as a neighbour's flood does).
+    struct Relay {
+        std::vector<std::string> in, out;
+    };
+    const Relay relays[] = {
+        {{"SetMaster", "Z", "1", "1", "П"}, {"SetMaster", "Z", "1", "3", "П", "ПОСТ-1", "Q"}},
+        {{"SetMaster", "Y", "2", "2", "П", "ПОСТ-1"}, {"SetMaster", "Y", "2", "3", "П", "ПОСТ-1", "Q"}},
+    };
+    for (const Relay& r : relays) {
+        SCOPED_TRACE(r.in[1]);
+        const std::string in = Packet(r.in), out = Packet(r.out);
+        p.write(in.data(), static_cast<qint64>(in.size()));
+        gotQ.clear();
+        ASSERT_TRUE(WaitFor([&] {
+            gotQ += q.readAll().toStdString();
+            return gotQ.size() >= out.size();
+        }));
+        EXPECT_EQ(gotQ, out);
+        EXPECT_EQ(a.net.master.m_strName, r.in[1]);
+        EXPECT_EQ(a.masterText, "Управление у станции " + r.in[1]);
+    }
 }
 
 TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
