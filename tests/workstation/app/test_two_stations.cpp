@@ -5,11 +5,13 @@
 // a peer that A does not know is refused.
 #include <QElapsedTimer>
 #include <QNetworkProxy>
-#include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,67 +74,103 @@ DWORD StateOf(CMainFrame& frame, const char* name)
     return seg && seg->GetChanel() ? seg->GetChanel()->m_dwState : 0xFFFFFFFF;
 }
 
-// Station A as a child process: one command line in, one reply line ("A> ...") out.
+// Station A as a child process: one command line in, one reply line ("A> ...") out. Started with
+// fork and exec, which the thread checks follow (Qt's own process start is hidden from them).
 class ServingStation {
 public:
     bool Start(const std::string& root)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kServingRoot, QString::fromStdString(Cp1251ToUtf8(root)));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {"--gtest_filter=TwoStations.ServingStation"});
-        return m_process.waitForStarted(10000) && Reply() == "ready";
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return false;
+        // Everything the child needs is made before it exists: it only redirects and executes.
+        const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+        const std::string filter = "--gtest_filter=TwoStations.ServingStation";
+        std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        const std::string variable = std::string(kServingRoot) + "=" + Cp1251ToUtf8(root);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::execve(exe.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
+        return m_pid > 0 && Reply() == "ready";
     }
     // The reply to a command; empty when none came.
     std::string Command(const std::string& line)
     {
-        m_process.write((line + "\n").c_str());
+        Write(line + "\n");
         return Reply();
     }
     DWORD State(const char* segment) { return static_cast<DWORD>(std::stoul("0" + Command(std::string("state ") + segment))); }
     // Exit code once it has closed its workstation; -1 when it did not end.
     int Quit()
     {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!PumpUntil([&] { return m_process.state() == QProcess::NotRunning; }, 30000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-            return -1;
-        }
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        Write("quit\n");
+        ::close(m_in);
+        m_in = -1;
+        int status = 0;
+        const bool ended = PumpUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, 30000);
+        m_pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     ~ServingStation()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+        if (m_in >= 0)
+            ::close(m_in);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
+        if (m_out >= 0)
+            ::close(m_out);
     }
 
 private:
+    void Write(const std::string& text)
+    {
+        if (m_in >= 0 && ::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            ADD_FAILURE() << "the serving station does not take commands";
+    }
     std::string Reply()
     {
         std::string line;
         PumpUntil(
             [&] {
-                while (m_process.canReadLine()) {
-                    const std::string got = m_process.readLine().toStdString();
+                char buffer[512];
+                for (ssize_t n; (n = ::read(m_out, buffer, sizeof buffer)) > 0;)
+                    m_buffer.append(buffer, static_cast<size_t>(n));
+                for (size_t eol; (eol = m_buffer.find('\n')) != std::string::npos;) {
+                    const std::string got = m_buffer.substr(0, eol);
+                    m_buffer.erase(0, eol + 1);
                     if (got.rfind(kReply, 0) == 0) {
                         line = got.substr(std::string(kReply).size());
-                        while (!line.empty() && line.back() == '\n')
-                            line.pop_back();
                         return true;
                     }
                 }
-                return m_process.state() == QProcess::NotRunning;
+                return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
             },
             20000);
         return line;
     }
-    QProcess m_process;
+
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_buffer;
 };
 
 class TwoStations : public WorkstationTest {
