@@ -150,6 +150,7 @@ TEST_F(HandoverDialogs, TheNoticeShowsWhenControlArrivesFromAnotherStation)
     frame->GetWindowRect(&parent);
     EXPECT_EQ(own.top, parent.top + 100);
     Shot(notice, "handover_notice.png");
+    EXPECT_TRUE(frame->GetStatusBar().GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/handover_control_pane.png"));
     Click(notice, IDOK);
     EXPECT_FALSE(notice.IsWindowVisible());
     EXPECT_NE(notice.GetSafeHwnd(), nullptr);
