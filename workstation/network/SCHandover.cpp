@@ -131,14 +131,19 @@ void SCHandover::OnFlood(const std::vector<std::string>& message, bool setMaster
 
 void SCHandover::Refuse(const std::string& station)
 {
-    m_Refused[station] = m_Net.refusalHold;
+    m_Refused.SetValueAsU32(station.c_str(), m_Net.refusalHold);
 }
 
 void SCHandover::AgeRefused()
 {
-    for (auto it = m_Refused.begin(); it != m_Refused.end();)
-        if (it->second == 0)
-            it = m_Refused.erase(it);
-        else
-            --(it++)->second;
+    // Each entry once a pass: a removed one's successor takes its index.
+    for (DWORD i = 0; i < m_Refused.GetCount();) {
+        LCDBCell left = m_Refused[i];
+        if (const DWORD seconds = left.GetValueAsU32(); seconds > 0) {
+            left.SetValueAsU32(seconds - 1);
+            ++i;
+        } else {
+            m_Refused.DelValue(i);
+        }
+    }
 }

@@ -99,7 +99,7 @@ TEST_F(HandoverDialogs, TheQuestionCountsDownAndGivesControlWhenNobodyAnswers)
     EXPECT_EQ(frame->GetNetSettings().master.m_strName, "Пост 2");
     EXPECT_EQ(frame->GetNetSettings().master.m_nPriority, 5);
     EXPECT_EQ(ControlPane(), "Управление у станции Пост 2");
-    EXPECT_TRUE(handover->GetRefused().empty());
+    EXPECT_EQ(handover->GetRefused().GetCount(), 0u);
 }
 
 TEST_F(HandoverDialogs, TheOperatorGivesOrRefusesAndARefusalIsHeld)
@@ -113,13 +113,13 @@ TEST_F(HandoverDialogs, TheOperatorGivesOrRefusesAndARefusalIsHeld)
     Click(dlg, IDCANCEL);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
     EXPECT_FALSE(frame->GetNetSettings().master.HasName());
-    ASSERT_EQ(handover->GetRefused().count("Пост 2"), 1u);
-    EXPECT_EQ(handover->GetRefused().at("Пост 2"), frame->GetNetSettings().refusalHold);
+    ASSERT_NE(handover->GetRefused().GetNameIndex("Пост 2"), LCDB_NOT_FOUND);
+    EXPECT_EQ(handover->GetRefused().GetValueAsU32("Пост 2"), frame->GetNetSettings().refusalHold);
     // Aged by the frame's per-second work, gone after the hold time.
     Seconds(1);
-    EXPECT_EQ(handover->GetRefused().at("Пост 2"), frame->GetNetSettings().refusalHold - 1);
+    EXPECT_EQ(handover->GetRefused().GetValueAsU32("Пост 2"), frame->GetNetSettings().refusalHold - 1);
     Seconds(static_cast<int>(frame->GetNetSettings().refusalHold));
-    EXPECT_TRUE(handover->GetRefused().empty());
+    EXPECT_EQ(handover->GetRefused().GetCount(), 0u);
 
     ASSERT_TRUE(frame->AskForControl(SCNetIdentity("Пост 3", "7")));
     Click(dlg, IDOK);

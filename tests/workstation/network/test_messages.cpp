@@ -331,9 +331,24 @@ TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
     const DWORD expected[] = {2, 1, 0};
     for (DWORD left : expected) {
         s.handover->AgeRefused();
-        ASSERT_EQ(s.handover->GetRefused().size(), 2u);
-        EXPECT_EQ(s.handover->GetRefused().at("X"), left);
+        ASSERT_EQ(s.handover->GetRefused().GetCount(), 2u);
+        EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("X"), left);
     }
     s.handover->AgeRefused();
-    EXPECT_TRUE(s.handover->GetRefused().empty());
+    EXPECT_EQ(s.handover->GetRefused().GetCount(), 0u);
+
+    // An entry at 0 goes in the pass that still counts down the one after it; refusing again
+    // restarts the hold.
+    s.handover->Refuse("X");
+    s.handover->AgeRefused();
+    s.handover->Refuse("Y");
+    s.handover->AgeRefused();
+    s.handover->AgeRefused();
+    s.handover->AgeRefused();
+    ASSERT_EQ(s.handover->GetRefused().GetCount(), 1u);
+    EXPECT_EQ(s.handover->GetRefused().GetNameIndex("X"), LCDB_NOT_FOUND);
+    EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("Y"), 0u);
+    s.handover->Refuse("Y");
+    EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("Y"), 3u);
+    EXPECT_EQ(s.handover->GetRefused().GetCount(), 1u);
 }
