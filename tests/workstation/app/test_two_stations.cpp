@@ -9,9 +9,6 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,16 +24,17 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "platform/Cp1251.h"
 #include "tests/sim/SimPollReports.h"
+#include "tests/workstation/app/ServingStation.h"
 #include "tests/workstation/app/SegmentTestKit.h"
 #include "workstation/network/SCHandover.h"
 #include "workstation/network/SCStationLinks.h"
 
 using namespace apptest;
+using apptest::kReply;
+using apptest::kServingRoot;
 
 namespace {
 
-constexpr const char* kServingRoot = "VESK_SERVING_STATION";
-constexpr const char* kReply = "A> ";
 constexpr const char* kZone1 = "Север: зона 1";
 constexpr const char* kZone2 = "Север: зона 2";
 constexpr const char* kSegments = "Object/Data/Segments/Segments.table";
@@ -73,105 +71,6 @@ DWORD StateOf(CMainFrame& frame, const char* name)
     LCPTPIPSegment* seg = SegmentNamed(frame, name);
     return seg && seg->GetChanel() ? seg->GetChanel()->m_dwState : 0xFFFFFFFF;
 }
-
-// Station A as a child process: one command line in, one reply line ("A> ...") out. Started with
-// fork and exec, which the thread checks follow (Qt's own process start is hidden from them).
-class ServingStation {
-public:
-    bool Start(const std::string& root)
-    {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return false;
-        // Everything the child needs is made before it exists: it only redirects and executes.
-        const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-        const std::string filter = "--gtest_filter=TwoStations.ServingStation";
-        std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-        const std::string variable = std::string(kServingRoot) + "=" + Cp1251ToUtf8(root);
-        std::vector<char*> envp;
-        for (char** e = environ; *e; ++e)
-            envp.push_back(*e);
-        envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execve(exe.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-        ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
-        return m_pid > 0 && Reply() == "ready";
-    }
-    // The reply to a command; empty when none came.
-    std::string Command(const std::string& line)
-    {
-        Write(line + "\n");
-        return Reply();
-    }
-    DWORD State(const char* segment) { return static_cast<DWORD>(std::stoul("0" + Command(std::string("state ") + segment))); }
-    // Exit code once it has closed its workstation; -1 when it did not end.
-    int Quit()
-    {
-        Write("quit\n");
-        ::close(m_in);
-        m_in = -1;
-        int status = 0;
-        const bool ended = PumpUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, 30000);
-        m_pid = -1;
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~ServingStation()
-    {
-        if (m_in >= 0)
-            ::close(m_in);
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0)
-            ::close(m_out);
-    }
-
-private:
-    void Write(const std::string& text)
-    {
-        if (m_in >= 0 && ::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            ADD_FAILURE() << "the serving station does not take commands";
-    }
-    std::string Reply()
-    {
-        std::string line;
-        PumpUntil(
-            [&] {
-                char buffer[512];
-                for (ssize_t n; (n = ::read(m_out, buffer, sizeof buffer)) > 0;)
-                    m_buffer.append(buffer, static_cast<size_t>(n));
-                for (size_t eol; (eol = m_buffer.find('\n')) != std::string::npos;) {
-                    const std::string got = m_buffer.substr(0, eol);
-                    m_buffer.erase(0, eol + 1);
-                    if (got.rfind(kReply, 0) == 0) {
-                        line = got.substr(std::string(kReply).size());
-                        return true;
-                    }
-                }
-                return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
-            },
-            20000);
-        return line;
-    }
-
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    std::string m_buffer;
-};
 
 class TwoStations : public WorkstationTest {
 protected:
@@ -317,7 +216,7 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
     SetInstanceLockFolder(inst.Root() + "/lock");
     WriteStationA(a);
     ServingStation served;
-    ASSERT_TRUE(served.Start(a.Root()));
+    ASSERT_TRUE(served.Start(a.Root(), "TwoStations.ServingStation"));
     EXPECT_EQ(served.State(kZone1), 2u);
 
     // B in mode "ME" mirrors A's zones with their current states.
