@@ -177,15 +177,16 @@ int CMainFrame::OnCreate()
     SetWindowPos(HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
     m_bPositionLock = true;
 
-    static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PORTS, ID_INDICATOR_PORT1, ID_INDICATOR_PORT2,
-                                       ID_INDICATOR_PORT3};
+    static const UINT kIndicators[] = {ID_SEPARATOR,       ID_INDICATOR_PORTS, ID_INDICATOR_PORT1,
+                                       ID_INDICATOR_PORT2, ID_INDICATOR_PORT3, ID_INDICATOR_CONTROL};
     if (!m_wndToolBar.CreateEx(GetMainWindow()) || !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return -1;
-    if (!m_wndStatusBar.Create(GetMainWindow()) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
+    if (!m_wndStatusBar.Create(GetMainWindow()) || !m_wndStatusBar.SetIndicators(kIndicators, 6))
         return -1;
     m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_PORTS, SBPS_NORMAL, 140);
     for (int i = 2; i < 5; ++i)
         m_wndStatusBar.SetPaneInfo(i, kIndicators[i], SBPS_NORMAL, 80);
+    m_wndStatusBar.SetPaneInfo(5, ID_INDICATOR_CONTROL, SBPS_NORMAL, 220);
     ResetStatusText();
     m_wndToolBar.ShowWindow(SW_HIDE);
 

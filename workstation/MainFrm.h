@@ -142,10 +142,17 @@ public:
     // The station messages and the handover; null before the links exist and after they are gone.
     SCStationMessages* GetStationMessages() const;
     SCHandover* GetHandover() const;
+    WSStationParts* GetStationParts() const { return m_pStation.get(); }
     // The segment-state path calls these: a segment's state changed (reported to its subscribers),
     // the operator switches a remote segment ("On"/"Off", asked of the station serving it).
     void ForwardSegmentStateChange(const std::string& name);
     void ForwardSegmentStateSet(const std::string& name, const char* onOff);
+    // That accepted connection (null: any) is attached and subscribed to the segment (case ignored).
+    bool IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const;
+    // A remote segment whose station's outgoing connection exists and is not connected.
+    bool IsRemoteSegmentOffline(const std::string& name);
+    // Asks the operator whether the station may take control (modeless, 30 s until it may).
+    bool AskForControl(const SCNetIdentity& station);
 
     // Disarmed segments, device arrival and the device dialogs (MainFrmSettings.cpp,
     // MainFrmDialogs.cpp).
@@ -185,8 +192,6 @@ private:
     void CreateStationLinks();
     void StartStationLinks();
     void DestroyStationLinks();
-    // 0x2402: the segments of the channel are reported to their subscribers.
-    void ForwardChanelState(LPARAM chanel);
     // Timer 6: this station claims control.
     void OnHandoverTimeout();
     void SubscribeChanels();
