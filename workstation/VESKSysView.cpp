@@ -162,8 +162,18 @@ void CVESKSysView::LoadBackground()
         m_Background.DeleteObject();
     RECT rc;
     GetClientRect(&rc);
-    m_ScrollRect.m_HLine.SetContentExtent(m_Background.GetWidth());
-    m_ScrollRect.m_VLine.SetContentExtent(m_Background.GetHeight());
+    LONG contentW = m_Background.GetWidth();
+    LONG contentH = m_Background.GetHeight();
+    if (!loaded && m_pScheme) {
+        // Without a background the scroll area still reaches every segment.
+        for (DWORD i = 0; i < m_pScheme->GetObjectCount(); ++i) {
+            const RECT r = GetObjectPictureRect(static_cast<int>(i));
+            contentW = std::max(contentW, r.right + 10);
+            contentH = std::max(contentH, r.bottom + 10);
+        }
+    }
+    m_ScrollRect.m_HLine.SetContentExtent(contentW);
+    m_ScrollRect.m_VLine.SetContentExtent(contentH);
     m_ScrollRect.SetViewSize(RectWidth(rc), RectHeight(rc));
     m_ScrollRect.UpdateLayout();
     // Without a background the segments are still drawn, on white.
