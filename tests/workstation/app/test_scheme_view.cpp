@@ -254,6 +254,10 @@ TEST_F(SchemeViewTest, ScreenshotOfTheWorkstationWithAnAlarmAndADisarmedZone)
 {
     Start();
     AlarmAndDisarm();
-    SaveShot(frame->GetWidget(), "scheme_view.png");
+    WaitHighlightEnd();
+    At(kNorth1);
+    SaveShot(frame->GetWidget(), "scheme_view_alarm.png");
+    At(kEast);
+    SaveShot(frame->GetWidget(), "scheme_view_disarmed.png");
     Stop();
 }
