@@ -208,24 +208,25 @@ POINT CVESKSysView::ClientToPicture(POINT client) const
 
 void CVESKSysView::Compose(const RECT& area)
 {
-    QImage& work = m_Work[0].GetImage();
+    ComposeArea(m_Work[0].GetImage(), m_Background.GetImage(), m_pScheme, GetScrollX(), GetScrollY(), area);
+}
+
+void CVESKSysView::ComposeArea(QImage& work, const QImage& bg, PCSchemeBase* scheme, int scrollX, int scrollY, const RECT& area)
+{
     const QRect r = QRect(area.left, area.top, RectWidth(area), RectHeight(area)).intersected(work.rect());
     if (r.isEmpty())
         return;
-    const int h = GetScrollX() + r.x();
-    const int v = GetScrollY() + r.y();
+    const int h = scrollX + r.x();
+    const int v = scrollY + r.y();
     const bool whole = r == work.rect();
     QImage part = whole ? QImage() : QImage(r.size(), work.format());
     QImage& target = whole ? work : part;
-    if (m_Background.GetWidth() < work.width() || m_Background.GetHeight() < work.height()) {
-        const QImage& bg = m_Background.GetImage();
+    if (bg.width() < work.width() || bg.height() < work.height())
         target.fill(bg.isNull() ? QColor(Qt::white) : bg.pixelColor(bg.width() - 1, bg.height() - 1));
-    }
     LCGDIDC dc(target);
-    if (!m_Background.IsNull())
-        dc.BitBlt(0, 0, std::min(target.width(), m_Background.GetWidth() - h),
-                  std::min(target.height(), m_Background.GetHeight() - v), m_Background.GetImage(), h, v);
-    if (m_pScheme) {
+    if (!bg.isNull())
+        dc.BitBlt(0, 0, std::min(target.width(), bg.width() - h), std::min(target.height(), bg.height() - v), bg, h, v);
+    if (scheme) {
         LCGDIPaintCallbacks callbacks;
         callbacks.style = [](LCGDIStyleInfo& info) {
             const DWORD counter = info.pObject->m_dwHighlightCount;
@@ -250,7 +251,7 @@ void CVESKSysView::Compose(const RECT& area)
             p.drawEllipse(QPoint(cx, cy), static_cast<int>(radius), static_cast<int>(radius));
             p.restore();
         };
-        m_pScheme->Draw(dc, nullptr, h, v, &callbacks);
+        scheme->Draw(dc, nullptr, h, v, &callbacks);
     }
     if (!whole) {
         QPainter p(&work);

@@ -53,6 +53,10 @@ public:
     // empty for an object without lines.
     RECT GetObjectPictureRect(int index) const;
 
+    // Recomposes an area of a working bitmap: the background from the scroll position (its
+    // bottom-right colour, or white, where it does not reach) and the scheme over it.
+    static void ComposeArea(QImage& work, const QImage& background, PCSchemeBase* scheme, int scrollX, int scrollY,
+                            const RECT& area);
     // Picture point of a client point.
     POINT ClientToPicture(POINT client) const;
     int GetScrollX() const { return m_ScrollRect.m_HLine.GetPos(); }
