@@ -118,6 +118,8 @@ CMainFrame::CMainFrame()
         if (m_DeviceDlgs[i] && m_DeviceDlgs[i]->IsBusDialog())
             m_DeviceDlgs[i]->SetBus(&m_Bus);
     }
+    if (const WSAdjustDlgFactory& adjust = WSGetAdjustDlgFactory())
+        m_pAdjustDlg = adjust(*this);
 
     // The remote stations' devices use the bus's type list.
     const std::string typeList = DataPath(folder, IDS_PATH_DEVICE_TYPES);
@@ -136,7 +138,8 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     m_pArrivalWatch.reset();
-    // Dialogs first (reverse order of the table), then what they used.
+    // Dialogs first (the adjustment, then the table in reverse order), then what they used.
+    m_pAdjustDlg.reset();
     for (size_t i = kDeviceDlgCount; i-- > 0;)
         m_DeviceDlgs[i].reset();
     DestroyStationLinks();
@@ -199,6 +202,8 @@ int CMainFrame::OnCreate()
     m_UserRec = LCHWNDMessage(GetSafeHwnd(), kMsgCurrentUser, 0);
     m_Modems.StartAll();
     StartArrivalWatch();
+    if (m_pAdjustDlg)
+        m_pAdjustDlg->CreateHidden(this);
     return 0;
 }
 
@@ -348,6 +353,10 @@ BOOL CMainFrame::DestroyWindow()
             dlg->AbortBusCommands();
             dlg->DestroyDialogWindow();
         }
+    if (m_pAdjustDlg) {
+        m_pAdjustDlg->AbortBusCommands();
+        m_pAdjustDlg->DestroyDialogWindow();
+    }
     // The archive dialogs let go of the archive (a running filter query ends) before it closes.
     PCArchReleaseArchive();
     if (m_pArchive)

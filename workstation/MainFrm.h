@@ -20,6 +20,7 @@
 #include "foundation/LCWorkstationSettings.h"
 #include "ui/CControlBar.h"
 #include "ui/CMDIFrameWnd.h"
+#include "workstation/WSAdjustDlg.h"
 #include "workstation/WSFrameParts.h"
 #include "workstation/alarms/PCAlarmMsgData.h"
 #include "workstation/archive/SCArch.h"
@@ -80,6 +81,8 @@ public:
     CToolBar& GetToolBar() { return m_wndToolBar; }
     LCWndTimer& GetTimer(int number) { return m_Timers[number - 1]; }
     WSDeviceDlg* GetDeviceDlg(size_t index) const { return m_DeviceDlgs[index].get(); }
+    // The automatic sensitivity adjustment (null when the program registered none).
+    WSAdjustDlg* GetAdjustDlg() const { return m_pAdjustDlg.get(); }
     bool IsClosePending() const { return m_bClosePending; }
     bool IsPositionLocked() const { return m_bPositionLock; }
 
@@ -224,6 +227,8 @@ private:
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
+    // 10: the automatic-adjustment dialog; its hidden window runs from the frame's start.
+    std::unique_ptr<WSAdjustDlg> m_pAdjustDlg;
     // Live segment states: the depth of the bus completion pass, the seams.
     int m_nBusPass = 0;
     StationSetSink m_StationSet;
