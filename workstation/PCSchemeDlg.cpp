@@ -409,6 +409,9 @@ void PCSchemeDlg::Step(int dx, int dy)
 
 void PCSchemeDlg::SaveScheme()
 {
+    CVESKSysApp* app = GetVESKSysApp();
+    if (!app || !app->CheckRight(kAdministration))
+        return;
     PCSchemeBase* scheme = Scheme();
     const bool saved = scheme && scheme->SaveSchemeTable();
     MessageBoxA(GetSafeHwnd(), saved ? "Схема сохранена." : "Ошибка при сохранении схемы.\nСхема не сохранена.",

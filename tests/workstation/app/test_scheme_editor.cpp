@@ -20,7 +20,8 @@ class SchemeEditorTest : public WorkstationTest {
 protected:
     void Start(bool administrator)
     {
-        app.SetRights([administrator](int right) { return right != 1 || administrator; });
+        admin = administrator;
+        app.SetRights([this](int right) { return right != 1 || admin; });
         ASSERT_TRUE(app.InitInstance());
         frame = app.Frame();
         frame->m_bAutoDelete = false;
@@ -51,6 +52,7 @@ protected:
     CMainFrame* frame = nullptr;
     CVESKSysView* view = nullptr;
     PCSchemeDlg* editor = nullptr;
+    bool admin = false;
 };
 
 }  // namespace
@@ -152,7 +154,15 @@ TEST_F(SchemeEditorTest, ListsAddsStepsCopiesAndSaves)
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text, "Ошибка при сохранении схемы.\nСхема не сохранена.");
     EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
+    boxes.Clear();
 
+    // Without the right (another operator logged in meanwhile) nothing is saved.
+    std::filesystem::remove_all(path);
+    admin = false;
+    Press(IDC_SCHEME_SAVE);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    for (const MessageBoxCall& box : boxes.Calls())
+        EXPECT_NE(box.caption, "Сохранение схемы") << box.text;
     ::SendMessage(editor->GetSafeHwnd(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(editor->IsEditing());
     Stop();
