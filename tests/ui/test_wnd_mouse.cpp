@@ -83,8 +83,9 @@ TEST(WndMouse, ButtonsMovesAndWheelsBecomeTheirMessages)
     for (size_t i = 0; i < std::size(kExpected); ++i) {
         const Msg& m = wnd.log[i];
         EXPECT_EQ(m.message, kExpected[i].message) << i;
-        if (m.message != WM_SETCURSOR)
+        if (m.message != WM_SETCURSOR) {
             EXPECT_EQ(m.wParam, kExpected[i].wParam) << i;
+        }
         EXPECT_EQ(GET_X_LPARAM(m.lParam), kExpected[i].x) << i;
         EXPECT_EQ(GET_Y_LPARAM(m.lParam), kExpected[i].y) << i;
     }
