@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMdiArea>
 #include <QWidget>
 
 #include <filesystem>
@@ -250,9 +251,49 @@ TEST_F(SchemeViewTest, WithoutTheSchemeFileTheProgramEndsAfterItsMessage)
     app.ExitInstance();
 }
 
+TEST_F(SchemeViewTest, AHighlightFlashesBlackAndItsRingShrinks)
+{
+    std::filesystem::remove(inst.Root() + "/Object/Schemes/Scheme1.bmp");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(kNorth2) == 2; }));
+    WaitHighlightEnd();
+    LCGDIObject* o = view->m_pScheme->GetObject(static_cast<DWORD>(Segment(kNorth2)));
+    const POINT p = At(kNorth2);
+    RECT b;
+    o->m_pBlock->GetBoundRect(b);
+    const RECT& pic = view->GetPictureRect();
+    const int cx = b.left + (b.right - b.left) / 2 + o->m_nX + pic.left - view->GetScrollX();
+    const int cy = b.top + (b.bottom - b.top) / 2 + o->m_nY + pic.top - view->GetScrollY();
+    // Counter 20 of 20: the ring at 200 px and the object in its colour; counter 1: black, ring at 10.
+    const struct {
+        DWORD counter;
+        int radius;
+        bool black;
+    } kSteps[] = {{20, 200, false}, {11, 110, true}, {1, 10, true}};
+    for (const auto& step : kSteps) {
+        o->m_dwHighlight = 20;
+        o->m_dwHighlightCount = step.counter;
+        view->m_bDirty = true;
+        const QImage shot = Grab();
+        const QColor ring = shot.pixelColor(cx, cy - step.radius);
+        EXPECT_TRUE(Near(ring, 108, 171, 255)) << "ring of counter " << step.counter;
+        EXPECT_TRUE(Near(shot.pixelColor(cx, cy - step.radius - 4), 255, 255, 255)) << step.counter;
+        if (step.black)
+            EXPECT_TRUE(Near(shot.pixelColor(p.x, p.y), 87, 87, 87)) << step.counter;
+        else
+            EXPECT_TRUE(Near(shot.pixelColor(p.x, p.y), 108, 171, 255)) << step.counter;
+    }
+    o->m_dwHighlight = o->m_dwHighlightCount = 0;
+    Stop();
+}
+
 TEST_F(SchemeViewTest, ScreenshotOfTheWorkstationWithAnAlarmAndADisarmedZone)
 {
     Start();
+    // The child frame beside the action bar's column and above the alarm strip.
+    const QWidget* area = frame->GetMDIClient();
+    EXPECT_EQ(view->GetParent()->GetWidget()->geometry(), QRect(332, 0, area->width() - 332, area->height() - 73));
+
     AlarmAndDisarm();
     WaitHighlightEnd();
     At(kNorth1);
