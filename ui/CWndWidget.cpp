@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QGroupBox>
@@ -65,6 +68,12 @@ int VirtualKey(const QKeyEvent* e)
         return (e->modifiers() & Qt::KeypadModifier) ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
         return VK_F1 + (k - Qt::Key_F1);
+    if (e->modifiers() & Qt::KeypadModifier) {
+        if (k == Qt::Key_Plus)
+            return VK_ADD;
+        if (k == Qt::Key_Minus)
+            return VK_SUBTRACT;
+    }
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: return VK_TAB;
@@ -90,18 +99,101 @@ int VirtualKey(const QKeyEvent* e)
 }
 }  // namespace
 
+namespace {
+// Outside a dispatched key or mouse message the application's modifiers count.
+int g_inInputMessage = 0;
+// The left and right Shift and Control keys held, as told by the platform's key codes (bits as
+// SetKeySideOverride); -1 in the override when no test sets it.
+int g_keySides = 0;
+int g_keySideOverride = -1;
+constexpr int kSideLCtrl = 1, kSideLShift = 2, kSideRCtrl = 4, kSideRShift = 8;
+
+// X11 key symbols of the four keys.
+int KeySide(const QKeyEvent* e)
+{
+    switch (e->nativeVirtualKey()) {
+    case 0xFFE1: return kSideLShift;
+    case 0xFFE2: return kSideRShift;
+    case 0xFFE3: return kSideLCtrl;
+    case 0xFFE4: return kSideRCtrl;
+    default: return 0;
+    }
+}
+
+void TrackKeySide(const QKeyEvent* e, bool down)
+{
+    if (const int side = KeySide(e))
+        g_keySides = down ? (g_keySides | side) : (g_keySides & ~side);
+}
+
+Qt::KeyboardModifiers CurrentModifiers()
+{
+    return g_inInputMessage > 0 ? g_keyModifiers : QGuiApplication::keyboardModifiers();
+}
+
+// A modifier's left or right key: the override, else the platform's key codes; a held modifier whose
+// side is unknown reads as its left key.
+bool SideDown(int side, Qt::KeyboardModifier modifier)
+{
+    if (g_keySideOverride >= 0)
+        return (g_keySideOverride & side) != 0;
+    if (!CurrentModifiers().testFlag(modifier))
+        return false;
+    const int both = modifier == Qt::ControlModifier ? (kSideLCtrl | kSideRCtrl) : (kSideLShift | kSideRShift);
+    if ((g_keySides & both) == 0)
+        return side == kSideLCtrl || side == kSideLShift;
+    return (g_keySides & side) != 0;
+}
+
+HWND g_capture = nullptr;
+}  // namespace
+
+void SetKeySideOverride(int sides)
+{
+    g_keySideOverride = sides;
+}
+
 SHORT GetKeyState(int vk)
 {
     bool down = false;
+    const Qt::KeyboardModifiers mods = CurrentModifiers();
     switch (vk) {
-    case VK_SHIFT: down = g_keyModifiers.testFlag(Qt::ShiftModifier); break;
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL: down = g_keyModifiers.testFlag(Qt::ControlModifier); break;
-    case VK_MENU: down = g_keyModifiers.testFlag(Qt::AltModifier); break;
+    case VK_SHIFT: down = g_keySideOverride >= 0 ? (g_keySideOverride & (kSideLShift | kSideRShift)) != 0 : mods.testFlag(Qt::ShiftModifier); break;
+    case VK_CONTROL: down = g_keySideOverride >= 0 ? (g_keySideOverride & (kSideLCtrl | kSideRCtrl)) != 0 : mods.testFlag(Qt::ControlModifier); break;
+    case VK_LCONTROL: down = SideDown(kSideLCtrl, Qt::ControlModifier); break;
+    case VK_RCONTROL: down = SideDown(kSideRCtrl, Qt::ControlModifier); break;
+    case VK_LSHIFT: down = SideDown(kSideLShift, Qt::ShiftModifier); break;
+    case VK_RSHIFT: down = SideDown(kSideRShift, Qt::ShiftModifier); break;
+    case VK_MENU: down = mods.testFlag(Qt::AltModifier); break;
+    case VK_LBUTTON: down = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); break;
+    case VK_RBUTTON: down = QGuiApplication::mouseButtons().testFlag(Qt::RightButton); break;
+    case VK_MBUTTON: down = QGuiApplication::mouseButtons().testFlag(Qt::MiddleButton); break;
     default: break;
     }
     return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+HWND SetCapture(HWND hWnd)
+{
+    const HWND previous = IsWindow(g_capture) ? g_capture : nullptr;
+    g_capture = hWnd;
+    if (previous && previous != hWnd)
+        ::SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return previous;
+}
+
+BOOL ReleaseCapture()
+{
+    const HWND previous = IsWindow(g_capture) ? g_capture : nullptr;
+    g_capture = nullptr;
+    if (previous)
+        ::SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    return IsWindow(g_capture) ? g_capture : nullptr;
 }
 
 class CWndWidgetFilter : public QObject {
@@ -552,10 +644,27 @@ bool CWndWidget::HandleEvent(QObject* obj, QEvent* event)
         const int vk = VirtualKey(ke);
         if (!vk)
             return false;
+        TrackKeySide(ke, true);
         const Qt::KeyboardModifiers saved = g_keyModifiers;
         g_keyModifiers = ke->modifiers();
+        ++g_inInputMessage;
         // A handler answering non-zero has taken the key.
         const LRESULT taken = ::SendMessage(m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+        --g_inInputMessage;
+        g_keyModifiers = saved;
+        return alive.isNull() || taken != 0;
+    }
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        TrackKeySide(ke, false);
+        const int vk = VirtualKey(ke);
+        if (!vk || ke->isAutoRepeat())
+            return false;
+        const Qt::KeyboardModifiers saved = g_keyModifiers;
+        g_keyModifiers = ke->modifiers();
+        ++g_inInputMessage;
+        const LRESULT taken = ::SendMessage(m_hWnd, WM_KEYUP, static_cast<WPARAM>(vk), 0);
+        --g_inInputMessage;
         g_keyModifiers = saved;
         return alive.isNull() || taken != 0;
     }
@@ -565,6 +674,115 @@ bool CWndWidget::HandleEvent(QObject* obj, QEvent* event)
         ::SendMessage(m_hWnd, WM_CLOSE, 0, 0);
         return true;
     default:
-        return false;
+        return m_mouseMessages && HandleMouseEvent(event) ? true : alive.isNull();
     }
+}
+
+void CWndWidget::EnableMouseMessages()
+{
+    m_mouseMessages = true;
+    if (m_widget)
+        m_widget->setMouseTracking(true);
+}
+
+void CWndWidget::SetCursor(UINT cursorId)
+{
+    m_cursor = cursorId;
+    if (!m_widget)
+        return;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursorId) {
+    case IDC_HAND: shape = Qt::PointingHandCursor; break;
+    case IDC_NO: shape = Qt::ForbiddenCursor; break;
+    case IDC_SIZEALL: shape = Qt::SizeAllCursor; break;
+    default: break;
+    }
+    m_widget->setCursor(shape);
+}
+
+namespace {
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    WPARAM keys = 0;
+    if (buttons & Qt::LeftButton)
+        keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        keys |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        keys |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    return keys;
+}
+}  // namespace
+
+bool CWndWidget::HandleMouseEvent(QEvent* event)
+{
+    const HWND h = m_hWnd;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    Qt::KeyboardModifiers mods;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint p = me->position().toPoint();
+        mods = me->modifiers();
+        wParam = MouseKeys(me->buttons(), mods);
+        lParam = MakeLParam(p.x(), p.y());
+        const bool press = event->type() != QEvent::MouseButtonRelease;
+        if (event->type() == QEvent::MouseMove)
+            message = WM_MOUSEMOVE;
+        else if (me->button() == Qt::LeftButton)
+            message = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        else if (me->button() == Qt::RightButton)
+            message = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        else if (me->button() == Qt::MiddleButton)
+            message = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        else
+            return false;
+        break;
+    }
+    case QEvent::Leave: {
+        // The cursor left: a move to where it is now, outside the client area.
+        const QPoint p = m_widget->mapFromGlobal(QCursor::pos());
+        const bool inside = m_widget->rect().contains(p);
+        message = WM_MOUSEMOVE;
+        mods = QGuiApplication::keyboardModifiers();
+        wParam = MouseKeys(QGuiApplication::mouseButtons(), mods);
+        lParam = inside ? MakeLParam(-1, -1) : MakeLParam(p.x(), p.y());
+        break;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(event);
+        const QPoint d = we->angleDelta();
+        const bool horizontal = d.x() != 0 && d.y() == 0;
+        const int delta = horizontal ? d.x() : d.y();
+        if (delta == 0)
+            return false;
+        mods = we->modifiers();
+        message = horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
+        const QPoint g = we->globalPosition().toPoint();
+        wParam = MAKEWPARAM(static_cast<WORD>(MouseKeys(we->buttons(), mods)), static_cast<WORD>(static_cast<SHORT>(delta)));
+        lParam = MakeLParam(g.x(), g.y());
+        break;
+    }
+    default: return false;
+    }
+    const QPointer<QWidget> alive(m_widget);
+    const Qt::KeyboardModifiers saved = g_keyModifiers;
+    g_keyModifiers = mods;
+    ++g_inInputMessage;
+    if (message == WM_MOUSEMOVE)
+        ::SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MakeLParam(HTCLIENT, static_cast<int>(message)));
+    if (IsWindow(h))
+        ::SendMessage(h, message, wParam, lParam);
+    --g_inInputMessage;
+    g_keyModifiers = saved;
+    return alive.isNull() || event->type() != QEvent::Leave;
 }

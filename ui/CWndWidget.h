@@ -79,6 +79,14 @@ public:
     // Test hook: make every window refuse layered attributes (a platform without translucency).
     static void SetLayeringAvailable(bool available);
 
+    // Mouse messages of the widget: moves (tracked without a button too), the left, right and middle
+    // button messages, WM_MOUSEWHEEL and WM_MOUSEHWHEEL, and WM_SETCURSOR before each move; leaving
+    // the widget arrives as a move to the cursor's position outside it.
+    void EnableMouseMessages();
+    // The cursor shown over the window: an IDC_ id (0 or an unknown id: the arrow).
+    void SetCursor(UINT cursorId);
+    UINT GetCursorId() const { return m_cursor; }
+
     // WM_CLOSE destroys the window; everything else is left to the derived handlers.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -92,6 +100,7 @@ protected:
 private:
     friend class CWndWidgetFilter;
     bool HandleEvent(QObject* obj, class QEvent* event);
+    bool HandleMouseEvent(class QEvent* event);
     void ReleaseWidget(bool deleteIt);
     static void DeleteWidgetLater(QWidget* w);
 
@@ -105,4 +114,6 @@ private:
     bool m_geometryKnown = false;
     RECT m_lastRect{0, 0, 0, 0};  // parent-client (child) or screen (top-level) coordinates
     UINT m_lastSizeType = SIZE_RESTORED;
+    bool m_mouseMessages = false;
+    UINT m_cursor = 0;
 };

@@ -33,6 +33,29 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_MOUSEHWHEEL = 0x020E;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_KEYUP = 0x0101;
+
+// Mouse-message key flags (wParam of the mouse messages).
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr int WHEEL_DELTA = 120;
+constexpr WORD HTCLIENT = 1;
+
+// Cursor ids of LoadCursor.
+constexpr UINT IDC_ARROW = 32512;
+constexpr UINT IDC_SIZEALL = 32646;
+constexpr UINT IDC_NO = 32648;
+constexpr UINT IDC_HAND = 32649;
 constexpr UINT WM_DROPFILES = 0x0233;
 
 // WM_ACTIVATE states.
@@ -135,12 +158,37 @@ constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_NUMPAD0 = 0x60;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_NUMPAD1 = 0x61;
+constexpr int VK_NUMPAD2 = 0x62;
+constexpr int VK_NUMPAD4 = 0x64;
+constexpr int VK_NUMPAD7 = 0x67;
+constexpr int VK_NUMPAD8 = 0x68;
+constexpr int VK_ADD = 0x6B;
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_F5 = 0x74;
+constexpr int VK_F6 = 0x75;
+constexpr int VK_F7 = 0x76;
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
+constexpr int VK_LSHIFT = 0xA0;
+constexpr int VK_RSHIFT = 0xA1;
 constexpr int VK_LCONTROL = 0xA2;
 constexpr int VK_RCONTROL = 0xA3;
 
 // The state of a key during the key message being handled: bit 15 set while it is down (Shift,
-// Control and Alt are known; other keys read as up).
+// Control and Alt are known, and their left and right keys where the platform tells them apart; the
+// mouse buttons are read from the application; other keys read as up).
 SHORT GetKeyState(int vk);
+// Test hook: the left and right Shift and Control keys read as down (bits: 1 left Ctrl, 2 left Shift,
+// 4 right Ctrl, 8 right Shift) until set to -1 again.
+void SetKeySideOverride(int sides);
+
+// Mouse capture (in place of SetCapture): one window at a time; the window that loses it gets
+// WM_CAPTURECHANGED with the new holder's handle (null on release) as lParam.
+HWND SetCapture(HWND hWnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
 
 struct WINDOWPOS {
     HWND hwnd;

@@ -397,7 +397,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
             m_Timers[i].Stop();
             OnHandoverTimeout();
             break;
-        case 7: m_Timers[i].Stop(); break;
+        case 7: StepHighlight(); break;
         case 4: m_Bus.SendOutChannels(); break;
         case 5: PerSecondWork(); break;
         default: break;
@@ -406,6 +406,25 @@ void CMainFrame::OnTimer(UINT_PTR id)
     if (m_pLinks)
         m_pLinks->OnTimer(id);
     m_Modems.OnTimer(id);
+}
+
+void CMainFrame::StepHighlight()
+{
+    CVESKSysView* view = GetActiveSysView();
+    PCSchemeBase* scheme = view ? view->GetOwnerScheme() : nullptr;
+    if (scheme && scheme->m_SchemeFrame.StepBlink()) {
+        if (!view->GetBackground().IsNull() || !view->GetComposed().IsNull())
+            view->m_bDirty = true;
+        view->Invalidate(FALSE);
+        view->UpdateWindow();
+        return;
+    }
+    GetTimer(7).Stop();
+    // Restoring the alarm list's appearance after a highlight is the alarm strip's.
+    if (view) {
+        view->m_bDirty = true;
+        view->Invalidate(FALSE);
+    }
 }
 
 void CMainFrame::PerSecondWork()

@@ -199,6 +199,8 @@ private:
     void BindRemoteSegments();
     void UnsubscribeAll();
     void PerSecondWork();
+    // Timer 7: one step of the scheme object highlight.
+    void StepHighlight();
     void OnDestroy();
     void PowerOffIfAsked();
     void RaiseInputEvent(LCPTPIPDevice* device, DWORD input, const char* word, bool highlight);

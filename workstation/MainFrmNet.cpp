@@ -2,6 +2,7 @@
 // when the window exists, their end before the window goes, the archive events they write, and the
 // messages they carry (segment mirroring and the control handover).
 #include "workstation/MainFrmNet.h"
+#include "workstation/VESKSysView.h"
 
 #include <ctime>
 
@@ -143,12 +144,17 @@ void CMainFrame::OnStationClientConnected(SCClient& client)
 {
     if (m_pStation)
         m_pStation->messages.SendHandshake(client);
+    // The cursor and the status text follow what the link changes about the segments.
+    if (CVESKSysView* view = GetActiveSysView())
+        view->RefreshHover();
 }
 
 void CMainFrame::OnStationClientLost(SCClient& client)
 {
     if (m_pStation)
         m_pStation->messages.OnClientLost(client);
+    if (CVESKSysView* view = GetActiveSysView())
+        view->RefreshHover();
 }
 
 void CMainFrame::OnStationClientPacket(SCClient& client, const LCASTR& strings)

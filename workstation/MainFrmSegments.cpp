@@ -71,7 +71,6 @@ LRESULT CMainFrame::OnSegmentStateChanged(WPARAM code, LPARAM lParam)
     if (!chanel)
         return 0;
     LCPTPIPSegments& segments = m_Bus.GetSegments();
-    bool penChanged = false;
     for (DWORD i = 0; i < segments.GetCount(); ++i) {
         const LCPTPIPSegment* seg = segments.GetSegment(i);
         if (!seg || seg->GetChanel() != chanel)
@@ -92,11 +91,11 @@ LRESULT CMainFrame::OnSegmentStateChanged(WPARAM code, LPARAM lParam)
             AddAlarm(rec);
         if (static_cast<int>(i) == m_nSelectedSegment)
             SelectSegment(m_nSelectedSegment, true);
-        penChanged = rec.SelectSchemePen() || penChanged;
+        // Only the changed object's rectangle is recomposed and repainted.
+        if (rec.SelectSchemePen())
+            if (CVESKSysView* view = GetActiveSysView())
+                view->InvalidateSchemeObject(rec.m_nSchemeObject);
     }
-    if (penChanged)
-        if (CVESKSysView* view = GetActiveSysView())
-            view->Invalidate(FALSE);
     return 0;
 }
 
@@ -320,8 +319,12 @@ void CMainFrame::ShowSchemeObject(const PCAlarmMsgData& rec, int mode)
     LCGDIObject* object = scheme->GetObject(static_cast<DWORD>(rec.m_nSchemeObject));
     if (!object || !object->m_pBlock || object->m_pBlock->GetCount() == 0)
         return;
-    // Scrolling to the object (centred or just into sight) and the dimming of the alarm list over
-    // it are the scheme view's and the alarm list's.
+    const RECT bound = view->GetObjectPictureRect(rec.m_nSchemeObject);
+    if (mode == 1)
+        view->CenterRectVisible(bound);
+    else
+        view->EnsureRectVisible(bound, static_cast<int>(object->m_pPen ? object->m_pPen->m_dwWidth / 2 : 0) + 10);
+    // The dimming of the alarm list over the object is the alarm list's.
     object->m_dwHighlight = 20;
     object->m_dwHighlightCount = 20;
     if (!GetTimer(7).IsRunning())

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include "platform/SingleInstance.h"
 #include "resources/VeskResources.h"
 #include "tests/sim/SimConverter.h"
+#include "tests/sim/SimPollReports.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
@@ -40,6 +43,7 @@ constexpr int kDevices = 32;
 
 CMainFrame* g_frame = nullptr;
 std::vector<LCPTPIPDevice*> g_devices;
+std::vector<sim::Device*> g_simDevices;  // in the order of g_devices
 
 void Write(const std::string& path, const std::string& bytes)
 {
@@ -139,6 +143,39 @@ void BM_PollReplyWithOneChange(benchmark::State& state)
 }
 BENCHMARK(BM_PollReplyWithOneChange);
 
+bool PumpUntil(const std::function<bool()>& done);
+
+// From the simulated device's reply that puts one zone into alarm (or back) to the view's repainted
+// pixels: the next poll of the port, its decoding, the zone's rectangle recomposed and painted.
+void BM_PollReplyToRepaintedPixels(benchmark::State& state)
+{
+    CVESKSysView* view = g_frame->GetActiveSysView();
+    if (!view || !view->m_pScheme || g_simDevices.empty()) {
+        state.SkipWithError("no view");
+        return;
+    }
+    // The first device's zone 1 (segment 1): the middle of its line in the working bitmap.
+    const LCGDIObject* zone = view->m_pScheme->GetObject(1);
+    const RECT* line = zone->m_pBlock->GetVector(0)->GetRect();
+    const QPoint at((line->left + line->right) / 2 - view->GetScrollX(), (line->top + line->bottom) / 2 - view->GetScrollY());
+    QImage& composed = view->GetComposed().GetImage();
+    const std::string type = "Тесморин-М QX21";
+    const uint32_t serial = g_devices[0]->GetSerial();
+    int alarmInput = 0;
+    int64_t repainted = 0;
+    for (auto _ : state) {
+        const QRgb before = composed.pixel(at);
+        sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, alarmInput));
+        PumpUntil([&] { return composed.pixel(at) != before; });
+        repainted += composed.pixel(at) != before ? 1 : 0;
+        alarmInput = alarmInput == 0 ? -1 : 0;
+        g_frame->GetAlarmSeam().clear();
+    }
+    state.counters["repainted"] = static_cast<double>(repainted) / static_cast<double>(state.iterations());
+    sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, -1));
+}
+BENCHMARK(BM_PollReplyToRepaintedPixels)->Unit(benchmark::kMillisecond);
+
 bool PumpUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -182,7 +219,8 @@ int main(int argc, char** argv)
             // Converters plugged after the load, so that the simulated addresses are the loaded ones.
             for (LCPTPIPDevice* d : g_devices) {
                 const std::string serial = StrFormat("%04u", static_cast<unsigned>(d->GetPort()));
-                hub.Find(std::wstring(serial.begin(), serial.end()))->AddDevice(d->GetAddress(), d->GetSerial(), 38400, sim::Sum::Crc);
+                g_simDevices.push_back(&hub.Find(std::wstring(serial.begin(), serial.end()))
+                                            ->AddDevice(d->GetAddress(), d->GetSerial(), 38400, sim::Sum::Crc));
             }
             for (int p = 1; p <= kPorts; ++p) {
                 const std::string serial = StrFormat("%04d", p);
@@ -193,12 +231,19 @@ int main(int argc, char** argv)
             for (DWORD i = 0; i < segs.GetCount(); ++i)
                 names.m_Names.push_back(segs.GetSegment(i)->GetName());
             PCScheme scheme(names);
-            for (DWORD i = 0; i < scheme.GetObjectCount(); ++i)
+            for (DWORD i = 0; i < scheme.GetObjectCount(); ++i) {
                 if (!scheme.GetObject(i)->m_pPen)
                     scheme.GetObject(i)->m_pPen = scheme.GetGroupPen(0, PCSCHEME_GROUP_IN);
+                // A line per segment in a grid, so that the view has something to repaint.
+                const LONG x = 20 + static_cast<LONG>(i % 12) * 36, y = 20 + static_cast<LONG>(i / 12) * 24;
+                scheme.AppendLine(i, x, y, x + 24, y);
+            }
             CVESKSysView* view = g_frame->GetActiveSysView();
-            if (view)
+            if (view) {
                 view->m_pScheme = &scheme;
+                view->m_bDirty = true;
+                view->Invalidate(FALSE);
+            }
             const bool linked = PumpUntil([] {
                 for (LCPTPIPDevice* d : g_devices)
                     if (d->GetChanel(0, 0)->m_dwState != 1)

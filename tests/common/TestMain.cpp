@@ -6,6 +6,15 @@
 
 #include "platform/MessageBox.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread checks: its painting pool synchronises through futexes they cannot
+// see, so only what our own code does is checked (TSAN_OPTIONS may still add to this).
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
