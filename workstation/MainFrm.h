@@ -172,6 +172,7 @@ public:
     bool CheckRight(DWORD right) override;
     const QFont* GetDialogFont() override;
     int64_t Now() override;
+    bool IsSchemeViewPanningOrZooming() override;
 
 private:
     void QueueArchiveMsg(SCArchMsgData& msg);

@@ -5,6 +5,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
+#include "workstation/VESKSysView.h"
 
 std::vector<DWORD> CMainFrame::FindChannelSegments(const LCPTPIPDevice* device, LONG kind, LONG index)
 {
@@ -72,6 +73,12 @@ const QFont* CMainFrame::GetDialogFont()
 int64_t CMainFrame::Now()
 {
     return static_cast<int64_t>(time(nullptr));
+}
+
+bool CMainFrame::IsSchemeViewPanningOrZooming()
+{
+    const CVESKSysView* view = GetActiveSysView();
+    return view && view->IsPanningOrZooming();
 }
 
 bool CMainFrame::OpenDevicePanelFor(const SCDevSegmentRecord& record, CWndWidget* parent, int x, int y, int cx, int cy)

@@ -82,7 +82,7 @@ UINT CVESKSysView::OperabilityCursor(int object)
         return IDC_NO;
     PCAlarmMsgData rec;
     frame->FillSegmentMsgData(object, rec);
-    if (rec.m_nState < 0 || !frame->IsManualControlAllowed(rec))
+    if (rec.m_nState < 0 || !frame->IsManualControlAllowed(rec) || frame->IsRemoteSegmentOffline(rec.m_strSource))
         return IDC_NO;
     if (rec.m_nChanelKind == static_cast<LONG>(LCPTPIPDevice::KindOutput) && rec.m_nState == 0)
         return IDC_NO;
