@@ -387,7 +387,10 @@ void CMainFrame::OnTimer(UINT_PTR id)
             m_Timers[i].Stop();
             OnHandoverTimeout();
             break;
-        case 7: m_Timers[i].Stop(); break;
+        case 7:
+            m_Timers[i].Stop();
+            OnHighlightEnded();
+            break;
         case 4: m_Bus.SendOutChannels(); break;
         case 5: PerSecondWork(); break;
         default: break;

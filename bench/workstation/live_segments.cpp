@@ -128,8 +128,6 @@ void BM_PollReplyWithOneChange(benchmark::State& state)
             i = 0;
             code ^= 1;
         }
-        if (g_frame->GetAlarmSeam().size() > 4096)
-            g_frame->GetAlarmSeam().clear();
     }
     // Back to normal for the next run.
     for (auto& p : polls) {
