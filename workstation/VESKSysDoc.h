@@ -4,12 +4,16 @@
 // and, once placed between the panels, stays where it was put.
 #pragma once
 
+#include <QPointer>
+#include <memory>
+
 #include "ui/CDocument.h"
 #include "workstation/panels/PCActionBarDlg.h"
 #include "workstation/panels/PCAlarmMsgDlg.h"
 #include "workstation/panels/PCCurrentDateTimeDlg.h"
 
 class PCPanelHost;
+class QObject;
 class QWidget;
 
 // The height of the alarm strip and the clock, the width of the action bar.
@@ -29,8 +33,11 @@ public:
 
     // Creates the clock, the alarm strip and the action bar as children of the frame's client area
     // and places them: the clock at the bottom right, the strip beside it along the bottom, the bar
-    // down the left side. False when a panel could not be made.
+    // down the left side. They keep those places when the client area changes its size (the window
+    // manager sizes the frame after it was made), and so does a locked child frame of the document
+    // between them. False when a panel could not be made.
     bool CreateSidePanels(QWidget* mdiClient, PCPanelHost* host);
+    void PlaceSidePanels();
     // Destroys the panel windows (the view does, before the document goes).
     void DestroySidePanels();
 
@@ -40,6 +47,8 @@ public:
 
 private:
     CWndWidget m_ClientWnd;  // the client area as the panels' parent, unless it has a window object
+    QPointer<QWidget> m_pClient;
+    std::unique_ptr<QObject> m_pClientWatch;
 
 public:
     bool m_bOpened = false;
@@ -54,6 +63,8 @@ class CChildFrame : public CMDIChildWnd {
 public:
     // From now on moves and size changes are refused (order and showing still take effect).
     void LockPosition();
+    // The program's own placing of a locked frame (the client area changed its size).
+    void PlaceLocked(int x, int y, int cx, int cy);
     bool IsPositionLocked() const { return m_bPositionLock; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -38,8 +38,8 @@ DlgTemplate AlarmMsg()
     t.cy = 31;
     t.style = kPanel;
     t.items = {
-        {DlgCtl::Static, IDC_ALARM_TEXT, "", 4, 3, 552, 25},
-        {DlgCtl::PushButton, IDC_ALARM_ACCEPT, "Принять сообщение", 560, 5, 108, 21, WS_DISABLED},
+        {DlgCtl::Static, IDC_ALARM_TEXT, "", 4, 3, 516, 25},
+        {DlgCtl::PushButton, IDC_ALARM_ACCEPT, "Принять сообщение", 524, 5, 144, 21, WS_DISABLED},
     };
     return t;
 }

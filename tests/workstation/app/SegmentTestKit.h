@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QMdiArea>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "tests/workstation/app/AppTestKit.h"
+#include "workstation/VESKSysDoc.h"
 #include "workstation/VESKSysView.h"
 #include "workstation/scheme/PCScheme.h"
 
@@ -57,6 +60,31 @@ protected:
         view = frame->GetActiveSysView();
         ASSERT_NE(view, nullptr);
         view->m_pScheme = scheme.get();
+        // The view makes the side panels when it is created; where it has not, the test does.
+        doc = dynamic_cast<CVESKSysDoc*>(view->GetDocument());
+        ASSERT_NE(doc, nullptr);
+        if (!doc->m_AlarmMsgDlg.GetSafeHwnd())
+            ASSERT_TRUE(doc->CreateSidePanels(frame->GetMDIClient(), frame));
+    }
+    // The alarms the strip lists, oldest first.
+    std::vector<PCAlarmMsgData> Alarms()
+    {
+        std::vector<PCAlarmMsgData> out;
+        if (PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr)
+            for (int i = 0; i < list->m_List.GetItemCount(); ++i)
+                out.push_back(*list->m_List.GetRecord(i));
+        return out;
+    }
+    // Empties the list as if every message had been accepted.
+    void ClearAlarms()
+    {
+        PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr;
+        if (!list)
+            return;
+        list->m_List.SelectAllItems(true);
+        list->m_nMode = PCALARM_MODE_STATE;  // accepted without the question
+        if (list->AcceptSelected())
+            doc->m_AlarmMsgDlg.UpdateSound();
     }
     void Stop()
     {
@@ -99,6 +127,7 @@ protected:
     TestApp app;
     CMainFrame* frame = nullptr;
     CVESKSysView* view = nullptr;
+    CVESKSysDoc* doc = nullptr;
     PCSchemeSegmentNames names;
     std::unique_ptr<PCScheme> scheme;
 };
