@@ -3,6 +3,7 @@
 // list above it, the legend and the clock.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QMdiArea>
 #include <QWidget>
 
@@ -86,6 +87,14 @@ TEST_F(SidePanels, AnAlarmStandsInTheStripWithTheListAboveIt)
     EXPECT_TRUE(PumpUntil([&] { return doc->m_CurrentDateTime.GetDlgItem(IDC_CLOCK_TIME)->GetWindowText() != "Время"; }));
     std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
     EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_alarm.png"));
+    // With the mouse away from the list and the strip, the list fades out after seven ticks and the
+    // legend below it shows; the message stays in the strip.
+    QCursor::setPos(frame->GetWidget()->mapToGlobal(QPoint(frame->GetWidget()->width() - 20, 60)));
+    for (int i = 0; i < 7; ++i)
+        SendMessage(strip.GetAlarmList()->GetSafeHwnd(), WM_TIMER, 1, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !strip.GetAlarmList()->IsWindowVisible(); }));
+    EXPECT_EQ(strip.GetMessageText(), std::string(kZone) + ": " + Alarms()[0].m_strMessage);
+    EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_alarm_legend.png"));
     Stop();
 }
 
