@@ -170,6 +170,19 @@ void PCAlarmListDlg::RestoreAppearance()
         CopyProfile(*this, PCGetDlgPreset(m_nProfile));
 }
 
+bool PCAlarmListDlg::DimOver(const RECT& screen)
+{
+    QWidget* w = GetWidget();
+    if (!w || !IsWindowVisible() || screen.left >= screen.right || screen.top >= screen.bottom)
+        return false;
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    if (screen.right < at.x() || screen.left > at.x() + w->width() || screen.bottom < at.y() ||
+        screen.top > at.y() + w->height())
+        return false;
+    FadeOutOpaque();
+    return true;
+}
+
 void PCAlarmListDlg::SetMode(int mode)
 {
     m_nMode = mode;

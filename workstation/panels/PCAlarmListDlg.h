@@ -31,6 +31,9 @@ public:
     void StartFadeOut() override;
     // Undoes the dimming of a scheme highlight.
     void RestoreAppearance();
+    // A scheme highlight under the list (screen rectangle; touching edges count): the list dims to
+    // its resting alpha and lets the mouse through until the highlight ends. True when it dimmed.
+    bool DimOver(const RECT& screen);
     void ShowItem(int index);
     // True when the selected items were removed (false: the operator said no).
     bool AcceptSelected();

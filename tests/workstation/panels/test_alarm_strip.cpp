@@ -277,6 +277,24 @@ TEST_F(AlarmStripTest, TheListHidesSevenTicksAfterTheMouseLeftAndHoverBringsItBa
     EXPECT_TRUE(ListShown());
 }
 
+TEST_F(AlarmStripTest, AHighlightUnderTheListDimsItUntilTheHighlightEnds)
+{
+    strip.AddAlarm(Alarm("Север: зона 1", "Тревога"));
+    const QPoint at = List().GetWidget()->mapToGlobal(QPoint(0, 0));
+    EXPECT_FALSE(List().DimOver(RECT{at.x() - 50, at.y() - 50, at.x() - 1, at.y() - 1}));
+    ASSERT_TRUE(List().DimOver(RECT{at.x() - 50, at.y() - 50, at.x(), at.y()}));  // touching
+    EXPECT_EQ(List().m_nMinAlpha, List().m_nRestAlpha);
+    EXPECT_TRUE(List().GetWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(ListShown());  // dimmed, not hidden
+    strip.ShowCurrentOnScheme(2);
+    EXPECT_EQ(strip.m_bHoverSuppressed, 1);
+    EXPECT_EQ(host.shown.back(), (std::pair<std::string, int>{"Север: зона 1", 2}));
+    strip.OnHighlightEnded();
+    EXPECT_EQ(strip.m_bHoverSuppressed, 0);
+    EXPECT_NE(List().m_nMinAlpha, List().m_nRestAlpha);
+    EXPECT_FALSE(List().GetWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST_F(AlarmStripTest, AcceptingNeedsRightEightAndTheListHoldsAHundred)
 {
     for (int i = 0; i < 101; ++i)
