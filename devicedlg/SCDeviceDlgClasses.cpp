@@ -1,7 +1,17 @@
 #include "devicedlg/SCDeviceDlgClasses.h"
 
 #include "devicedlg/SCDeviceDlg.h"
+#include "devicedlg/SCPTPIP_Ombrex_Dlg.h"
+#include "devicedlg/SCPTPIP_Tesmorin_M_QX41_Dlg.h"
 #include "devicedlg/SCTesmorinDlgFactory.h"
+
+namespace {
+template <class Dlg>
+SCDeviceDlgClass Row(const char* name)
+{
+    return {name, [] { return std::unique_ptr<SCDeviceDlg>(std::make_unique<Dlg>()); }};
+}
+}  // namespace
 
 const std::vector<SCDeviceDlgClass>& SCDeviceDlgClasses()
 {
@@ -9,6 +19,12 @@ const std::vector<SCDeviceDlgClass>& SCDeviceDlgClasses()
         std::vector<SCDeviceDlgClass> rows;
         for (const char* name : kSCTesmorinDlgClasses)
             rows.push_back({name, [name] { return SCCreateTesmorinDlg(name); }});
+        rows.push_back(Row<SCPTPIP_Ombrex2440_Dlg>("SCPTPIP_Ombrex2440_Dlg"));
+        rows.push_back(Row<SCPTPIP_Ombrex2480_Dlg>("SCPTPIP_Ombrex2480_Dlg"));
+        rows.push_back(Row<SCPTPIP_Ombrex5820_Dlg>("SCPTPIP_Ombrex5820_Dlg"));
+        rows.push_back(Row<SCPTPIP_Ombrex5840_Dlg>("SCPTPIP_Ombrex5840_Dlg"));
+        rows.push_back(Row<SCPTPIP_Tesmorin_M_QX41_Dlg>("SCPTPIP_Tesmorin_M_QX41_Dlg"));
+        rows.push_back(Row<SCPTPIP_Tesmorin_M_QX61_Dlg>("SCPTPIP_Tesmorin_M_QX61_Dlg"));
         return rows;
     }();
     return classes;

@@ -25,6 +25,16 @@ constexpr DWORD kQX23Serial = 0x00002323;
 #define SkipImagesUnderTsan() (void)0
 #endif
 
+// The device answers its state polls with these reply bytes (n from 3, the CRC payload) set.
+inline void SetPollBytes(sim::Device& d, std::initializer_list<std::pair<unsigned, BYTE>> bytes)
+{
+    d.Edit([&](sim::DeviceState& s) {
+        for (const auto& [n, value] : bytes)
+            if (n >= 3 && n - 3 < s.pollPayload.size())
+                s.pollPayload[n - 3] = value;
+    });
+}
+
 class TesmorinDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,8 +56,9 @@ protected:
         sim::InstallQX51(*qx51);
         qx23 = &c2.AddDevice(0x09, kQX23Serial, 19200, sim::Sum::Byte);
         sim::InstallQX51(*qx23);
-        c2.Plug();
         conv2 = &c2;
+        AddDevices();
+        c2.Plug();
 
         AddType("QX22.ini", "Тесморин-М QX22", 3);
         AddType("QX51.ini", "Тесморин-М QX51", 2);
@@ -56,13 +67,16 @@ protected:
         inst.AddDevice("Тесморин-М QX22", 2, "00220022", "07h", 38400);
         inst.AddDevice("Тесморин-М QX51", 2, "12345151", "08h", 19200);
         inst.AddDevice("Тесморин-М QX23", 2, "00002323", "09h", 19200);
-        inst.AddSegments({ptpiptest::SegmentLine("Склад: подогрев", "Тесморин-М QX21", "Вход", "Вход 1", "A1B40021"),
-                          ptpiptest::SegmentLine("Склад: подогрев 2", "Тесморин-М QX21", "Вход", "Вход 2", "A1B40021"),
-                          ptpiptest::SegmentLine("Склад: QX22", "Тесморин-М QX22", "Вход", "Вход 1", "00220022"),
-                          ptpiptest::SegmentLine("Склад: QX22 вход 3", "Тесморин-М QX22", "Вход", "Вход 3", "00220022"),
-                          ptpiptest::SegmentLine("Ворота: QX51", "Тесморин-М QX51", "Вход", "Вход 1", "12345151"),
-                          ptpiptest::SegmentLine("Ворота: QX51 вход 2", "Тесморин-М QX51", "Вход", "Вход 2", "12345151"),
-                          ptpiptest::SegmentLine("Ворота: QX23", "Тесморин-М QX23", "Вход", "Вход 1", "00002323")});
+        std::vector<std::string> segments = {
+            ptpiptest::SegmentLine("Склад: подогрев", "Тесморин-М QX21", "Вход", "Вход 1", "A1B40021"),
+            ptpiptest::SegmentLine("Склад: подогрев 2", "Тесморин-М QX21", "Вход", "Вход 2", "A1B40021"),
+            ptpiptest::SegmentLine("Склад: QX22", "Тесморин-М QX22", "Вход", "Вход 1", "00220022"),
+            ptpiptest::SegmentLine("Склад: QX22 вход 3", "Тесморин-М QX22", "Вход", "Вход 3", "00220022"),
+            ptpiptest::SegmentLine("Ворота: QX51", "Тесморин-М QX51", "Вход", "Вход 1", "12345151"),
+            ptpiptest::SegmentLine("Ворота: QX51 вход 2", "Тесморин-М QX51", "Вход", "Вход 2", "12345151"),
+            ptpiptest::SegmentLine("Ворота: QX23", "Тесморин-М QX23", "Вход", "Вход 1", "00002323")};
+        AddSegments(segments);
+        inst.AddSegments(segments);
         bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
         wnd.bus = &bus;
         ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
@@ -71,6 +85,10 @@ protected:
         UseManualTimerClock(true);
     }
     void TearDown() override { CloseAll(dlg, bus); }
+    // A suite's further devices behind the second converter (conv2), with their types and device
+    // files in the installation, and their segment lines, before the bus loads.
+    virtual void AddDevices() {}
+    virtual void AddSegments(std::vector<std::string>& /*lines*/) {}
 
     void AddType(const char* file, const char* name, int inputs)
     {

@@ -18,12 +18,7 @@ using QX21 = SCPTPIP_Tesmorin_M_QX21_Dlg;
 // The state poll reply's bytes 7..10 (CRC payload from byte 3).
 void SetPoll(sim::Device& d, BYTE r7, BYTE r8, BYTE r9, BYTE r10)
 {
-    d.Edit([&](sim::DeviceState& s) {
-        s.pollPayload[4] = r7;
-        s.pollPayload[5] = r8;
-        s.pollPayload[6] = r9;
-        s.pollPayload[7] = r10;
-    });
+    SetPollBytes(d, {{7, r7}, {8, r8}, {9, r9}, {10, r10}});
 }
 
 void SetParams(sim::Device& d)
