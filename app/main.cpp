@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WSAdjustDlgAdapter.h"
 #include "app/WSDeviceDlgTable.h"
 #include "platform/Cp1251.h"
 #include "resources/VeskResources.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     LoadVeskResources();
     // The frame's dialog table comes from the device dialog library.
     WSRegisterDeviceDialogs();
+    WSRegisterAdjustDlg();
     CVESKSysApp app;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

@@ -44,12 +44,14 @@ SCDevicePTPIPDlg::~SCDevicePTPIPDlg()
         Detach(*r);
 }
 
-void SCDevicePTPIPDlg::AddCommand(LCPTPIPCommand& command, UINT message, CommandHandler handler)
+void SCDevicePTPIPDlg::AddCommand(LCPTPIPCommand& command, UINT message, CommandHandler handler, bool listed)
 {
     LCHWNDMessage& record = m_Records.emplace_back(nullptr, message, 0);
-    m_Commands.AddElem(&command);
-    m_Subscriptions.AddElem(&record);
-    m_CommandRows.push_back(CommandRow{&command, &record, std::move(handler)});
+    if (listed) {
+        m_Commands.AddElem(&command);
+        m_Subscriptions.AddElem(&record);
+    }
+    m_CommandRows.push_back(CommandRow{&command, &record, std::move(handler), listed});
 }
 
 SCDevParamRow* SCDevicePTPIPDlg::FindParameter(UINT id) const
@@ -166,7 +168,7 @@ bool SCDevicePTPIPDlg::RefreshBound()
     const DWORD inputs = device->GetChanelCount(LCPTPIPDevice::KindInput);
     if (m_ChanelList.GetSafeHwnd()) {
         m_ChanelList.ResetContent();
-        for (DWORD i = 0; i < inputs; ++i)
+        for (DWORD i = 0, offered = OfferedInputs(inputs); i < offered && i < inputs; ++i)
             m_ChanelList.AddString(device->GetChanel(LCPTPIPDevice::KindInput, i)->GetName().c_str());
         m_ChanelList.SetCurSel(m_Record.index);
     }
@@ -215,6 +217,18 @@ void SCDevicePTPIPDlg::OnClose()
 {
     // A close that has to wait starts no further write.
     DropAllPending();
+    // Commands outside the idle test are stopped with the others; the close waits for them too.
+    bool waiting = false;
+    for (const CommandRow& row : m_CommandRows)
+        if (!row.listed && SCDevIsQueued(*row.command)) {
+            row.command->RequestAbort();
+            waiting = true;
+        }
+    if (waiting) {
+        IsIdle();
+        m_dwPending = PendingClose;
+        return;
+    }
     SCDeviceDlg::OnClose();
 }
 
@@ -233,6 +247,10 @@ bool SCDevicePTPIPDlg::SubscribeDeviceState()
     m_StateSubscription = LCHWNDMessage(m_hWnd, MsgStatePoll, 0);
     if (FindRecord(m_pStateCommand->GetSubscribers(), &m_StateSubscription) == 0xFFFFFFFF)
         m_pStateCommand->GetSubscribers().AddElem(&m_StateSubscription);
+    // The device's own poll command is bound to it for good; one queued or in flight is left
+    // alone, since binding rewrites the frames the port threads are sending.
+    if (SCDevIsQueued(*m_pStateCommand))
+        return true;
     device->AddCommand(m_pStateCommand);
     LCPTPIP* bus = device->GetBus();
     return bus && bus->QueueCommand(device->GetPort(), m_pStateCommand, PriorityPoll);

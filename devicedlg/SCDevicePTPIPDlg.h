@@ -67,8 +67,10 @@ public:
     // most dialogs) leaves the action fields alone.
     bool RunCommand(LCPTPIPCommand& command, LONG priority = PriorityCommand, bool quiet = false);
 
-    // Tables, filled by the constructor of a concrete dialog.
-    void AddCommand(LCPTPIPCommand& command, UINT message, CommandHandler handler);
+    // Tables, filled by the constructor of a concrete dialog. A command kept out of the command
+    // list (listed false) is never waited for by the idle test, so a refresh leaves it running;
+    // a close and the shutdown still stop it and wait for it.
+    void AddCommand(LCPTPIPCommand& command, UINT message, CommandHandler handler, bool listed = true);
     template <class T>
     SCDevParamRow& AddParameter(SCDevParT<T>& binding, SCDevWrite write = {})
     {
@@ -94,6 +96,8 @@ public:
 
     // The device number field (1080); "%08lX" unless the dialog shows it otherwise.
     virtual std::string FormatSerial(DWORD serial) const;
+    // How many of the device's inputs, from the first, the channel list offers: all by default.
+    virtual DWORD OfferedInputs(DWORD inputs) const { return inputs; }
 
     LCPTPIPCommands& GetCommands() { return m_Commands; }
     LCHWNDMessages& GetSubscriptions() { return m_Subscriptions; }
@@ -133,6 +137,7 @@ private:
         LCPTPIPCommand* command;
         LCHWNDMessage* record;
         CommandHandler handler;
+        bool listed;
     };
     const CommandRow* FindCommandRow(UINT message) const;
     void Detach(LCHWNDMessage& record);

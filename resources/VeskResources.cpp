@@ -44,6 +44,7 @@ const LCStringTableEntry kStrings[] = {
     {ID_INDICATOR_PORT1, "0/0"},
     {ID_INDICATOR_PORT2, "0/0"},
     {ID_INDICATOR_PORT3, "0/0"},
+    {ID_INDICATOR_CONTROL, "Управление не установлено"},
 };
 
 // The "Работа" popup of the document menu; the frame's own menu has only its last item.

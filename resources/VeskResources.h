@@ -41,6 +41,7 @@ constexpr UINT ID_VIEW_RAS_USERS = 305;
 // Status-bar panes.
 constexpr UINT ID_INDICATOR_PORT1 = 61100;
 constexpr UINT ID_INDICATOR_PORT2 = 61101;
+constexpr UINT ID_INDICATOR_CONTROL = 61102;  // the station in control
 constexpr UINT ID_INDICATOR_PORTS = 61104;
 constexpr UINT ID_INDICATOR_PORT3 = 61105;
 

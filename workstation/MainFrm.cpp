@@ -118,6 +118,8 @@ CMainFrame::CMainFrame()
         if (m_DeviceDlgs[i] && m_DeviceDlgs[i]->IsBusDialog())
             m_DeviceDlgs[i]->SetBus(&m_Bus);
     }
+    if (const WSAdjustDlgFactory& adjust = WSGetAdjustDlgFactory())
+        m_pAdjustDlg = adjust(*this);
 
     // The remote stations' devices use the bus's type list.
     const std::string typeList = DataPath(folder, IDS_PATH_DEVICE_TYPES);
@@ -136,7 +138,8 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     m_pArrivalWatch.reset();
-    // Dialogs first (reverse order of the table), then what they used.
+    // Dialogs first (the adjustment, then the table in reverse order), then what they used.
+    m_pAdjustDlg.reset();
     for (size_t i = kDeviceDlgCount; i-- > 0;)
         m_DeviceDlgs[i].reset();
     DestroyStationLinks();
@@ -174,15 +177,16 @@ int CMainFrame::OnCreate()
     SetWindowPos(HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
     m_bPositionLock = true;
 
-    static const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PORTS, ID_INDICATOR_PORT1, ID_INDICATOR_PORT2,
-                                       ID_INDICATOR_PORT3};
+    static const UINT kIndicators[] = {ID_SEPARATOR,       ID_INDICATOR_PORTS, ID_INDICATOR_PORT1,
+                                       ID_INDICATOR_PORT2, ID_INDICATOR_PORT3, ID_INDICATOR_CONTROL};
     if (!m_wndToolBar.CreateEx(GetMainWindow()) || !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return -1;
-    if (!m_wndStatusBar.Create(GetMainWindow()) || !m_wndStatusBar.SetIndicators(kIndicators, 5))
+    if (!m_wndStatusBar.Create(GetMainWindow()) || !m_wndStatusBar.SetIndicators(kIndicators, 6))
         return -1;
     m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_PORTS, SBPS_NORMAL, 140);
     for (int i = 2; i < 5; ++i)
         m_wndStatusBar.SetPaneInfo(i, kIndicators[i], SBPS_NORMAL, 80);
+    m_wndStatusBar.SetPaneInfo(5, ID_INDICATOR_CONTROL, SBPS_NORMAL, 220);
     ResetStatusText();
     m_wndToolBar.ShowWindow(SW_HIDE);
 
@@ -199,6 +203,8 @@ int CMainFrame::OnCreate()
     m_UserRec = LCHWNDMessage(GetSafeHwnd(), kMsgCurrentUser, 0);
     m_Modems.StartAll();
     StartArrivalWatch();
+    if (m_pAdjustDlg)
+        m_pAdjustDlg->CreateHidden(this);
     return 0;
 }
 
@@ -348,6 +354,10 @@ BOOL CMainFrame::DestroyWindow()
             dlg->AbortBusCommands();
             dlg->DestroyDialogWindow();
         }
+    if (m_pAdjustDlg) {
+        m_pAdjustDlg->AbortBusCommands();
+        m_pAdjustDlg->DestroyDialogWindow();
+    }
     // The archive dialogs let go of the archive (a running filter query ends) before it closes.
     PCArchReleaseArchive();
     if (m_pArchive)

@@ -20,6 +20,7 @@
 #include "foundation/LCWorkstationSettings.h"
 #include "ui/CControlBar.h"
 #include "ui/CMDIFrameWnd.h"
+#include "workstation/WSAdjustDlg.h"
 #include "workstation/WSFrameParts.h"
 #include "workstation/alarms/PCAlarmMsgData.h"
 #include "workstation/archive/SCArch.h"
@@ -83,6 +84,8 @@ public:
     CToolBar& GetToolBar() { return m_wndToolBar; }
     LCWndTimer& GetTimer(int number) { return m_Timers[number - 1]; }
     WSDeviceDlg* GetDeviceDlg(size_t index) const { return m_DeviceDlgs[index].get(); }
+    // The automatic sensitivity adjustment (null when the program registered none).
+    WSAdjustDlg* GetAdjustDlg() const { return m_pAdjustDlg.get(); }
     bool IsClosePending() const { return m_bClosePending; }
     bool IsPositionLocked() const { return m_bPositionLock; }
 
@@ -148,10 +151,17 @@ public:
     // The station messages and the handover; null before the links exist and after they are gone.
     SCStationMessages* GetStationMessages() const;
     SCHandover* GetHandover() const;
+    WSStationParts* GetStationParts() const { return m_pStation.get(); }
     // The segment-state path calls these: a segment's state changed (reported to its subscribers),
     // the operator switches a remote segment ("On"/"Off", asked of the station serving it).
     void ForwardSegmentStateChange(const std::string& name);
     void ForwardSegmentStateSet(const std::string& name, const char* onOff);
+    // That accepted connection (null: any) is attached and subscribed to the segment (case ignored).
+    bool IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const;
+    // A remote segment whose station's outgoing connection exists and is not connected.
+    bool IsRemoteSegmentOffline(const std::string& name);
+    // Asks the operator whether the station may take control (modeless, 30 s until it may).
+    bool AskForControl(const SCNetIdentity& station);
 
     // Disarmed segments, device arrival and the device dialogs (MainFrmSettings.cpp,
     // MainFrmDialogs.cpp).
@@ -191,8 +201,6 @@ private:
     void CreateStationLinks();
     void StartStationLinks();
     void DestroyStationLinks();
-    // 0x2402: the segments of the channel are reported to their subscribers.
-    void ForwardChanelState(LPARAM chanel);
     // Timer 6: this station claims control.
     void OnHandoverTimeout();
     void SubscribeChanels();
@@ -233,6 +241,8 @@ private:
     LCWorkstationSettings m_Settings;
     // 9, 14: the device dialogs, one place per class (empty until its dialog exists).
     std::array<std::unique_ptr<WSDeviceDlg>, kDeviceDlgCount> m_DeviceDlgs;
+    // 10: the automatic-adjustment dialog; its hidden window runs from the frame's start.
+    std::unique_ptr<WSAdjustDlg> m_pAdjustDlg;
     // Live segment states: the depth of the bus completion pass, the seams.
     int m_nBusPass = 0;
     StationSetSink m_StationSet;

@@ -99,5 +99,7 @@ bool CMainFrame::AbortDialogCommands()
     for (auto& dlg : m_DeviceDlgs)
         if (dlg && !dlg->AbortBusCommands())
             done = false;
+    if (m_pAdjustDlg && !m_pAdjustDlg->AbortBusCommands())
+        done = false;
     return done;
 }

@@ -9,6 +9,7 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCExceptions.h"
+#include "resources/VeskResources.h"
 #include "workstation/MainFrm.h"
 #include "workstation/network/SCStationLinks.h"
 
@@ -59,15 +60,31 @@ bool WSFrameSegmentSide::SetMirrorState(const std::string& name, DWORD state)
 
 void WSFrameSegmentSide::SwitchOwnSegment(const std::string& name, bool on)
 {
-    // The operator's switch of a segment (SetChannelOnOff) belongs to the segment-state path; until
-    // it is here, a remote switching request is archived and goes no further.
-    (void)name;
-    (void)on;
+    // As the operator's switch in mode "C": an input is armed or disarmed, an output switched when
+    // its manual control is allowed.
+    const int index = m_Frame.GetSegments()->FindSegment(name.c_str());
+    if (index < 0)
+        return;
+    PCAlarmMsgData rec;
+    m_Frame.FillSegmentMsgData(index, rec);
+    m_Frame.SetChannelOnOff(rec, on ? "On" : "Off");
 }
 
 void WSFrameSegmentSide::LoadUncheckedSegments()
 {
     m_Frame.LoadUncheckedSegments();
+}
+
+void WSFrameSegmentSide::ShowMasterText(const std::string& text)
+{
+    CStatusBar& bar = m_Frame.GetStatusBar();
+    if (const int pane = bar.CommandToIndex(ID_INDICATOR_CONTROL); pane >= 0)
+        bar.SetPaneText(pane, text.c_str());
+}
+
+void WSFrameSegmentSide::ShowNotice(const std::string& text)
+{
+    m_Notice.ShowNotice(text);
 }
 
 void WSFrameSegmentSide::StopHandoverTimeout()
@@ -95,6 +112,7 @@ void CMainFrame::StartStationLinks()
 {
     if (!m_pLinks)
         return;
+    m_pStation->notice.CreateHidden(this);
     int error = 0;
     if (!m_pLinks->Start(&error)) {
         // The station still runs and connects out; the operator sees why nobody can connect to it.
@@ -157,15 +175,24 @@ void CMainFrame::ForwardSegmentStateSet(const std::string& name, const char* onO
         m_pStation->messages.ForwardSegmentStateSet(name, onOff);
 }
 
-void CMainFrame::ForwardChanelState(LPARAM chanel)
+bool CMainFrame::IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const
 {
-    if (!m_pStation || !chanel)
-        return;
-    LCPTPIPSegments& segments = m_Bus.GetSegments();
-    for (DWORD i = 0; i < segments.GetCount(); ++i)
-        if (const LCPTPIPSegment* seg = segments.GetSegment(i);
-            seg && reinterpret_cast<LPARAM>(seg->GetChanel()) == chanel)
-            m_pStation->messages.ForwardSegmentStateChange(seg->GetName());
+    return m_pStation && m_pStation->messages.IsSegmentSubscribed(name, client);
+}
+
+bool CMainFrame::IsRemoteSegmentOffline(const std::string& name)
+{
+    LCPTPIPSegment* seg = SegmentNamed(m_Bus.GetSegments(), name);
+    if (!seg || !m_pLinks || seg->GetSerial() != 0 || seg->GetRemoteStation().empty())
+        return false;
+    SCClients& clients = m_pLinks->GetClients();
+    const int at = clients.FindByHost(seg->GetRemoteStation());
+    return at >= 0 && !clients.GetAt(static_cast<DWORD>(at))->m_bConnected;
+}
+
+bool CMainFrame::AskForControl(const SCNetIdentity& station)
+{
+    return m_pStation && m_pStation->question.Ask(station, this);
 }
 
 void CMainFrame::OnHandoverTimeout()

@@ -290,8 +290,13 @@ void CVESKSysApp::ShowArchDlg()
         m_pArchDlg.reset();
 }
 
-// The adjustment dialog comes with its window.
-void CVESKSysApp::ShowAdjustDlg() {}
+// The frame's adjustment dialog exists with the frame's window; this only shows it.
+void CVESKSysApp::ShowAdjustDlg()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (frame && frame->GetAdjustDlg())
+        frame->GetAdjustDlg()->Show();
+}
 
 void CVESKSysApp::ShowLoginDlg()
 {

@@ -40,8 +40,21 @@ protected:
     void SetUp() override
     {
         App();
-        sim::Hub& hub = sim::Hub::Get();
-        hub.Reset();
+        sim::Hub::Get().Reset();
+        AddModules(sim::Hub::Get());
+        bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
+        wnd.bus = &bus;
+        ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
+        inst.LoadModel(bus);
+        host = std::make_unique<FakeHost>(bus);
+        UseManualTimerClock(true);
+    }
+    void TearDown() override { CloseAll(dlg, bus); }
+
+    // The simulated converters with their modules, and the installation's extra device types,
+    // devices and segments.
+    virtual void AddModules(sim::Hub& hub)
+    {
         sim::Converter& c1 = hub.AddConverter(1);
         qx21 = &c1.AddDevice(0x01, kQX21Serial, 38400, sim::Sum::Crc);
         sim::InstallQX21(*qx21);
@@ -77,14 +90,7 @@ protected:
             ptpiptest::SegmentLine("Ворота: QX23", "Тесморин-М QX23", "Вход", "Вход 1", "00002323")};
         AddSegments(segments);
         inst.AddSegments(segments);
-        bus.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
-        wnd.bus = &bus;
-        ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
-        inst.LoadModel(bus);
-        host = std::make_unique<FakeHost>(bus);
-        UseManualTimerClock(true);
     }
-    void TearDown() override { CloseAll(dlg, bus); }
     // A suite's further devices behind the second converter (conv2), with their types and device
     // files in the installation, and their segment lines, before the bus loads.
     virtual void AddDevices() {}

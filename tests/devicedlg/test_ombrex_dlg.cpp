@@ -324,8 +324,11 @@ TEST(DeviceDlgClasses, EveryDetectorClassMakesTheDialogOfItsType)
         {"SCPTPIP_Ombrex2440_Dlg", "Омбрекс 24-40"},        {"SCPTPIP_Ombrex2480_Dlg", "Омбрекс 24-80"},
         {"SCPTPIP_Ombrex5820_Dlg", "Омбрекс 5.8-20"},       {"SCPTPIP_Ombrex5840_Dlg", "Омбрекс 5.8-40"},
         {"SCPTPIP_Tesmorin_M_QX41_Dlg", "Тесморин-М QX41"}, {"SCPTPIP_Tesmorin_M_QX61_Dlg", "Тесморин-М QX61"},
+        {"SCPTPIP_Zebin_MI_Dlg", "Зебин-МИ"},               {"SCPTPIP_Tolvek_40_Dlg", "Толвек-40"},
+        {"SCPTPIP_Sirvel_200_Dlg", "Сирвел-200"},           {"SCPTPIP_Sirvel_600_Dlg", "Сирвел-600"},
+        {"SCPTPIP_Kadmor_200_Dlg", "Кадмор-200"},           {"SCPTPIP_Kadmor_600_Dlg", "Кадмор-600"},
     };
-    const WORD templates[] = {710, 710, 710, 710, 711, 708};
+    const WORD templates[] = {710, 710, 710, 710, 711, 708, 704, 705, 706, 707, 706, 707};
     for (size_t i = 0; i < std::size(rows); ++i) {
         size_t found = 0;
         for (const SCDeviceDlgClass& c : SCDeviceDlgClasses()) {

@@ -6,8 +6,17 @@ namespace sim {
 
 namespace {
 
-uint8_t QX32Mode(DeviceState& s, uint8_t parameter, uint8_t value)
+// The status byte of channel c in the state answer (reply byte 3 + 2c): bits 4..6 the mode,
+// bit 7 the type.
+uint8_t& QX32Status(DeviceState& s, uint8_t chanel) { return s.pollPayload[2u * chanel]; }
+
+uint8_t QX32Take(DeviceState& s, uint8_t parameter, uint8_t value)
 {
+    if (parameter >= 0x08 && parameter < 0x0C) {
+        uint8_t& status = QX32Status(s, static_cast<uint8_t>(parameter - 0x08));
+        status = static_cast<uint8_t>((status & 0x7F) | (value ? 0x80 : 0));
+        return value;
+    }
     if (parameter > 3)
         return value;
     switch (value) {
@@ -15,8 +24,11 @@ uint8_t QX32Mode(DeviceState& s, uint8_t parameter, uint8_t value)
     case 1:
     case 3:
     case 5:
-    case 7:
+    case 7: {
+        uint8_t& status = QX32Status(s, parameter);
+        status = static_cast<uint8_t>((status & 0x8F) | value << 4);
         return value;
+    }
     default:
         return static_cast<uint8_t>(s.regs[parameter]);
     }
@@ -56,7 +68,7 @@ Handler QX32Handler(uint8_t code)
     case 0x82:
         return QX32Parameters().Read();
     case 0x83:
-        return QX32Parameters().Write(QX32Mode);
+        return QX32Parameters().Write(QX32Take);
     case 0x01:
         return QX21Handler(0x01);  // the shared channel test, counted in kRegTests
     default:

@@ -122,11 +122,8 @@ void SCHandover::OnFlood(const std::vector<std::string>& message, bool setMaster
     size_t end = countAt;
     if (!ParseReachedList(end, message))
         return;
-    // A message this station has already passed on changes nothing here.
-    const auto first = message.begin() + static_cast<long>(countAt + 1);
-    const auto last = message.begin() + static_cast<long>(end);
-    if (std::find(first, last, m_Net.own.m_strName) != last)
-        return;
+    // The sender lists every neighbour it sends to, this station among them: the flood ends where
+    // every neighbour is listed, so the message is recorded whether or not this station is.
     if (setMaster)
         ApplyMaster(SCNetIdentity(message[1].c_str(), message[2].c_str()));
     FloodStationCommand(message, countAt + 1);
@@ -134,14 +131,19 @@ void SCHandover::OnFlood(const std::vector<std::string>& message, bool setMaster
 
 void SCHandover::Refuse(const std::string& station)
 {
-    m_Refused[station] = m_Net.refusalHold;
+    m_Refused.SetValueAsU32(station.c_str(), m_Net.refusalHold);
 }
 
 void SCHandover::AgeRefused()
 {
-    for (auto it = m_Refused.begin(); it != m_Refused.end();)
-        if (it->second == 0)
-            it = m_Refused.erase(it);
-        else
-            --(it++)->second;
+    // Each entry once a pass: a removed one's successor takes its index.
+    for (DWORD i = 0; i < m_Refused.GetCount();) {
+        LCDBCell left = m_Refused[i];
+        if (const DWORD seconds = left.GetValueAsU32(); seconds > 0) {
+            left.SetValueAsU32(seconds - 1);
+            ++i;
+        } else {
+            m_Refused.DelValue(i);
+        }
+    }
 }

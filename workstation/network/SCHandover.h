@@ -3,11 +3,11 @@
 // "DenyMaster"), flooded with the list of the stations the message has reached.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/LCASTR.h"
+#include "foundation/LCDBTNamedValues.h"
 #include "platform/WinTypes.h"
 #include "workstation/network/SCNetIdentity.h"
 
@@ -50,11 +50,12 @@ public:
     void Refuse(const std::string& station);
     // Every second: remaining seconds down by one; an entry at 0 goes.
     void AgeRefused();
-    const std::map<std::string, DWORD>& GetRefused() const { return m_Refused; }
+    // Station name -> remaining seconds.
+    LCDBTNamedValues& GetRefused() { return m_Refused; }
 
 private:
     SCStationLinks& m_Links;
     SCNetSettings& m_Net;
     SCHandoverSide& m_Side;
-    std::map<std::string, DWORD> m_Refused;
+    LCDBTNamedValues m_Refused;
 };

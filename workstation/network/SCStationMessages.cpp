@@ -166,10 +166,11 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
     }
     if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
         return;
-    m_Side.SwitchOwnSegment(name, onOff == "On");
+    // The request is archived before its effect, whose own event follows.
     m_Links.GetHost().PostStationEvent(client.GetPeerAddress() + ":" + std::to_string(client.GetPeerPort()) + " (" +
                                            client.m_Peer.m_strName + ")",
                                        "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
+    m_Side.SwitchOwnSegment(name, onOff == "On");
 }
 
 void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)

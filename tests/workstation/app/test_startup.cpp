@@ -66,10 +66,11 @@ TEST_F(StartupTest, StartsOnTheSampleFullScreenWithTheTrimmedMenu)
     EXPECT_EQ(after.left, r.left);
     EXPECT_EQ(RectWidth(after), RectWidth(r));
     CStatusBar& bar = frame->GetStatusBar();
-    ASSERT_EQ(bar.GetCount(), 5);
+    ASSERT_EQ(bar.GetCount(), 6);
     EXPECT_EQ(bar.GetPaneText(0), "Готово");
     EXPECT_EQ(bar.GetPaneText(1), "Порт [Команд/Ошибок]");
     EXPECT_EQ(bar.GetPaneText(2), "0/0");
+    EXPECT_EQ(bar.GetPaneText(5), "Управление не установлено");
     EXPECT_FALSE(frame->GetToolBar().IsWindowVisible());
     EXPECT_EQ(frame->GetMDIClient()->subWindowList().size(), 1);
 

@@ -168,6 +168,9 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
+    // The other station's device too, whose states are the device list's.
+    text.replace(text.find("|1|10|9|6|"), 10, "|1|10|10|6|");
+    text += "|Пост 2: устройство|Тесморин-М QX21 NET|Устройство|Устройство|0|Пост 2\r\n";
     inst.Write("Object/Data/Segments/Segments.table", text);
     QTcpServer peer;
     peer.setProxy(QNetworkProxy::NoProxy);
@@ -188,11 +191,31 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
         got += served->readAll();
         return got.contains("AddSegment");
     }));
-    const std::string hs = Packet({"HSQuestion", "ПОСТ-1", "10", "", "", "AddSegment", "Пост 2: зона 1"});
+    const std::string hs = Packet({"HSQuestion", "ПОСТ-1", "10", "", "", "AddSegment", "Пост 2: зона 1", "AddSegment",
+                                   "Пост 2: устройство"});
     EXPECT_EQ(got.toStdString(), hs);
     const std::string report = Packet({"HSAnswer", "Пост 2", "5", "SegmentStateChange", "Пост 2: зона 1", "Alarm", "In", "3"});
     served->write(report.data(), static_cast<qint64>(report.size()));
     ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 3; }));
+
+    // Reports a mirror cannot show are ignored: a device state beyond the device's state list, an
+    // input state above 8, any report of a segment of this station; the report after them counts.
+    LCPTPIPSegment* device = SegmentNamed(*frame, "Пост 2: устройство");
+    LCPTPIPSegment* local = SegmentNamed(*frame, "Север: зона 1");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(local, nullptr);
+    const DWORD localState = local->GetChanel()->GetStateIndex();
+    const std::string six = Packet({"SegmentStateChange", "Пост 2: устройство", "Alarm", "Dev", "6"});
+    served->write(six.data(), static_cast<qint64>(six.size()));
+    ASSERT_TRUE(PumpUntil([&] { return device->GetChanel()->GetStateIndex() == 6; }));
+    const std::string odd = Packet({"SegmentStateChange", "Пост 2: устройство", "Alarm", "Dev", "7",
+                                    "SegmentStateChange", "Пост 2: зона 1", "Alarm", "In", "9",
+                                    "SegmentStateChange", "Север: зона 1", "Alarm", "In", std::to_string(localState + 1),
+                                    "SegmentStateChange", "Пост 2: зона 1", "Alarm", "In", "4"});
+    served->write(odd.data(), static_cast<qint64>(odd.size()));
+    ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 4; }));
+    EXPECT_EQ(device->GetChanel()->GetStateIndex(), 6u);
+    EXPECT_EQ(local->GetChanel()->GetStateIndex(), localState);
 
     // A subscriber of a local segment gets its state and every change.
     const std::string own = StationAddressOfTest();
@@ -205,8 +228,6 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
         reports += subscriber->readAll();
         return reports.contains("SegmentStateChange");
     }));
-    LCPTPIPSegment* local = SegmentNamed(*frame, "Север: зона 1");
-    ASSERT_NE(local, nullptr);
     local->GetDevice()->SetChanelState(LCPTPIPDevice::KindDevice, 0, 1);  // answering: its inputs count
     local->GetDevice()->SetChanelState(LCPTPIPDevice::KindInput, static_cast<DWORD>(local->GetIndex()), 3);
     const std::string alarm = Packet({"SegmentStateChange", "Север: зона 1", "Alarm", "In", "3"});

@@ -1,5 +1,7 @@
 #include "LinkFixture.h"
 
+#include <QNetworkProxy>
+
 void Settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -65,6 +67,8 @@ bool TestFrame::HasEvent(const std::string& source, const std::string& message) 
 void StationLinks::SetUp()
 {
     TestApp();
+    // The tests' own sockets ask no proxy either: no lookup runs on a thread of the proxy library.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     UseManualTimerClock(true);
 }
 

@@ -298,16 +298,28 @@ TEST_F(Messages, FloodsCarryTheStationsReached)
     Settle();
     EXPECT_TRUE(p.readAll().isEmpty());
 
-    // A SetMaster from P names the controlling station here and goes on to Q.
-    p.write(Packet({"SetMaster", "Z", "1", "1", "П"}).c_str(), static_cast<qint64>(Packet({"SetMaster", "Z", "1", "1", "П"}).size()));
-    const std::string setZ = Packet({"SetMaster", "Z", "1", "3", "П", "ПОСТ-1", "Q"});
-    gotQ.clear();
-    ASSERT_TRUE(WaitFor([&] {
-        gotQ += q.readAll().toStdString();
-        return gotQ.size() >= setZ.size();
-    }));
-    EXPECT_EQ(gotQ, setZ);
-    EXPECT_EQ(a.net.master.m_strName, "Z");
+    // A SetMaster from P names the controlling station here and goes on to Q, also when P's list
+    // names this station already (as a neighbour's flood does).
+    struct Relay {
+        std::vector<std::string> in, out;
+    };
+    const Relay relays[] = {
+        {{"SetMaster", "Z", "1", "1", "П"}, {"SetMaster", "Z", "1", "3", "П", "ПОСТ-1", "Q"}},
+        {{"SetMaster", "Y", "2", "2", "П", "ПОСТ-1"}, {"SetMaster", "Y", "2", "3", "П", "ПОСТ-1", "Q"}},
+    };
+    for (const Relay& r : relays) {
+        SCOPED_TRACE(r.in[1]);
+        const std::string in = Packet(r.in), out = Packet(r.out);
+        p.write(in.data(), static_cast<qint64>(in.size()));
+        gotQ.clear();
+        ASSERT_TRUE(WaitFor([&] {
+            gotQ += q.readAll().toStdString();
+            return gotQ.size() >= out.size();
+        }));
+        EXPECT_EQ(gotQ, out);
+        EXPECT_EQ(a.net.master.m_strName, r.in[1]);
+        EXPECT_EQ(a.masterText, "Управление у станции " + r.in[1]);
+    }
 }
 
 TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
@@ -319,9 +331,24 @@ TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
     const DWORD expected[] = {2, 1, 0};
     for (DWORD left : expected) {
         s.handover->AgeRefused();
-        ASSERT_EQ(s.handover->GetRefused().size(), 2u);
-        EXPECT_EQ(s.handover->GetRefused().at("X"), left);
+        ASSERT_EQ(s.handover->GetRefused().GetCount(), 2u);
+        EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("X"), left);
     }
     s.handover->AgeRefused();
-    EXPECT_TRUE(s.handover->GetRefused().empty());
+    EXPECT_EQ(s.handover->GetRefused().GetCount(), 0u);
+
+    // An entry at 0 goes in the pass that still counts down the one after it; refusing again
+    // restarts the hold.
+    s.handover->Refuse("X");
+    s.handover->AgeRefused();
+    s.handover->Refuse("Y");
+    s.handover->AgeRefused();
+    s.handover->AgeRefused();
+    s.handover->AgeRefused();
+    ASSERT_EQ(s.handover->GetRefused().GetCount(), 1u);
+    EXPECT_EQ(s.handover->GetRefused().GetNameIndex("X"), LCDB_NOT_FOUND);
+    EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("Y"), 0u);
+    s.handover->Refuse("Y");
+    EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("Y"), 3u);
+    EXPECT_EQ(s.handover->GetRefused().GetCount(), 1u);
 }
