@@ -40,6 +40,39 @@ inline std::vector<ArchRow> ReadArchive(const std::string& root)
     return out;
 }
 
+// The document of the frame's active view with its side panels; the view makes them when it is
+// created, and where it has not, this does. Null without a document.
+inline CVESKSysDoc* DocumentWithPanels(CMainFrame* frame)
+{
+    CVESKSysView* view = frame ? frame->GetActiveSysView() : nullptr;
+    auto* doc = view ? dynamic_cast<CVESKSysDoc*>(view->GetDocument()) : nullptr;
+    if (doc && !doc->m_AlarmMsgDlg.GetSafeHwnd() && !doc->CreateSidePanels(frame->GetMDIClient(), frame))
+        return nullptr;
+    return doc;
+}
+
+// The alarms the strip lists, oldest first.
+inline std::vector<PCAlarmMsgData> StripAlarms(CVESKSysDoc* doc)
+{
+    std::vector<PCAlarmMsgData> out;
+    if (PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr)
+        for (int i = 0; i < list->m_List.GetItemCount(); ++i)
+            out.push_back(*list->m_List.GetRecord(i));
+    return out;
+}
+
+// Empties the strip's list as if every message had been accepted.
+inline void ClearStripAlarms(CVESKSysDoc* doc)
+{
+    PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr;
+    if (!list)
+        return;
+    list->m_List.SelectAllItems(true);
+    list->m_nMode = PCALARM_MODE_STATE;  // accepted without the question
+    if (list->AcceptSelected())
+        doc->m_AlarmMsgDlg.UpdateSound();
+}
+
 class SegmentTest : public WorkstationTest {
 protected:
     // Starts the workstation with every right unless a test says otherwise, and puts a scheme of
@@ -60,32 +93,11 @@ protected:
         view = frame->GetActiveSysView();
         ASSERT_NE(view, nullptr);
         view->m_pScheme = scheme.get();
-        // The view makes the side panels when it is created; where it has not, the test does.
-        doc = dynamic_cast<CVESKSysDoc*>(view->GetDocument());
+        doc = DocumentWithPanels(frame);
         ASSERT_NE(doc, nullptr);
-        if (!doc->m_AlarmMsgDlg.GetSafeHwnd())
-            ASSERT_TRUE(doc->CreateSidePanels(frame->GetMDIClient(), frame));
     }
-    // The alarms the strip lists, oldest first.
-    std::vector<PCAlarmMsgData> Alarms()
-    {
-        std::vector<PCAlarmMsgData> out;
-        if (PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr)
-            for (int i = 0; i < list->m_List.GetItemCount(); ++i)
-                out.push_back(*list->m_List.GetRecord(i));
-        return out;
-    }
-    // Empties the list as if every message had been accepted.
-    void ClearAlarms()
-    {
-        PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr;
-        if (!list)
-            return;
-        list->m_List.SelectAllItems(true);
-        list->m_nMode = PCALARM_MODE_STATE;  // accepted without the question
-        if (list->AcceptSelected())
-            doc->m_AlarmMsgDlg.UpdateSound();
-    }
+    std::vector<PCAlarmMsgData> Alarms() { return StripAlarms(doc); }
+    void ClearAlarms() { ClearStripAlarms(doc); }
     void Stop()
     {
         if (view)
