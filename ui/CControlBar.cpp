@@ -45,8 +45,12 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
         auto* label = new QLabel(QtFromCp1251(LCLoadString(ids[i])), bar);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        if (ids[i] == ID_SEPARATOR)
+        if (ids[i] == ID_SEPARATOR) {
+            // The stretching pane clips a long text; it never widens the window.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setMinimumWidth(1);
             bar->addWidget(label, 1);
+        }
         else
             bar->addPermanentWidget(label);
         m_panes.push_back({ids[i], label});

@@ -77,9 +77,12 @@ public:
             message = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
             break;
         case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                message = WM_LBUTTONUP;
+            else if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+                message = WM_RBUTTONUP;
+            else
                 return false;
-            message = WM_LBUTTONUP;
             break;
         default: return false;
         }

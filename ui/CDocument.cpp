@@ -23,7 +23,7 @@ void CDocument::SetPathName(const char* path)
 {
     m_strPathName = path ? path : "";
     const size_t cut = m_strPathName.find_last_of("\\/");
-    m_strTitle = cut == std::string::npos ? m_strPathName : m_strPathName.substr(cut + 1);
+    SetTitle((cut == std::string::npos ? m_strPathName : m_strPathName.substr(cut + 1)).c_str());
 }
 
 CView::~CView()
@@ -135,7 +135,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const char* path, CMDIFrameWnd* f
     } else {
         if (!doc->OnNewDocument())
             return nullptr;
-        doc->m_strTitle = GetDocString(2);
+        doc->SetTitle(GetDocString(2).c_str());
     }
     std::unique_ptr<CMDIChildWnd> child = m_frameFactory();
     if (!child || !child->Create(frame, doc.get(), m_viewFactory()))

@@ -28,7 +28,9 @@ public:
     virtual BOOL OnCommand(UINT) { return FALSE; }
 
     const std::string& GetPathName() const { return m_strPathName; }
+    // Records the path; the title becomes its file name (through SetTitle).
     void SetPathName(const char* path);
+    virtual void SetTitle(const char* title) { m_strTitle = title ? title : ""; }
     const std::string& GetTitle() const { return m_strTitle; }
     CMultiDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     const std::vector<CView*>& GetViews() const { return m_views; }

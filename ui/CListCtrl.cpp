@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTreeView>
 #include <algorithm>
 #include <QStyle>
@@ -110,6 +112,38 @@ private:
     CListCtrl* m_list;
 };
 
+// Clicks in the list's rows as the list notices them: NM_CLICK (left) and NM_RCLICK (right), sent
+// once the view has handled the button going up, so that the selection is the click's.
+class CListClickFilter : public QObject {
+public:
+    CListClickFilter(CListCtrl* list, QObject* parent) : QObject(parent), m_list(list) {}
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (m_inside || event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton && me->button() != Qt::RightButton)
+            return false;
+        const bool right = me->button() == Qt::RightButton;
+        const QPoint p = me->position().toPoint();
+        QTreeView* view = m_list->GetView();
+        const QModelIndex at = view ? view->indexAt(p) : QModelIndex();
+        const QPointer<QObject> alive(obj);
+        m_inside = true;
+        QCoreApplication::sendEvent(obj, event);
+        m_inside = false;
+        if (alive.isNull() || !m_list->GetSafeHwnd())
+            return true;
+        CtlGuardedVoid([&] { m_list->NotifyClick(right, at.isValid() ? at.row() : -1, at.isValid() ? at.column() : 0, p); });
+        return true;
+    }
+
+private:
+    CListCtrl* m_list;
+    bool m_inside = false;
+};
+
 CListCtrl::CListCtrl() = default;
 
 CListCtrl::~CListCtrl()
@@ -152,6 +186,16 @@ void CListCtrl::Bind(QTreeView* view)
                      [this](int section) { CtlGuardedVoid([&] { OnHeaderDblClick(section, false, 0); }); });
     QObject::connect(view->header(), &QHeaderView::sectionHandleDoubleClicked, m_signals,
                      [this](int section) { CtlGuardedVoid([&] { OnHeaderDblClick(section, true, 0); }); });
+    view->header()->setSectionsClickable(true);
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, m_signals, [this](int section) {
+        CtlGuardedVoid([&] {
+            NMHEADERA nm{};
+            nm.hdr.code = HDN_ITEMCLICKA;
+            nm.iItem = section;
+            Notify(nm.hdr);
+        });
+    });
+    view->viewport()->installEventFilter(new CListClickFilter(this, m_signals));
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, m_signals,
                      [this] { CtlGuardedVoid([&] { OnViewSelection(); }); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_signals, [this](const QModelIndex& cur) {
@@ -749,6 +793,17 @@ int CListCtrl::HitTest(LVHITTESTINFO* info) const
 }
 
 void CListCtrl::OnHeaderDblClick(int, bool, int) {}
+
+void CListCtrl::NotifyClick(bool right, int item, int subItem, const QPoint& at)
+{
+    m_lastHit = LVHITTESTINFO{{at.x(), at.y()}, item >= 0 ? LVHT_ONITEMLABEL : 0u, item, subItem};
+    NMITEMACTIVATE nm{};
+    nm.hdr.code = right ? NM_RCLICK : NM_CLICK;
+    nm.iItem = item;
+    nm.iSubItem = subItem;
+    nm.ptAction = m_lastHit.pt;
+    Notify(nm.hdr);
+}
 
 LRESULT CListCtrl::Notify(NMHDR& hdr)
 {

@@ -10,6 +10,7 @@
 
 #include "ui/CWndWidget.h"
 
+class QPoint;
 class QTreeView;
 class CListCtrlModel;
 
@@ -53,6 +54,16 @@ constexpr UINT LVN_ODSTATECHANGED = static_cast<UINT>(-115);
 constexpr UINT LVN_GETDISPINFOA = static_cast<UINT>(-150);
 
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+// A click on a header item (after the button went up).
+constexpr UINT HDN_ITEMCLICKA = static_cast<UINT>(-302);
+
+struct NMHEADERA {
+    NMHDR hdr;
+    int iItem;    // the column
+    int iButton;  // 0 left
+    void* pitem;
+};
 constexpr UINT LVIF_IMAGE = 0x0002;
 constexpr UINT LVHT_ONITEMICON = 0x0002;
 constexpr UINT LVHT_ONITEMLABEL = 0x0004;
@@ -232,6 +243,8 @@ public:
     int HitTest(LVHITTESTINFO* info) const;
     // A double click on a header item (divider: on its right edge) with button 0 left, 1 right.
     virtual void OnHeaderDblClick(int column, bool divider, int button);
+    // A click in the rows (item -1 off the rows), as NM_CLICK or NM_RCLICK.
+    void NotifyClick(bool right, int item, int subItem, const QPoint& at);
 
 protected:
     void OnWidgetGone() override;

@@ -420,7 +420,7 @@ void CMainFrame::StepHighlight()
         return;
     }
     GetTimer(7).Stop();
-    // Restoring the alarm list's appearance after a highlight is the alarm strip's.
+    OnHighlightEnded();
     if (view) {
         view->m_bDirty = true;
         view->Invalidate(FALSE);

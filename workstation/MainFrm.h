@@ -27,8 +27,10 @@
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationHost.h"
 #include "workstation/modem/WSModemManager.h"
+#include "workstation/panels/PCPanelHost.h"
 
 class CVESKSysView;
+class PCAlarmMsgDlg;
 class SCStationLinks;
 class SCStationMessages;
 class SCHandover;
@@ -36,8 +38,9 @@ struct WSStationParts;
 class LCPTPIPSegment;
 class WSDeviceArrivalWatch;
 
-// The frame is the device dialogs' host (an interface only: the workstation does not link them).
-class CMainFrame : public CMDIFrameWnd, public SCStationHost, public WSModemFrame, public SCDeviceDlgHost {
+// The frame is the device dialogs' host (an interface only: the workstation does not link them) and
+// the side panels' host.
+class CMainFrame : public CMDIFrameWnd, public SCStationHost, public WSModemFrame, public SCDeviceDlgHost, public PCPanelHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     static constexpr UINT kMsgBusEvent = 0x2400;
@@ -67,7 +70,7 @@ public:
     LRESULT OnBusEvent(WPARAM wParam);
     LRESULT OnPortConverterEvent(WPARAM notice, LPARAM portText);
     void ResetStatusText();
-    void UpdatePortPanes();
+    void UpdatePortPanes() override;
     // Queues an archive event with the current operator's name and arms the writer's wake-up.
     void PostArchiveEvent(int kind, time_t when, const std::string& source, const std::string& message) override;
     CVESKSysView* GetActiveSysView() const;
@@ -100,7 +103,7 @@ public:
     int GetSelectedSegment() const { return m_nSelectedSegment; }
     int FillSegmentMsgData(int index, PCAlarmMsgData& rec);
     int FindChannelSegments(const PCAlarmMsgData& rec, std::vector<int>* list);
-    void ShowSchemeObject(const PCAlarmMsgData& rec, int mode);
+    void ShowSchemeObject(const PCAlarmMsgData& rec, int mode) override;
     void PostArchiveEvent(const SCArchMsgData& msg);
     void RefreshAllSegmentStates();
     // A right checked from the bus completion pass is answered at once; its refusal box is posted.
@@ -108,15 +111,21 @@ public:
     // False for an unknown name; in mode "C" inputs and outputs, otherwise the local segments.
     bool IsSegmentOperable(const std::string& name);
     void SetNetMode(DWORD mode) { m_Net.modeFlags = mode; }
-    // Seams of the later parts: the station links take the forwarded changes and commands, the alarm
-    // strip the alarm records (kept here until it exists).
+    // Seams of the later parts: the station links take the forwarded changes and commands.
     using StationSetSink = std::function<void(const std::string& packet, const PCAlarmMsgData& rec, const std::string& command)>;
     using StationChangeSink = std::function<void(const PCAlarmMsgData& rec)>;
     void SetStationSinks(StationSetSink set, StationChangeSink change);
     void ForwardSegmentStateSet(const PCAlarmMsgData& rec, const std::string& command);
     void ForwardSegmentStateChange(const PCAlarmMsgData& rec);
-    void AddAlarm(const PCAlarmMsgData& rec) { m_AlarmSeam.push_back(rec); }
-    std::vector<PCAlarmMsgData>& GetAlarmSeam() { return m_AlarmSeam; }
+    // The alarm strip of the active document (null without one); alarms go to it while it is a window.
+    PCAlarmMsgDlg* GetAlarmMsgDlg() const;
+    void AddAlarm(const PCAlarmMsgData& rec);
+    // The side panels' host (MainFrmPanels.cpp).
+    std::string GetPanelAppFolder() override;
+    bool CheckPanelRight(int right) override;
+    PCSchemeBase* GetActiveScheme() override;
+    void ActivateMainWindow() override;
+    const QFont* GetPanelFont() override;
     static constexpr UINT kMsgRightRefused = 0x2408;
     static constexpr UINT kMsgUncheckedError = 0x2409;  // the disarmed list's load error, shown after the pass
 
@@ -205,6 +214,8 @@ private:
     void OnDestroy();
     void PowerOffIfAsked();
     void RaiseInputEvent(LCPTPIPDevice* device, DWORD input, const char* word, bool highlight);
+    // The end of a scheme highlight (timer 7): the alarm strip and its list come back.
+    void OnHighlightEnded();
 
     // 1: the seven timers.
     std::array<LCWndTimer, kTimerCount> m_Timers;
@@ -239,7 +250,6 @@ private:
     int m_nBusPass = 0;
     StationSetSink m_StationSet;
     StationChangeSink m_StationChange;
-    std::vector<PCAlarmMsgData> m_AlarmSeam;
     // 13: the modem links with their logon account; deleted first, each joining its worker.
     WSModemManager m_Modems;
 };

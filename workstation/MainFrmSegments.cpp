@@ -324,7 +324,17 @@ void CMainFrame::ShowSchemeObject(const PCAlarmMsgData& rec, int mode)
         view->CenterRectVisible(bound);
     else
         view->EnsureRectVisible(bound, static_cast<int>(object->m_pPen ? object->m_pPen->m_dwWidth / 2 : 0) + 10);
-    // The dimming of the alarm list over the object is the alarm list's.
+    // The alarm list dims while the highlighted object lies under it.
+    if (PCAlarmMsgDlg* strip = GetAlarmMsgDlg()) {
+        if (PCAlarmListDlg* list = strip->GetAlarmList(); list && list->GetSafeHwnd()) {
+            const RECT& picRect = view->GetPictureRect();
+            POINT tl{bound.left - view->GetScrollX() + picRect.left, bound.top - view->GetScrollY() + picRect.top};
+            POINT br{bound.right - view->GetScrollX() + picRect.left, bound.bottom - view->GetScrollY() + picRect.top};
+            view->ClientToScreen(&tl);
+            view->ClientToScreen(&br);
+            list->DimOver(RECT{tl.x, tl.y, br.x, br.y});
+        }
+    }
     object->m_dwHighlight = 20;
     object->m_dwHighlightCount = 20;
     if (!GetTimer(7).IsRunning())

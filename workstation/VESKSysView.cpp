@@ -138,13 +138,17 @@ void CVESKSysView::LayoutSidePanels()
     const int width = client->width();
     const int height = client->height();
     // The clock panel (bottom right), the alarm strip (bottom, beside the clock) and the action bar
-    // (left column) are created here once the document holds them; the child frame takes the rest.
+    // (left column) are the document's; the child frame takes the rest and stays there.
+    if (auto* doc = dynamic_cast<CVESKSysDoc*>(GetDocument()))
+        doc->CreateSidePanels(client, frame);
     const int actionBarWidth = kActionBarWidth;
     const int stripHeight = kStripHeight;
     if (QWidget* w = child->GetWidget(); w && w->isMaximized())
         child->ShowWindow(SW_RESTORE);
     child->SetWindowPos(nullptr, actionBarWidth, 0, width - actionBarWidth, height - stripHeight,
                         SWP_NOOWNERZORDER | SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
+        childFrame->LockPosition();
 }
 
 void CVESKSysView::LoadBackground()
@@ -288,7 +292,8 @@ void CVESKSysView::DrawMagnifier(LCGDIDC& out)
 void CVESKSysView::OnDraw(LCGDIDC& dc)
 {
     // The document gives the view its place once it is open; nothing is drawn before the window is ready.
-    if (!GetDocument() || !m_bReady || m_Work[0].IsNull())
+    const auto* doc = dynamic_cast<const CVESKSysDoc*>(GetDocument());
+    if (!doc || !doc->IsOpened() || !m_bReady || m_Work[0].IsNull())
         return;
     const int h = GetScrollX();
     const int v = GetScrollY();
@@ -389,6 +394,24 @@ void CVESKSysView::OnWindowPosChanged(const WINDOWPOS* wp)
     if (!wp || (wp->flags & SWP_NOSIZE) || !m_bReady)
         return;
     RecalcScroll();
+    // The window manager may size the frame after the view was made: working bitmaps smaller than
+    // the client area grow to it (they never shrink), else part of the view would stay blank.
+    RECT rc;
+    GetClientRect(&rc);
+    if (m_Work[0].IsNull() || (RectWidth(rc) <= m_Work[0].GetWidth() && RectHeight(rc) <= m_Work[0].GetHeight()))
+        return;
+    const LONG w = std::max<LONG>(RectWidth(rc), m_Work[0].GetWidth());
+    const LONG h = std::max<LONG>(RectHeight(rc), m_Work[0].GetHeight());
+    for (LCBitmap& work : m_Work) {
+        if (!work.CreateCompatibleBitmap(w, h)) {
+            for (LCBitmap& other : m_Work)
+                other.DeleteObject();
+            return;
+        }
+        work.GetImage().fill(Qt::white);
+    }
+    m_bDirty = true;
+    Invalidate(FALSE);
 }
 
 void CVESKSysView::OnDestroy()
@@ -400,5 +423,6 @@ void CVESKSysView::OnDestroy()
     if (GetCapture() == GetSafeHwnd())
         ReleaseCapture();
     m_pEditor->DestroyWindow();
-    // The side panels' windows go here once the document holds them.
+    if (auto* doc = dynamic_cast<CVESKSysDoc*>(GetDocument()))
+        doc->DestroySidePanels();
 }

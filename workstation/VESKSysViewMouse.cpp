@@ -113,7 +113,9 @@ void CVESKSysView::EndPress()
 
 void CVESKSysView::ActivateTop()
 {
-    // The clock panel comes forward here once the document holds it.
+    if (auto* doc = dynamic_cast<CVESKSysDoc*>(GetDocument()))
+        if (QWidget* clock = doc->m_CurrentDateTime.GetWidget())
+            clock->raise();
     if (QWidget* w = GetWidget()) {
         w->window()->activateWindow();
         w->setFocus();

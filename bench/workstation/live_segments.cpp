@@ -132,8 +132,6 @@ void BM_PollReplyWithOneChange(benchmark::State& state)
             i = 0;
             code ^= 1;
         }
-        if (g_frame->GetAlarmSeam().size() > 4096)
-            g_frame->GetAlarmSeam().clear();
     }
     // Back to normal for the next run.
     for (auto& p : polls) {
@@ -169,7 +167,6 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
         PumpUntil([&] { return composed.pixel(at) != before; });
         repainted += composed.pixel(at) != before ? 1 : 0;
         alarmInput = alarmInput == 0 ? -1 : 0;
-        g_frame->GetAlarmSeam().clear();
     }
     state.counters["repainted"] = static_cast<double>(repainted) / static_cast<double>(state.iterations());
     sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, -1));

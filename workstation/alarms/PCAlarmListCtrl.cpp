@@ -3,12 +3,21 @@
 PCAlarmListCtrl::~PCAlarmListCtrl()
 {
     // The items go with the control; their records go with them.
-    if (!GetSafeHwnd())
-        return;
+    FreeRecords();
+}
+
+void PCAlarmListCtrl::FreeRecords()
+{
     for (int i = 0; i < GetItemCount(); ++i) {
         delete reinterpret_cast<PCAlarmMsgData*>(GetItemData(i));
         SetItemData(i, 0);
     }
+}
+
+void PCAlarmListCtrl::OnWidgetGone()
+{
+    FreeRecords();
+    LCListCtrlFileStr::OnWidgetGone();
 }
 
 void PCAlarmListCtrl::OnInsertItem(const LCFileStr&, int item)

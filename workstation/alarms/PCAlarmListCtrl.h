@@ -16,7 +16,12 @@ public:
     // The record of an item; null for an item without one.
     const PCAlarmMsgData* GetRecord(int item) const;
 
+protected:
+    // The items' records go when the control's window goes (its dialog destroyed with items left).
+    void OnWidgetGone() override;
+
 private:
+    void FreeRecords();
     friend class PCAlarmMsgData;
     // The record a row is being added for (AddToListCtrl), the owner of the row being inserted.
     const PCAlarmMsgData* m_pInserting = nullptr;

@@ -18,6 +18,8 @@
 #include <string>
 
 #include "platform/AppPath.h"
+#include "platform/DisplayAwake.h"
+#include "platform/Sound.h"
 #include "platform/Power.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemMetrics.h"
@@ -177,9 +179,13 @@ protected:
     {
         App();
         PlugSampleConverters();
+        m_prevSound = SetSoundService(&sounds);
+        m_prevDisplay = SetDisplayAwakeService(&display);
     }
     void TearDown() override
     {
+        SetDisplayAwakeService(m_prevDisplay);
+        SetSoundService(m_prevSound);
         CMainFrame::SetModemTableLoader(nullptr);
         SetUserNameOverride(nullptr);
         sim::Hub::Get().Reset();
@@ -204,6 +210,13 @@ protected:
 
     Installation inst;
     MsgBoxRecorder boxes;
+    // The alarm sounds and the display calls of the workstation.
+    SoundRecorder sounds;
+    DisplayAwakeRecorder display;
+
+private:
+    SoundService* m_prevSound = nullptr;
+    DisplayAwakeService* m_prevDisplay = nullptr;
 };
 
 }  // namespace apptest

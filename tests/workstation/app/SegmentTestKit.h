@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QMdiArea>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "tests/workstation/app/AppTestKit.h"
+#include "workstation/VESKSysDoc.h"
 #include "workstation/VESKSysView.h"
 #include "workstation/scheme/PCScheme.h"
 
@@ -37,6 +40,39 @@ inline std::vector<ArchRow> ReadArchive(const std::string& root)
     return out;
 }
 
+// The document of the frame's active view with its side panels; the view makes them when it is
+// created, and where it has not, this does. Null without a document.
+inline CVESKSysDoc* DocumentWithPanels(CMainFrame* frame)
+{
+    CVESKSysView* view = frame ? frame->GetActiveSysView() : nullptr;
+    auto* doc = view ? dynamic_cast<CVESKSysDoc*>(view->GetDocument()) : nullptr;
+    if (doc && !doc->m_AlarmMsgDlg.GetSafeHwnd() && !doc->CreateSidePanels(frame->GetMDIClient(), frame))
+        return nullptr;
+    return doc;
+}
+
+// The alarms the strip lists, oldest first.
+inline std::vector<PCAlarmMsgData> StripAlarms(CVESKSysDoc* doc)
+{
+    std::vector<PCAlarmMsgData> out;
+    if (PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr)
+        for (int i = 0; i < list->m_List.GetItemCount(); ++i)
+            out.push_back(*list->m_List.GetRecord(i));
+    return out;
+}
+
+// Empties the strip's list as if every message had been accepted.
+inline void ClearStripAlarms(CVESKSysDoc* doc)
+{
+    PCAlarmListDlg* list = doc ? doc->m_AlarmMsgDlg.GetAlarmList() : nullptr;
+    if (!list)
+        return;
+    list->m_List.SelectAllItems(true);
+    list->m_nMode = PCALARM_MODE_STATE;  // accepted without the question
+    if (list->AcceptSelected())
+        doc->m_AlarmMsgDlg.UpdateSound();
+}
+
 class SegmentTest : public WorkstationTest {
 protected:
     // Starts the workstation with every right unless a test says otherwise, and puts a scheme of
@@ -57,7 +93,11 @@ protected:
         view = frame->GetActiveSysView();
         ASSERT_NE(view, nullptr);
         view->m_pScheme = scheme.get();
+        doc = DocumentWithPanels(frame);
+        ASSERT_NE(doc, nullptr);
     }
+    std::vector<PCAlarmMsgData> Alarms() { return StripAlarms(doc); }
+    void ClearAlarms() { ClearStripAlarms(doc); }
     void Stop()
     {
         if (view)
@@ -99,6 +139,7 @@ protected:
     TestApp app;
     CMainFrame* frame = nullptr;
     CVESKSysView* view = nullptr;
+    CVESKSysDoc* doc = nullptr;
     PCSchemeSegmentNames names;
     std::unique_ptr<PCScheme> scheme;
 };

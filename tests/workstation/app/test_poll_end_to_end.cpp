@@ -103,7 +103,7 @@ TEST_F(PollEndToEnd, EveryRowReachesTheSegmentTheAlarmThePenAndTheArchive)
                 return false;
         return true;
     }));
-    frame->GetAlarmSeam().clear();
+    ClearAlarms();
     for (auto [row, dev] : devices)
         sim::SetPollReport(*dev, sim::AlarmReport(row->type, row->serial, row->alarmInput));
     sim::SetPollReport(*SampleDevices().at(0x01), sim::AlarmReport("Тесморин-М QX21", 0x0001A001, 1));
@@ -118,7 +118,7 @@ TEST_F(PollEndToEnd, EveryRowReachesTheSegmentTheAlarmThePenAndTheArchive)
         EXPECT_TRUE(PumpUntil([&] { return StateOf(name.c_str()) == 3; })) << name << " " << StateOf(name.c_str());
         EXPECT_EQ(PenPosition(name.c_str()), 3) << name;
         bool alarmed = false;
-        for (const PCAlarmMsgData& a : frame->GetAlarmSeam())
+        for (const PCAlarmMsgData& a : Alarms())
             alarmed = alarmed || (a.m_strSource == name && a.m_nState == 3);
         EXPECT_TRUE(alarmed) << name;
     }

@@ -77,12 +77,12 @@ TEST_F(SegmentStates, OneChannelOfTwoSegmentsGivesTwoRowsTwoAlarmsAndThePen)
     inst.Write("Object/Data/Segments/Segments.table", text);
     Start();
     ASSERT_TRUE(PumpUntil([&] { return StateOf(kZone) == 2; }));
-    frame->GetAlarmSeam().clear();
+    ClearAlarms();
 
     // The simulated detector reports an alarm on input 0 (code 1 in r[3]).
     SampleDevices().at(0x01)->Edit([](sim::DeviceState& s) { s.pollPayload[0] = 0x01; });
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetAlarmSeam().size() >= 2; }));
-    const std::vector<PCAlarmMsgData>& alarms = frame->GetAlarmSeam();
+    ASSERT_TRUE(PumpUntil([&] { return Alarms().size() >= 2; }));
+    const std::vector<PCAlarmMsgData> alarms = Alarms();
     EXPECT_EQ(alarms[0].m_strSource, kZone);
     EXPECT_EQ(alarms[1].m_strSource, "Север: дубль");
     EXPECT_EQ(alarms[0].m_nState, 3);
@@ -121,7 +121,7 @@ TEST_F(SegmentStates, ManualAndTimeOutChangesAreMarked)
     EXPECT_TRUE(EndsWith(siren[n - 2], " (по таймауту)")) << siren[n - 2];
     EXPECT_EQ(siren[n - 1].find(" ("), std::string::npos) << siren[n - 1];
     // Outputs raise no alarms.
-    for (const PCAlarmMsgData& a : frame->GetAlarmSeam())
+    for (const PCAlarmMsgData& a : Alarms())
         EXPECT_NE(a.m_strSource, kSiren);
     Stop();
 }
@@ -294,7 +294,7 @@ TEST_F(SegmentStates, TheDisarmedListIsAppliedBeforeTheFirstAlarm)
     // The other zone of the same detector raises its alarm; the disarmed one never does.
     ASSERT_TRUE(PumpUntil([&] { return StateOf("Север: зона 2") == 3; }));
     EXPECT_EQ(StateOf(kZone), 1u);
-    for (const PCAlarmMsgData& a : frame->GetAlarmSeam())
+    for (const PCAlarmMsgData& a : Alarms())
         EXPECT_NE(a.m_strSource, kZone) << a.m_strMessage;
     Stop();
 }

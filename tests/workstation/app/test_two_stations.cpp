@@ -225,7 +225,9 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
     ASSERT_TRUE(PumpUntil([&] { return StateOf(*frame, kZone1) == 2 && StateOf(*frame, kZone2) == 2; }, 10000));
 
     // The alarm on A's simulated device shows on B, in its alarm strip too.
-    frame->GetAlarmSeam().clear();
+    CVESKSysDoc* doc = DocumentWithPanels(frame);
+    ASSERT_NE(doc, nullptr);
+    ClearStripAlarms(doc);
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(served.Command("alarm 1"), "ok");
@@ -233,7 +235,7 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
     ASSERT_TRUE(PumpUntil([&] { return StateOf(*frame, kZone2) == 3; }));
     EXPECT_EQ(StateOf(*frame, kZone1), 2u);
     bool alarmed = false;
-    for (const PCAlarmMsgData& rec : frame->GetAlarmSeam())
+    for (const PCAlarmMsgData& rec : StripAlarms(doc))
         alarmed = alarmed || (rec.m_strSource == kZone2 && rec.m_nState == 3);
     EXPECT_TRUE(alarmed);
     ASSERT_EQ(served.Command("alarm -1"), "ok");
