@@ -290,8 +290,11 @@ TEST_F(SchemeViewTest, AHighlightFlashesBlackAndItsRingShrinks)
 TEST_F(SchemeViewTest, ScreenshotOfTheWorkstationWithAnAlarmAndADisarmedZone)
 {
     Start();
-    // The child frame beside the action bar's column and above the alarm strip.
+    // A screen of a workstation's size: the panels, the child frame and the view follow the frame.
     const QWidget* area = frame->GetMDIClient();
+    frame->GetWidget()->resize(1600, 1000);
+    ASSERT_TRUE(PumpUntil([&] { return area->width() > 1500 && view->GetComposed().GetWidth() > 1200; }));
+    // The child frame beside the action bar's column and above the alarm strip.
     EXPECT_EQ(view->GetParent()->GetWidget()->geometry(), QRect(332, 0, area->width() - 332, area->height() - 73));
 
     AlarmAndDisarm();

@@ -66,8 +66,11 @@ TEST_F(SidePanels, AnAlarmStandsInTheStripWithTheListAboveIt)
     auto* child = dynamic_cast<CChildFrame*>(frame->MDIGetActive());
     ASSERT_NE(child, nullptr);
     const QMdiArea* area = frame->GetMDIClient();
-    child->SetWindowPos(nullptr, 332, 0, area->width() - 332, area->height() - 73, SWP_NOZORDER | SWP_NOACTIVATE);
-    child->LockPosition();
+    EXPECT_TRUE(child->IsPositionLocked());
+    // A screen of a workstation's size: the panels and the child frame follow the frame.
+    frame->GetWidget()->resize(1600, 1000);
+    ASSERT_TRUE(PumpUntil([&] { return area->width() > 1500; }));
+    EXPECT_EQ(child->GetWidget()->geometry(), QRect(332, 0, area->width() - 332, area->height() - 73));
     ASSERT_TRUE(PumpUntil([&] { return StateOf(kZone) == 2; }));
     ClearAlarms();
     sounds.Clear();
