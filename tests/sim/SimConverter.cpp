@@ -143,7 +143,8 @@ void Device::InstallLinkHandlers()
             --s.e5Zeros;
             b1 = 0;
         }
-        return MakeReply(8, 0, b1, 0xF5, s.serial);
+        // Byte 0 repeats the flag: 0 is the answer of a device whose address conflicts.
+        return MakeReply(8, b1, b1, 0xF5, s.serial);
     };
     auto bind = [](DeviceState& s, const Bytes& rq, size_t) -> std::optional<Bytes> {
         s.address = rq[0];

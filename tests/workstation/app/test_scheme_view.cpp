@@ -82,7 +82,8 @@ protected:
     void AlarmAndDisarm()
     {
         ASSERT_TRUE(PumpUntil([&] { return StateOf(kNorth1) == 2 && StateOf(kEast) == 2; }));
-        sim::SetPollReport(*SampleDevices().at(0x01), sim::AlarmReport("Тесморин-М QX21", 0x0001A001, 0));
+        // Input 1 of the QX21 in alarm; the rest of its answer stays as it was.
+        SampleDevices().at(0x01)->Edit([](sim::DeviceState& s) { s.pollPayload[0] |= 0x01; });
         ASSERT_TRUE(PumpUntil([&] { return StateOf(kNorth1) == 3; }));
         const POINT east = At(kEast);
         Click(east, east);
