@@ -63,8 +63,25 @@ BOOL CMDIChildWnd::Create(CMDIFrameWnd* frame, CDocument* document, std::unique_
 {
     if (!frame || !frame->GetMDIClient() || GetSafeHwnd() || !view)
         return FALSE;
+    CREATESTRUCT cs;
+    cs.style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW;
+    if (!PreCreateWindow(cs))
+        return FALSE;
+    // The default window fills the frame's area with no frame of its own; a window whose style is
+    // not the overlapped one keeps its caption and only the boxes its style names.
+    const bool overlapped = (cs.style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW;
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    if (!overlapped && (cs.style & WS_CAPTION) == WS_CAPTION) {
+        flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (cs.style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (cs.style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (cs.style & WS_MAXIMIZEBOX)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
     auto* sub = new QMdiSubWindow();
-    sub->setWindowFlags(Qt::FramelessWindowHint);
+    sub->setWindowFlags(flags);
     if (!Attach(sub, 0, true)) {
         delete sub;
         return FALSE;
@@ -78,8 +95,16 @@ BOOL CMDIChildWnd::Create(CMDIFrameWnd* frame, CDocument* document, std::unique_
     m_pFrame = frame;
     frame->GetMDIClient()->addSubWindow(sub);
     frame->AddChild(this);
-    sub->showMaximized();
+    if (overlapped)
+        sub->showMaximized();
+    else if (cs.style & WS_VISIBLE)
+        sub->show();
     m_pView->OnInitialUpdate();
+    return TRUE;
+}
+
+BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT&)
+{
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 class CDocument;
 class CMDIChildWnd;
 class CMDIFrameWnd;
+struct CREATESTRUCT;
 class CMultiDocTemplate;
 class CView;
 
@@ -70,7 +71,10 @@ class CMDIChildWnd : public CWndWidget {
 public:
     ~CMDIChildWnd() override;
     // Makes the child window in the frame's area with a view of the document; owns the view.
+    // The window's style is prepared by PreCreateWindow (default: child, visible, overlapped window,
+    // shown maximized without a frame of its own); a caption style gives the window its title bar.
     virtual BOOL Create(CMDIFrameWnd* frame, CDocument* document, std::unique_ptr<CView> view);
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     CView* GetActiveView() const { return m_pView.get(); }
     CDocument* GetActiveDocument() const { return m_pView ? m_pView->GetDocument() : nullptr; }
     CMDIFrameWnd* GetMDIFrame() const { return m_pFrame; }

@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "ui/CMDIFrameWnd.h"
 #include "workstation/panels/PCPanelTemplates.h"
 
 IMPLEMENT_DYNAMIC(CChildFrame, CMDIChildWnd)
@@ -125,6 +126,14 @@ void CVESKSysDoc::DestroySidePanels()
         m_AlarmMsgDlg.DestroyWindow();
     if (m_ActionBar.GetSafeHwnd())
         m_ActionBar.DestroyWindow();
+}
+
+BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CMDIChildWnd::PreCreateWindow(cs))
+        return FALSE;
+    cs.style = WS_CHILD | WS_VISIBLE | WS_CAPTION;
+    return TRUE;
 }
 
 void CChildFrame::LockPosition()

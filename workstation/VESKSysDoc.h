@@ -63,6 +63,8 @@ class CChildFrame : public CMDIChildWnd {
 public:
     // From now on moves and size changes are refused (order and showing still take effect).
     void LockPosition();
+    // A captioned child window: no system menu, sizing border, minimise or maximise box.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // The program's own placing of a locked frame (the client area changed its size).
     void PlaceLocked(int x, int y, int cx, int cy);
     bool IsPositionLocked() const { return m_bPositionLock; }
