@@ -1,6 +1,7 @@
 #include "ui/CMDIFrameWnd.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,6 +58,12 @@ BOOL CMDIFrameWnd::LoadFrame(UINT resourceId, DWORD style)
         return FALSE;
     }
     DrawMenuBar();
+    // The application's activation and deactivation reach the frame as WM_ACTIVATEAPP.
+    const HWND hwnd = GetSafeHwnd();
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, window, [hwnd](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive || state == Qt::ApplicationInactive)
+            ::SendMessage(hwnd, WM_ACTIVATEAPP, state == Qt::ApplicationActive ? TRUE : FALSE, 0);
+    });
     return TRUE;
 }
 

@@ -408,6 +408,16 @@ void CMainFrame::OnTimer(UINT_PTR id)
     m_Modems.OnTimer(id);
 }
 
+void CMainFrame::OnActivateApp(BOOL active, DWORD)
+{
+    CVESKSysView* view = active ? GetActiveSysView() : nullptr;
+    if (!view || !view->GetSafeHwnd())
+        return;
+    view->m_bDirty = true;
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
+}
+
 void CMainFrame::StepHighlight()
 {
     CVESKSysView* view = GetActiveSysView();

@@ -65,6 +65,8 @@ public:
     BOOL DestroyWindow() override;
     void OnTimer(UINT_PTR id) override;
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
+    // On the application's activation the active scheme view is redrawn in full at once.
+    void OnActivateApp(BOOL active, DWORD threadId) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LRESULT OnBusEvent(WPARAM wParam);

@@ -149,6 +149,10 @@ TEST_F(SchemeViewTest, AStateChangeRecomposesOnlyTheSegmentsRectangle)
     EXPECT_GT(green.green(), 150);
     EXPECT_LT(green.blue(), 160);
     EXPECT_LT(green.red(), 120);
+    // The application's activation redraws the whole picture at once.
+    ::SendMessage(frame->GetSafeHwnd(), WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_FALSE(view->m_bDirty);
+    EXPECT_NE(composed.pixelColor(mark), QColor(1, 2, 3));
     Stop();
 }
 
