@@ -327,9 +327,8 @@ void CMainFrame::ShowSchemeObject(const PCAlarmMsgData& rec, int mode)
     // The alarm list dims while the highlighted object lies under it.
     if (PCAlarmMsgDlg* strip = GetAlarmMsgDlg()) {
         if (PCAlarmListDlg* list = strip->GetAlarmList(); list && list->GetSafeHwnd()) {
-            const RECT& picRect = view->GetPictureRect();
-            POINT tl{bound.left - view->GetScrollX() + picRect.left, bound.top - view->GetScrollY() + picRect.top};
-            POINT br{bound.right - view->GetScrollX() + picRect.left, bound.bottom - view->GetScrollY() + picRect.top};
+            POINT tl = view->PictureToClient(POINT{bound.left, bound.top});
+            POINT br = view->PictureToClient(POINT{bound.right, bound.bottom});
             view->ClientToScreen(&tl);
             view->ClientToScreen(&br);
             list->DimOver(RECT{tl.x, tl.y, br.x, br.y});

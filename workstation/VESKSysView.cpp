@@ -210,6 +210,11 @@ POINT CVESKSysView::ClientToPicture(POINT client) const
     return POINT{client.x - m_ScrollRect.m_rcView.left + GetScrollX(), client.y - m_ScrollRect.m_rcView.top + GetScrollY()};
 }
 
+POINT CVESKSysView::PictureToClient(POINT picture) const
+{
+    return POINT{picture.x - GetScrollX() + m_ScrollRect.m_rcView.left, picture.y - GetScrollY() + m_ScrollRect.m_rcView.top};
+}
+
 void CVESKSysView::Compose(const RECT& area)
 {
     ComposeArea(m_Work[0].GetImage(), m_Background.GetImage(), m_pScheme, GetScrollX(), GetScrollY(), area);

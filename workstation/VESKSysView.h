@@ -59,6 +59,7 @@ public:
                             const RECT& area);
     // Picture point of a client point.
     POINT ClientToPicture(POINT client) const;
+    POINT PictureToClient(POINT picture) const;
     int GetScrollX() const { return m_ScrollRect.m_HLine.GetPos(); }
     int GetScrollY() const { return m_ScrollRect.m_VLine.GetPos(); }
     const RECT& GetPictureRect() const { return m_ScrollRect.m_rcView; }
