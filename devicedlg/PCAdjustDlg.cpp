@@ -146,7 +146,7 @@ BOOL PCAdjustDlg::OnInitDialog()
     m_List.SubclassDlgItem(IdList, this);
     m_List.ModifyListStyle(0, LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS);
     m_List.InternalInit();
-    m_List.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    m_List.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     m_List.SetData(&m_Table);
     const int widths[] = {155, 80, 80, 80};
     for (DWORD f = 0; f < 4; ++f)

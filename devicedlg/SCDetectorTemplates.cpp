@@ -74,14 +74,14 @@ void SCRegisterTemplate704()
         b.Add(DlgCtl::Edit, r.device, "", 183, r.y + 1, 28, 12, kField);
     }
     b.Add(DlgCtl::Static, 0, "Владелец управления порогами:", 5, 166, 130, 8);
-    b.Add(DlgCtl::Static, 0, "центральная станция", 135, 166, 46, 16, SS_CENTER);
-    b.Add(DlgCtl::Static, 0, "устрой- ство", 183, 166, 28, 16, SS_CENTER);
+    b.Add(DlgCtl::Static, 0, "центральная станция", 135, 166, 46, 18, SS_CENTER);
+    b.Add(DlgCtl::Static, 0, "устрой- ство", 183, 166, 28, 18, SS_CENTER);
     b.Add(DlgCtl::RadioButton, 1160, "", 159, 158, 10, 8, WS_GROUP);
     b.Add(DlgCtl::RadioButton, 1161, "", 191, 158, 10, 8);
     b.Add(DlgCtl::Static, 0, "Напряжение КТ:", 5, 196, 56, 13, WS_GROUP);
     b.Add(DlgCtl::Edit, 1177, "", 61, 197, 28, 12, ES_READONLY);
     b.Add(DlgCtl::Static, 0, "В", 91, 196, 8, 13);
-    b.Add(DlgCtl::Static, 0, "Версия ПО устройства:", 140, 194, 42, 16, SS_CENTER);
+    b.Add(DlgCtl::Static, 0, "Версия ПО устройства:", 140, 194, 42, 18, SS_CENTER);
     b.Add(DlgCtl::Edit, 1162, "", 183, 197, 28, 12, ES_READONLY);
     b.Finish();
 }

@@ -36,9 +36,8 @@ BOOL SCDeviceDlg::SetSegmentAndCreate(const SCDevSegmentRecord& record, CWndWidg
 BOOL SCDeviceDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
+    // The controls keep the template's font they were placed in; the graphs take this one.
     m_pFont = m_pHost ? m_pHost->GetDialogFont() : nullptr;
-    if (m_pFont && GetWidget())
-        GetWidget()->setFont(*m_pFont);
     InitControls();
     return TRUE;
 }

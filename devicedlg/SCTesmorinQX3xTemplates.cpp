@@ -20,7 +20,7 @@ struct Builder {
     // A control with its label on the same line, to its left from labelX.
     void Labelled(const char* label, int labelX, DlgCtl kind, UINT id, int x, int y, int cx, int cy, DWORD style = 0)
     {
-        Add(DlgCtl::Static, 0, label, labelX, y + 2, x - labelX - 2, 8);
+        Add(DlgCtl::Static, 0, label, labelX, y + 2, x - labelX - 1, 8);
         Add(kind, id, "", x, y, cx, cy, style);
     }
     void Line(int y) { Add(DlgCtl::Static, 0, "", 5, y, 207, 2, SS_ETCHEDHORZ); }
@@ -97,12 +97,12 @@ void SCRegisterTemplate709()
     b.Labelled("Внимание:", 5, DlgCtl::Edit, 1530, 77, 121, 60, 12, kField | WS_GROUP);
     b.Add(DlgCtl::PushButton, 1536, "Сброс", 149, 121, 50, 14);
     b.Labelled("Сопротивление ЧЭ:", 5, DlgCtl::Edit, 1529, 77, 142, 60, 12, kField);
-    b.Number("Порог:", 5, 1524, 40, 162, 65, 161);
-    b.Number("Режим U:", 5, 1522, 39, 177, 65, 177);
-    b.Number("Режим L.:", 5, 1540, 39, 193, 65, 193);
-    b.Number("Режим L:", 5, 1518, 39, 209, 65, 209);
-    b.Number("Режим H.:", 5, 1542, 39, 225, 65, 225);
-    b.Number("Режим H:", 5, 1520, 39, 240, 65, 240);
+    b.Number("Порог:", 4, 1524, 40, 162, 65, 161);
+    b.Number("Режим U:", 4, 1522, 39, 177, 65, 177);
+    b.Number("Режим L.:", 4, 1540, 39, 193, 65, 193);
+    b.Number("Режим L:", 4, 1518, 39, 209, 65, 209);
+    b.Number("Режим H.:", 4, 1542, 39, 225, 65, 225);
+    b.Number("Режим H:", 4, 1520, 39, 240, 65, 240);
     b.AttentionColumn();
     b.Add(DlgCtl::PushButton, 1544, "Автонастройка", 101, 225, 87, 14);
     b.ModuleLines();

@@ -1,5 +1,8 @@
 #include "rightsdlg/PCAccessDeniedDlg.h"
 
+#include <QLabel>
+#include <algorithm>
+
 #include "rightsdlg/PCLoginDlg.h"
 #include "rightsdlg/PCRightsDlgTemplates.h"
 
@@ -18,7 +21,12 @@ BOOL PCAccessDeniedDlg::OnInitDialog()
 {
     PCApplyTemplateStyles(*this);
     SubclassDlgItem(IDC_RAS_PROMPT, &m_stMessage);
+    if (QWidget* message = m_stMessage.GetWidget()) {
+        m_nMessageHeight = message->height();
+        m_nDialogHeight = GetWidget()->height();
+    }
     m_stMessage.SetWindowText(m_strMessage.c_str());
+    FitMessage();
     PCCountdownDlg::OnInitDialog();
     SubscribeSettings();
     return TRUE;
@@ -27,8 +35,27 @@ BOOL PCAccessDeniedDlg::OnInitDialog()
 void PCAccessDeniedDlg::SetMessage(const char* text)
 {
     m_strMessage = text ? text : "";
-    if (m_stMessage.GetSafeHwnd())
+    if (m_stMessage.GetSafeHwnd()) {
         m_stMessage.SetWindowText(m_strMessage.c_str());
+        FitMessage();
+    }
+}
+
+void PCAccessDeniedDlg::FitMessage()
+{
+    auto* message = qobject_cast<QLabel*>(m_stMessage.GetWidget());
+    QWidget* dlg = GetWidget();
+    if (!message || !dlg || m_nMessageHeight < 0)
+        return;
+    const int grow = std::max(0, message->heightForWidth(message->width()) - m_nMessageHeight);
+    const int dy = m_nMessageHeight + grow - message->height();
+    if (dy == 0)
+        return;
+    message->resize(message->width(), m_nMessageHeight + grow);
+    for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL)})
+        if (CWndWidget* button = GetDlgItem(id); button && button->GetWidget())
+            button->GetWidget()->move(button->GetWidget()->x(), button->GetWidget()->y() + dy);
+    dlg->resize(dlg->width(), m_nDialogHeight + grow);
 }
 
 void PCAccessDeniedDlg::OnShowing()

@@ -25,5 +25,11 @@ protected:
     void OnShowing() override;
 
 private:
+    // Grows the message to the height its wrapped text needs, the buttons and the dialog with it (never
+    // below the template's heights).
+    void FitMessage();
+
     std::string m_strMessage;
+    int m_nMessageHeight = -1;  // the template's heights of the message and of the dialog
+    int m_nDialogHeight = -1;
 };

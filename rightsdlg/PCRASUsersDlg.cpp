@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr DWORD kLabelTip = 0x4000;     // LVS_EX_LABELTIP
 constexpr DWORD kBorderSelect = 0x8000;  // LVS_EX_BORDERSELECT
-constexpr DWORD kListStyles = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | kLabelTip | kBorderSelect;
+constexpr DWORD kListStyles = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | kBorderSelect;
 constexpr int kUnticked = 1;
 constexpr int kTicked = 2;
 
@@ -239,7 +238,7 @@ void PCRASUsersDlg::SetRightsCheckBoxes(bool on)
         m_lcRights.SetExtendedStyle(kListStyles);
         m_lcRights.SetStateField("Enable");
     } else {
-        m_lcRights.SetExtendedStyle(LVS_EX_FULLROWSELECT | kLabelTip);
+        m_lcRights.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
         m_lcRights.SetStateField(nullptr);
     }
 }

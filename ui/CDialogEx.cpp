@@ -14,6 +14,7 @@
 
 #include "ui/CButton.h"
 #include "ui/CCtlCommon.h"
+#include "ui/CFont.h"
 #include "ui/DlgTemplate.h"
 
 IMPLEMENT_DYNAMIC(CDialogEx, CWndWidget)
@@ -131,6 +132,8 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         dlg->setWindowFlags(Qt::Widget);
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
     dlg->setWindowTitle(QtFromCp1251(tpl->caption));
+    // The template's face is a Windows one: its substitutes lay the dialog out at its Windows widths.
+    InstallFontSubstitutes();
     QFont font(QtFromCp1251(tpl->font), tpl->pointSize);
     dlg->setFont(font);
     QPalette face = dlg->palette();

@@ -1,6 +1,7 @@
 // Fonts by pixel height (in place of CreateFont): a face name, a height in pixels (negative: the
-// character height, positive: the cell height, both taken as the pixel size) and a weight. Faces
-// of the installation's dialogs that a Linux machine lacks are substituted by faces with Cyrillic.
+// character height, taken as the pixel size; positive: the cell height, ascent plus descent) and a
+// weight. Faces of the installation's dialogs that a Linux machine lacks are substituted by faces
+// with Cyrillic.
 #pragma once
 
 #include <QFont>
@@ -28,5 +29,9 @@ private:
 };
 
 // Registers the substitutes of the Windows faces the system names ("Times New Roman", "Microsoft
-// Sans Serif", "MS Shell Dlg", "Arial", "Tahoma"); done once, by the first font created.
+// Sans Serif", "MS Shell Dlg", "Arial", "Tahoma"); done once, by the first font or dialog created.
 void InstallFontSubstitutes();
+
+// The application's font ("Microsoft Sans Serif", 14 pixels): the program gives it to the graphs,
+// the legend and the panels' lists, and the tests that draw them take the same.
+void CreateApplicationFont(CFont& font);

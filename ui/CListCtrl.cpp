@@ -6,11 +6,17 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTreeView>
 #include <algorithm>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QScrollBar>
 
 #include <exception>
@@ -107,9 +113,73 @@ public:
             emit dataChanged(index(from, 0), index(to, columnCount() - 1));
     }
     void Detach() { m_list = nullptr; }
+    CListCtrl* List() const { return m_list; }
 
 private:
     CListCtrl* m_list;
+};
+
+// The cells as the list control draws them: grid lines under and right of every cell
+// (LVS_EX_GRIDLINES), the check box on the row's selection colour, and a cut text unfolded in a tip
+// while the mouse rests on it (LVS_EX_LABELTIP).
+class CListCtrlDelegate : public QStyledItemDelegate {
+public:
+    // The list is asked through its model, which forgets it when the control lets the view go.
+    CListCtrlDelegate(const CListCtrlModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        if (opt.state & QStyle::State_Selected) {
+            // In a selected row the check box takes a light tint of the highlight, not a white square.
+            const QColor tint = opt.palette.color(QPalette::Highlight).lighter(170);
+            opt.palette.setColor(QPalette::Base, tint);
+            opt.palette.setColor(QPalette::Window, tint);
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (ExStyle() & LVS_EX_GRIDLINES) {
+            painter->save();
+            painter->setPen(QColor(kGridRgb));
+            const QRect r = option.rect;
+            painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+            painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
+            painter->restore();
+        }
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (!event || event->type() != QEvent::ToolTip || !(ExStyle() & LVS_EX_LABELTIP))
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (TextCut(option, index, text)) {
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return false;
+    }
+
+    // Whether the cell shows only part of its text.
+    bool TextCut(const QStyleOptionViewItem& option, const QModelIndex& index, const QString& text) const
+    {
+        if (text.isEmpty())
+            return false;
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QWidget* w = opt.widget;
+        const QStyle* style = w ? w->style() : QApplication::style();
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        return opt.fontMetrics.horizontalAdvance(text) > room.width() - 2 * margin;
+    }
+
+private:
+    DWORD ExStyle() const { return m_model && m_model->List() ? m_model->List()->m_exListStyle : 0; }
+
+    static constexpr QRgb kGridRgb = 0xFFD0D0D0;
+    QPointer<const CListCtrlModel> m_model;
 };
 
 // Clicks in the list's rows as the list notices them: NM_CLICK (left) and NM_RCLICK (right), sent
@@ -169,6 +239,7 @@ void CListCtrl::Bind(QTreeView* view)
     m_model = new CListCtrlModel(this);
     view->setModel(m_model);
     m_model->setParent(view);
+    view->setItemDelegate(new CListCtrlDelegate(m_model, view));
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
     view->setItemsExpandable(false);
@@ -310,6 +381,16 @@ int CListCtrl::MeasureText(const std::string& text) const
     return fm.horizontalAdvance(QtFromCp1251(text));
 }
 
+int CListCtrl::CheckBoxWidth(int column) const
+{
+    const QWidget* w = GetWidget();
+    if (column != 0 || !(m_exListStyle & LVS_EX_CHECKBOXES) || !w)
+        return 0;
+    const QStyle* style = w->style();
+    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+           2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w);
+}
+
 int CListCtrl::VisibleWidth() const
 {
     QTreeView* v = GetView();
@@ -336,7 +417,7 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
         w = 0;
         if (!(m_listStyle & LVS_OWNERDATA)) {
             for (int i = 0; i < GetItemCount(); ++i) {
-                const int tw = MeasureText(DisplayText(i, column)) + 12;
+                const int tw = MeasureText(DisplayText(i, column)) + 12 + CheckBoxWidth(column);
                 if (tw > w)
                     w = tw;
             }

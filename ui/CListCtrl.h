@@ -19,8 +19,10 @@ constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
 constexpr DWORD LVS_OWNERDATA = 0x1000;
+constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+constexpr DWORD LVS_EX_LABELTIP = 0x4000;
 
 // Item state bits.
 constexpr UINT LVIS_FOCUSED = 0x0001;
@@ -251,8 +253,13 @@ protected:
     // After the control took its window.
     virtual void PreSubclassWindow() {}
 
+    // The room the row's check box takes in a column: its indicator and spacing in column 0 of a
+    // list with check boxes, 0 elsewhere. Fitted widths include it.
+    int CheckBoxWidth(int column) const;
+
 private:
     friend class CListCtrlModel;
+    friend class CListCtrlDelegate;
     struct Item {
         std::vector<std::string> texts;
         UINT state = 0;

@@ -157,13 +157,14 @@ Qt::Alignment TextAlignment(DWORD style)
     return h | Qt::AlignVCenter;
 }
 
-// A combo's template height is its dropped list's: the closed box takes its own height, and the
-// list shows as many items as fit the rest.
+// The closed box takes its own height. The dropped list is sized by its item count, as the common
+// controls do: up to 30 rows at once, whatever height the template gives.
+constexpr int kComboMinVisible = 30;
+
 void FitComboBox(QComboBox* c, const RECT& px)
 {
     const int closed = c->sizeHint().height();
-    const int item = std::max(1, c->fontMetrics().height() + 2);
-    c->setMaxVisibleItems(std::max(1, (RectHeight(px) - closed) / item));
+    c->setMaxVisibleItems(kComboMinVisible);
     c->setGeometry(px.left, px.top, RectWidth(px), closed);
 }
 }  // namespace

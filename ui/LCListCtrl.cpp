@@ -118,7 +118,7 @@ int LCListCtrl::GetColumnTextWidth(int column)
         if (w > widest)
             widest = w;
     }
-    return widest + 12;
+    return widest + 12 + CheckBoxWidth(column);
 }
 
 int LCListCtrl::GetHeaderTextWidth(int column) const

@@ -76,16 +76,24 @@ int LCStaticGraph::GetRightMargin() const
     if (m_nRightMargin >= 0)
         return m_nRightMargin;
     // Wide enough for the widest Y label at either end of the range, and at least the usual 22.
+    const QFontMetrics fm(GetFont());
+    const int gap = std::max(0, m_nLabelGap);
     int widest = m_nLabelWidth;
     if (widest < 0) {
-        const QFontMetrics fm(GetFont());
         widest = 0;
         for (int v : {m_nMin, m_nMax}) {
             const std::string text = FormatLabel(m_strYMajorFormat, v, true);
             widest = std::max(widest, fm.horizontalAdvance(QtFromCp1251(text)));
         }
     }
-    return std::max(22, widest + 2 * std::max(0, m_nLabelGap) + 1);
+    int margin = std::max(22, widest + 2 * gap + 1);
+    // The X axis name, right-aligned at the margin's end, stays clear of the newest time label ("0")
+    // centred on the last plot column.
+    if (!m_strXName.empty()) {
+        const int zero = fm.horizontalAdvance(QtFromCp1251(FormatLabel(m_strXMajorFormat, 0.0, false)));
+        margin = std::max(margin, fm.horizontalAdvance(QtFromCp1251(m_strXName)) + (zero + 1) / 2 + gap + 1);
+    }
+    return margin;
 }
 
 int LCStaticGraph::TextHeight() const

@@ -1,6 +1,7 @@
 // The frame's side of the segments: how a state is applied to a channel, what a changed channel
 // does (archive, stations, alarm, status line, pen), the operator's clicks and the small services
 // around segments.
+#include <algorithm>
 #include <ctime>
 
 #include "bus/core/LCPTPIPDevice.h"
@@ -12,6 +13,7 @@
 #include "resources/VeskResources.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
+#include "workstation/VESKSysDoc.h"
 #include "workstation/VESKSysView.h"
 #include "workstation/scheme/PCSchemeBase.h"
 
@@ -213,13 +215,25 @@ void CMainFrame::OpenDevicePanel()
     CWndWidget* client = child ? child->GetParent() : nullptr;
     if (!client)
         return;
-    // The panel takes the action bar's place (at least 332 x 639); until the document has its action
-    // bar, that place is the client's top left corner.
-    constexpr int kPanelWidth = 332, kPanelHeight = 639;
+    // The panel (a window of its own, placed on the screen) covers the action bar: the bar's window
+    // rectangle raised by 20 pixels, at least 332 x 639; without a bar, from the client's corner.
+    constexpr int kPanelRaise = 20, kPanelWidth = 332, kPanelHeight = 639;
+    RECT rc;
+    const CVESKSysView* active = GetActiveSysView();
+    auto* doc = active ? dynamic_cast<CVESKSysDoc*>(active->GetDocument()) : nullptr;
+    if (doc && doc->m_ActionBar.GetSafeHwnd())
+        doc->m_ActionBar.GetWindowRect(&rc);
+    else {
+        client->GetWindowRect(&rc);
+        rc.right = rc.left;
+        rc.bottom = rc.top;
+    }
+    rc.top -= kPanelRaise;
     SCDevSegmentRecord record;
     if (FillSegmentRecord(static_cast<DWORD>(m_nSelectedSegment), record) == -1)
         return;
-    OpenDevicePanelFor(record, client, 0, 0, kPanelWidth, kPanelHeight);
+    OpenDevicePanelFor(record, client, rc.left, rc.top, std::max<int>(RectWidth(rc), kPanelWidth),
+                       std::max<int>(RectHeight(rc), kPanelHeight));
 }
 
 void CMainFrame::SelectSegment(int index, bool showText)

@@ -145,7 +145,7 @@ BOOL PCSchemeDlg::OnInitDialog()
     LCDialog::OnInitDialog();
 
     for (LCListCtrl* l : {&m_lcObjects, &m_lcLines})
-        l->SetExtendedStyle(LVS_EX_FULLROWSELECT);
+        l->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_lcObjects.InsertColumn(0, "N", LVCFMT_RIGHT, 30);
     m_lcObjects.InsertColumn(1, "Название участка", LVCFMT_LEFT, 180);
     m_lcObjects.InsertColumn(2, "Lines", LVCFMT_CENTER, 38);

@@ -86,7 +86,7 @@ bool CVESKSysApp::OpenRAS()
 
 void CVESKSysApp::CreateAppFont()
 {
-    m_AppFont.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, "Microsoft Sans Serif");
+    CreateApplicationFont(m_AppFont);
 }
 
 void CVESKSysApp::InitDialogProfiles()

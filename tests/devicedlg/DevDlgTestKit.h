@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFont>
 
 #include "bus/core/LCPTPIP.h"
 #include "bus/core/LCPTPIPDevice.h"
@@ -19,6 +18,7 @@
 #include "tests/common/MsgBoxRecorder.h"
 #include "tests/ui/test_gdi_app.h"
 #include "tests/sim/SimSirvel.h"
+#include "ui/CFont.h"
 #include "ui/DlgTemplate.h"
 #include "ui/LCEditEx.h"
 
@@ -36,7 +36,7 @@ struct ArchiveRow {
 // The main frame as the dialogs see it, over the bus's segment list.
 class FakeHost : public SCDeviceDlgHost {
 public:
-    explicit FakeHost(LCPTPIP& bus) : m_bus(bus), m_font("DejaVu Sans") { m_font.setPixelSize(11); }
+    explicit FakeHost(LCPTPIP& bus) : m_bus(bus) { CreateApplicationFont(m_font); }
 
     std::vector<DWORD> FindChannelSegments(const LCPTPIPDevice* device, LONG kind, LONG index) override
     {
@@ -75,7 +75,7 @@ public:
         rightsAsked.push_back(right);
         return allow;
     }
-    const QFont* GetDialogFont() override { return &m_font; }
+    const QFont* GetDialogFont() override { return &m_font.GetQFont(); }
     int64_t Now() override { return 1700000000; }
 
     std::vector<ArchiveRow> archive;
@@ -84,7 +84,7 @@ public:
 
 private:
     LCPTPIP& m_bus;
-    QFont m_font;
+    CFont m_font;  // the program's application font
 };
 
 constexpr UINT kTemplate = 799;

@@ -3,8 +3,13 @@
 // QX23, each with a segment on its first input, and the frame faked (DevDlgTestKit.h).
 #pragma once
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
 #include "devicedlg/SCPTPIP_Tesmorin_M_QX21_Dlg.h"
 #include "devicedlg/SCPTPIP_Tesmorin_M_QX51_Dlg.h"
+#include "tests/common/TextFit.h"
 #include "tests/devicedlg/DevDlgTestKit.h"
 #include "tests/sim/SimCommandSets.h"
 #include "tests/sim/SimQX51.h"
@@ -139,12 +144,16 @@ protected:
         return n;
     }
     void Type(CEdit& edit, const char* text) { TypeInto(*dlg, edit, text); }
-    // Saves an image of the dialog into the screenshot folder.
+    // Saves an image of the dialog into the screenshot folder, at the size the frame gives a panel (its
+    // template's, at least 332 x 639); every text of it fits its control.
     void Shot(const char* name)
     {
         dlg->ShowWindow(SW_SHOW);
+        QWidget* w = dlg->GetWidget();
+        w->resize(std::max(w->width(), 332), std::max(w->height(), 639));
+        EXPECT_THAT(textfit::CutTexts(w), ::testing::IsEmpty()) << name;
         QDir().mkpath(VESK_SCREENSHOT_DIR);
-        ASSERT_TRUE(dlg->GetWidget()->grab().save(QString(VESK_SCREENSHOT_DIR) + "/" + name));
+        ASSERT_TRUE(w->grab().save(QString(VESK_SCREENSHOT_DIR) + "/" + name));
     }
 
     MsgBoxRecorder boxes;

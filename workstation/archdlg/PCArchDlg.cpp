@@ -38,7 +38,7 @@ SCArch* PCArchDlg::Arch() { return PCGetArchContext().pArch; }
 BOOL PCArchDlg::OnInitDialog()
 {
     PCCommonDlg::OnInitDialog();
-    PCSubclassTableList(m_List, this, IDC_ARCH_LIST, LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_List, this, IDC_ARCH_LIST, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     m_List.SetData(&m_Table);
     for (DWORD f = 0; f < sizeof kColumns / sizeof kColumns[0]; ++f)
         m_List.AddCol(nullptr, 1, f, kColumns[f].format, kColumns[f].width, false);
@@ -213,12 +213,12 @@ void PCArchDlg::UpdatePageInfo()
         w->EnableWindow(pages && cur != 0);
     if (CWndWidget* w = GetDlgItem(IDC_ARCH_NEXT))
         w->EnableWindow(pages && cur + 1 < pages);
-    if (cur + 1 < pages)
-        m_List.RefreshAndShowItem(0);
-    else if (IsDlgButtonChecked(IDC_ARCH_FOLLOW) == BST_CHECKED)
-        m_List.RefreshAndShowLast(true);
-    else
-        m_List.Refresh(false);
+    // The columns keep their widths: a page is refreshed and scrolled, never fitted to its texts.
+    m_List.Refresh(cur + 1 < pages || IsDlgButtonChecked(IDC_ARCH_FOLLOW) == BST_CHECKED);
+    if (m_List.GetItemCount() > 0 && cur + 1 < pages)
+        m_List.EnsureVisible(0, FALSE);
+    else if (m_List.GetItemCount() > 0 && IsDlgButtonChecked(IDC_ARCH_FOLLOW) == BST_CHECKED)
+        m_List.EnsureVisible(m_List.GetItemCount() - 1, FALSE);
     m_List.SelectAllItems(false);
     m_List.SetFocus();
 }

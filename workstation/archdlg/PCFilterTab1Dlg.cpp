@@ -14,7 +14,7 @@ PCFilterTab1Dlg::PCFilterTab1Dlg() : PCFilterPage(IDD_FILTER_TAB1) {}
 BOOL PCFilterTab1Dlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    PCSubclassTableList(m_List, this, IDC_FILTER_RESULTS, LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_List, this, IDC_FILTER_RESULTS, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     m_List.SetData(&m_Table);
     m_List.AddCol("№", 0, LCDBCTRL_SRC_NUMBER, LVCFMT_RIGHT, 10, false);
     m_List.AddCol("Индекс", 0, 0, LVCFMT_RIGHT, 50, false);

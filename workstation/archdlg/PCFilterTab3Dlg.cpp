@@ -46,7 +46,8 @@ BOOL PCFilterTab3Dlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
     BuildSegments(PCGetArchContext().segments);
-    PCSubclassTableList(m_List, this, IDC_FILTER_SEGMENTS, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    PCSubclassTableList(m_List, this, IDC_FILTER_SEGMENTS,
+                        LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     m_List.SetData(&m_Segments);
     m_List.AddCol("№", 0, LCDBCTRL_SRC_NUMBER, LVCFMT_RIGHT, 10, false);
     m_List.AddCol("Name", 1);

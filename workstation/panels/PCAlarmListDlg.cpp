@@ -19,7 +19,6 @@ constexpr UINT kHidePeriod = 250;
 constexpr int kHideTicks = 6;  // seven ticks outside: 1.75 s
 constexpr UINT_PTR kSelTimer = 2;
 constexpr UINT kSelPeriod = 100;
-constexpr DWORD kGridLines = 0x0001;
 constexpr UINT kProfile = 1;
 
 struct Column {
@@ -89,7 +88,7 @@ BOOL PCAlarmListDlg::OnInitDialog()
     m_List.SubclassDlgItem(IDC_ALARM_LIST, this);
     PCCommonDlg::OnInitDialog();
     m_List.InternalInit();
-    m_List.SetExtendedStyle(m_List.GetExtendedStyle() | kGridLines | LVS_EX_FULLROWSELECT);
+    m_List.SetExtendedStyle(m_List.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     m_List.m_nNumberColumn = 1;
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
         m_List.InsertColumn(i, kColumns[i].caption, kColumns[i].format, kColumns[i].width);

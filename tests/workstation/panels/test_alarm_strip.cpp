@@ -254,6 +254,12 @@ TEST_F(AlarmStripTest, TheListStaysGluedOnTopOfTheStrip)
     strip.SetWindowPos(nullptr, 0, 600, s.width(), 73, SWP_NOZORDER);
     EXPECT_EQ(Geometry(List()).bottom() + 1, 600);
     EXPECT_EQ(Geometry(List()).left(), 0);
+    // The strip widens with the frame (1920 pixels less the clock): the list and its rows stretch
+    // with it, keeping the template's margins.
+    const int rightMargin = l.width() - Rows().GetWidget()->geometry().right();
+    strip.SetWindowPos(nullptr, 0, 600, 1694, 73, SWP_NOZORDER);
+    EXPECT_EQ(Geometry(List()).width(), 1694);
+    EXPECT_EQ(Geometry(List()).width() - Rows().GetWidget()->geometry().right(), rightMargin);
 }
 
 TEST_F(AlarmStripTest, TheListHidesSevenTicksAfterTheMouseLeftAndHoverBringsItBack)
