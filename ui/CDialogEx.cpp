@@ -154,6 +154,11 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
         return FALSE;
     }
     dlg->m_hWnd = m_hWnd;
+    // As a window does when it is made: its first size and place come before its controls and its
+    // initialisation, so a layout measures later changes from the template's size.
+    SyncGeometry();
+    if (!IsWindow(dlg->m_hWnd))
+        return FALSE;
     m_mouseFilter = new DialogMouseFilter(this, dlg);
     dlg->installEventFilter(m_mouseFilter);
     const std::vector<int> groups = DlgRadioGroups(*tpl);

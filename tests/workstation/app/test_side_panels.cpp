@@ -86,6 +86,10 @@ TEST_F(SidePanels, AnAlarmStandsInTheStripWithTheListAboveIt)
     const QRect list = strip.GetAlarmList()->GetWidget()->geometry();
     EXPECT_TRUE(strip.GetAlarmList()->IsWindowVisible());
     EXPECT_EQ(list.bottom() + 1, strip.GetWidget()->geometry().top());
+    // The rows stretch with the list to the strip's width, keeping the template's margin of 2 units.
+    const QRect rows = strip.GetAlarmList()->m_List.GetWidget()->geometry();
+    EXPECT_EQ(list.width(), strip.GetWidget()->width());
+    EXPECT_LE(list.width() - rows.right(), 6);
     // The clock's first tick writes its lines.
     EXPECT_TRUE(PumpUntil([&] { return doc->m_CurrentDateTime.GetDlgItem(IDC_CLOCK_TIME)->GetWindowText() != "Время"; }));
     std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
