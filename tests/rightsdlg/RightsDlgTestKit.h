@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/SystemMetrics.h"
@@ -25,6 +26,7 @@
 #include "rightsdlg/PCRightsDialogs.h"
 #include "rightsdlg/PCRightsDlgTemplates.h"
 #include "tests/common/MsgBoxRecorder.h"
+#include "tests/common/TextFit.h"
 #include "tests/ui/test_gdi_app.h"
 #include "ui/QtText.h"
 
@@ -127,8 +129,10 @@ inline void Tick(CWndWidget& dlg) { SendMessage(dlg.GetSafeHwnd(), WM_TIMER, PCC
 
 inline QWidget* Focused(CWndWidget& dlg) { return dlg.GetWidget() ? dlg.GetWidget()->focusWidget() : nullptr; }
 
+// Saves an image of the dialog; every text of it fits its control.
 inline void SaveScreenshot(CWndWidget& dlg, const char* name)
 {
+    EXPECT_THAT(textfit::CutTexts(dlg.GetWidget()), ::testing::IsEmpty()) << name;
     QDir().mkpath(VESK_SCREENSHOT_DIR);
     const QImage image = dlg.GetWidget()->grab().toImage();
     EXPECT_TRUE(image.save(QString(VESK_SCREENSHOT_DIR) + "/" + name, "PNG")) << name;

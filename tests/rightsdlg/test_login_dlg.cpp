@@ -1,6 +1,8 @@
 // The login dialog: prompts and buttons for the default user and a logged-in user, the list and the
 // typed login, log-in, log-out, the wrong-password road through the access-denied dialog, the
 // password-change hand-off.
+#include <QAbstractItemView>
+
 #include "tests/rightsdlg/RightsDlgTestKit.h"
 
 using namespace rightsdlgtest;
@@ -51,6 +53,14 @@ TEST_F(LoginDlgTest, LoggedInUserGetsTheLongPromptAndTheSwappingButtons)
     ASSERT_EQ(dlg->m_cbLogins.GetCount(), 2);
     EXPECT_EQ(dlg->m_cbLogins.GetLBText(0), "Администратор");
     EXPECT_EQ(dlg->m_cbLogins.GetLBText(1), "Оператор 1");
+    // Dropped, the list shows every login at once, whatever height the template gives the combo.
+    auto* combo = qobject_cast<QComboBox*>(dlg->m_cbLogins.GetWidget());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->maxVisibleItems(), 30);
+    combo->showPopup();
+    QAbstractItemView* rows = combo->view();
+    EXPECT_GE(rows->viewport()->height(), 2 * rows->sizeHintForRow(0));
+    combo->hidePopup();
 
     dlg->m_cbLogins.SetCurSel(1);
     SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_RAS_LOGIN_LIST, CBN_SELCHANGE), 0);

@@ -12,6 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include <gmock/gmock.h>
+
+#include "tests/common/TextFit.h"
 #include "tests/ui/test_gdi_app.h"
 #include "tests/workstation/archdlg/ArchRows.h"
 #include "ui/PCCommonDlg.h"
@@ -79,8 +82,10 @@ protected:
             files.push_back(e.path().string());
         return files;
     }
+    // Saves an image of the window; every text of it fits its control.
     static void Screenshot(QWidget* w, const char* name)
     {
+        EXPECT_THAT(textfit::CutTexts(w), ::testing::IsEmpty()) << name;
         QDir().mkpath(VESK_SCREENSHOT_DIR);
         const QImage image = w->grab().toImage();
         EXPECT_FALSE(image.isNull());
