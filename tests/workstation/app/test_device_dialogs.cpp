@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "devicedlg/SCDeviceDlg.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "ui/DlgTemplate.h"
+#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
 
 using namespace apptest;
 
@@ -175,6 +178,20 @@ TEST_F(DeviceDlgTest, TheProgramFillsTheTableAndTheFrameHostsThePanels)
     frame->OpenDevicePanel();
     EXPECT_TRUE(qx21->GetSafeHwnd());
     EXPECT_EQ(qx21->GetItemText(SCDeviceDlg::IdSegmentName), "Север: зона 1");
+    // The panel covers the action bar: the bar's window rectangle raised by 20 pixels, at least
+    // 332 x 639.
+    if (auto* doc = dynamic_cast<CVESKSysDoc*>(frame->GetActiveSysView()->GetDocument());
+        doc && doc->m_ActionBar.GetSafeHwnd()) {
+        RECT bar, panel;
+        doc->m_ActionBar.GetWindowRect(&bar);
+        qx21->GetWindowRect(&panel);
+        EXPECT_EQ(panel.left, bar.left);
+        EXPECT_EQ(panel.top, bar.top - 20);
+        EXPECT_EQ(RectWidth(panel), std::max<LONG>(RectWidth(bar), 332));
+        EXPECT_EQ(RectHeight(panel), std::max<LONG>(RectHeight(bar) + 20, 639));
+    } else {
+        ADD_FAILURE() << "no action bar";
+    }
     // Output segments have no panel.
     ::PostMessage(qx21->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(PumpUntil([&] { return !qx21->GetSafeHwnd() && !sirvel->GetSafeHwnd(); }));
