@@ -74,7 +74,7 @@ void AddPorts(const Installation& inst)
 
 TEST(HidapiPortsTest, EightPortsTryTheirMissingConvertersSideBySide)
 {
-    App();  // the program's application object, for the test after this one
+    App();  // the program's Qt application and resources, which the next test needs
     bustest::PortsWnd wnd(bustest::kPortMessage);
     std::vector<std::unique_ptr<LCPTPIPPort>> owned;
     std::vector<std::unique_ptr<LCPTPIPDevice>> devices;
