@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "bus/core/LCHidApi.h"
 #include "bus/core/LCPTPIPBaudCode.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "platform/Format.h"
@@ -21,8 +22,6 @@ constexpr int kOpenDrainMaxMs = 200;      // ... but never for longer than this
 constexpr int kOpenDrainMaxReports = 64;
 constexpr int kWriteDrainMaxReports = 16;
 constexpr int kNoConverterMs = 33;        // a frame without a converter ends as a time-out after this
-
-std::once_flag g_hidInit;
 
 // The completion passes running on this thread (the innermost last), and the commands queued on
 // other ports meanwhile, linked when the outermost pass is over.
@@ -100,7 +99,7 @@ int LCPTPIPPort::StartThreads()
 {
     if (IsOpen())
         return 0;
-    std::call_once(g_hidInit, [] { hid_init(); });
+    LCHidApi::Init();
     Open(true);
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -162,7 +161,7 @@ void LCPTPIPPort::Open(bool quiet)
             return;
         if (m_btOpenPermission.exchange(0) == 0)
             return;
-        m_pDevice = hid_open(kVendorId, kProductId, m_wsSerial.c_str());
+        m_pDevice = LCHidApi::Open(kVendorId, kProductId, m_wsSerial);
         if (!m_pDevice)
             return;
         // Stale reports of an earlier session are dropped, for a bounded time only.
@@ -178,7 +177,7 @@ void LCPTPIPPort::CloseLocked(DWORD notice)
 {
     if (!m_pDevice)
         return;
-    hid_close(m_pDevice);
+    LCHidApi::Close(m_pDevice);
     m_pDevice = nullptr;
     m_bOpen.store(false);
     if (notice == NoticeWriteLost)

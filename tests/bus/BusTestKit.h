@@ -30,8 +30,11 @@ inline void FailOnSimFaults()
 {
     sim::Hub::Get().SetFaultHook([](const std::string& fault) { ADD_FAILURE() << fault; });
 }
-// Every test binary that includes this kit has the hook set before its first test.
+// Every test binary that includes this kit has the hook set before its first test (but those on
+// the real hidapi, which have no simulator).
+#ifndef VESK_REAL_HIDAPI
 inline const bool kSimFaultsFail = (FailOnSimFaults(), true);
+#endif
 
 inline QCoreApplication* App()
 {

@@ -672,20 +672,42 @@ hid_device_info* Hub::Enumerate(unsigned short vid, unsigned short pid)
 
 // ---------------------------------------------------------------- hidapi entry points
 
+namespace {
+
+// hidapi's hidraw backend keeps one error text for the whole process, which hid_init,
+// hid_enumerate, hid_open and hid_open_path free and replace on every call; the simulator keeps one
+// the same way, outside the hub's locks, so that such calls made without one process-wide lock
+// show to the thread and memory checks as they do with the library.
+wchar_t* g_globalError = nullptr;
+
+void RegisterGlobalError(const wchar_t* text)
+{
+    std::free(g_globalError);
+    g_globalError = text ? wcsdup(text) : nullptr;
+}
+
+}  // namespace
+
 extern "C" {
 
 int hid_init(void)
 {
+    RegisterGlobalError(nullptr);
     return 0;
 }
 int hid_exit(void)
 {
+    RegisterGlobalError(nullptr);
     return 0;
 }
 
 hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id)
 {
-    return sim::Hub::Get().Enumerate(vendor_id, product_id);
+    hid_init();
+    hid_device_info* list = sim::Hub::Get().Enumerate(vendor_id, product_id);
+    if (!list)
+        RegisterGlobalError(L"No HID devices with requested VID/PID found in the system.");
+    return list;
 }
 
 void hid_free_enumeration(hid_device_info* devs)
@@ -703,15 +725,25 @@ void hid_free_enumeration(hid_device_info* devs)
 
 hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number)
 {
-    return sim::Hub::Get().Open(vendor_id, product_id, serial_number);
+    hid_init();
+    hid_device* dev = sim::Hub::Get().Open(vendor_id, product_id, serial_number);
+    if (!dev)
+        RegisterGlobalError(L"Device with requested VID/PID/(SerialNumber) not found");
+    return dev;
 }
 
 hid_device* hid_open_path(const char* path)
 {
-    if (!path || std::strncmp(path, "sim:", 4) != 0) return nullptr;
-    std::wstring serial;
-    for (const char* p = path + 4; *p; ++p) serial += static_cast<wchar_t>(*p);
-    return sim::Hub::Get().Open(sim::kVendor, sim::kProduct, serial.c_str());
+    hid_init();
+    hid_device* dev = nullptr;
+    if (path && std::strncmp(path, "sim:", 4) == 0) {
+        std::wstring serial;
+        for (const char* p = path + 4; *p; ++p) serial += static_cast<wchar_t>(*p);
+        dev = sim::Hub::Get().Open(sim::kVendor, sim::kProduct, serial.c_str());
+    }
+    if (!dev)
+        RegisterGlobalError(L"Failed to open a device with path");
+    return dev;
 }
 
 int hid_write(hid_device* dev, const unsigned char* data, size_t length)
@@ -741,9 +773,11 @@ void hid_close(hid_device* dev)
     sim::Hub::Get().Close(dev);
 }
 
-const wchar_t* hid_error(hid_device*)
+const wchar_t* hid_error(hid_device* dev)
 {
-    return L"simulated converter";
+    if (dev)
+        return L"simulated converter";
+    return g_globalError ? g_globalError : L"Success";
 }
 
 const char* hid_version_str(void)

@@ -172,13 +172,13 @@ private:
     std::function<bool(int)> m_rights;
 };
 
-// A test on a fresh copy of the sample with its converters plugged and the message boxes recorded.
-class WorkstationTest : public ::testing::Test {
+// A test on a fresh copy of the sample with the message boxes recorded; its converters are what the
+// hidapi linked in finds.
+class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         App();
-        PlugSampleConverters();
         m_prevSound = SetSoundService(&sounds);
         m_prevDisplay = SetDisplayAwakeService(&display);
     }
@@ -188,7 +188,6 @@ protected:
         SetSoundService(m_prevSound);
         CMainFrame::SetModemTableLoader(nullptr);
         SetUserNameOverride(nullptr);
-        sim::Hub::Get().Reset();
     }
 
     // Closes the running frame with the confirmation answered Yes and deletes it; true when its
@@ -217,6 +216,21 @@ protected:
 private:
     SoundService* m_prevSound = nullptr;
     DisplayAwakeService* m_prevDisplay = nullptr;
+};
+
+// A test on a fresh copy of the sample with its simulated converters plugged.
+class WorkstationTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        PlugSampleConverters();
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        sim::Hub::Get().Reset();
+    }
 };
 
 }  // namespace apptest
