@@ -52,8 +52,7 @@ bool WSDeviceDlgAdapter::OpenPanel(const SCDevSegmentRecord& record, CWndWidget*
 
 void WSDeviceDlgAdapter::RequestClose()
 {
-    if (const HWND hwnd = m_pDlg->GetSafeHwnd())
-        ::PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    m_pDlg->PostCloseRequest();
 }
 
 void WSRegisterDeviceDialogs(const std::vector<SCDeviceDlgClass>& classes)

@@ -24,6 +24,7 @@ BOOL SCDeviceDlg::SetSegmentAndCreate(const SCDevSegmentRecord& record, CWndWidg
 {
     if (&record != &m_Record)
         m_Record = record;
+    ++m_dwOpening;
     if (m_bCreated)
         return 1;
     m_bCreated = true;
@@ -61,6 +62,12 @@ void SCDeviceDlg::OnClose()
     }
 }
 
+void SCDeviceDlg::PostCloseRequest()
+{
+    if (m_hWnd)
+        PostMessage(m_hWnd, MsgCloseRequest, m_dwOpening, 0);
+}
+
 void SCDeviceDlg::Refresh()
 {
     if (IsIdle()) {
@@ -83,6 +90,10 @@ LRESULT SCDeviceDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case MsgCloseRequest:
+        if (wParam == m_dwOpening)
+            OnClose();
         return 0;
     case WM_WINDOWPOSCHANGING: {
         const LRESULT r = CDialogEx::WindowProc(message, wParam, lParam);

@@ -18,6 +18,9 @@ class SCDeviceDlg : public CDialogEx {
     DECLARE_DYNAMIC(SCDeviceDlg)
 public:
     enum : DWORD { PendingNone = 0, PendingRefresh = 1, PendingClose = 2 };
+    // A close asked for later (by the frame, or when a deferred close may go ahead); wParam is the
+    // opening it was asked for, so that a request still queued when the panel is opened again is dropped.
+    static constexpr UINT MsgCloseRequest = WM_APP + 0x40;
 
     // Control ids every device dialog template carries.
     enum : UINT {
@@ -50,6 +53,8 @@ public:
     SCDeviceDlgHost* GetHost() const { return m_pHost; }
 
     bool IsForDeviceType(const char* typeName) const;
+    // Posts MsgCloseRequest for the present opening.
+    void PostCloseRequest();
     // Takes the record (unless it is the dialog's own) and creates the hidden window once; 1 when
     // it already exists, else the creation result.
     BOOL SetSegmentAndCreate(const SCDevSegmentRecord& record, CWndWidget* parent);
@@ -89,6 +94,7 @@ protected:
 
     bool m_bPositionLock = false;
     bool m_bCreated = false;
+    DWORD m_dwOpening = 0;  // counts SetSegmentAndCreate calls
     DWORD m_dwPending = PendingNone;
     SCDevSegmentRecord m_Record;
     const QFont* m_pFont = nullptr;

@@ -368,7 +368,7 @@ void SCDevicePTPIPDlg::OnCommandMessage(WPARAM code, LCPTPIPCommand* /*command*/
     if (m_dwPending == PendingRefresh)
         Refresh();
     else if (m_dwPending == PendingClose && m_bCreated)
-        PostMessage(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        PostCloseRequest();
 }
 
 void SCDevicePTPIPDlg::OnDeviceStateMessage(WPARAM code, LCPTPIPCommand* command)

@@ -169,6 +169,18 @@ TEST_F(DeviceDlgTest, TheProgramFillsTheTableAndTheFrameHostsThePanels)
     ASSERT_TRUE(frame->OpenDevicePanelFor(record, frame, 40, 60, 332, 639));
     EXPECT_TRUE(sirvel->GetSafeHwnd());
     ASSERT_TRUE(PumpUntil([&] { return !qx21->GetSafeHwnd(); }));
+    // Switched back and forth faster than the closes are delivered: a close asked for an earlier
+    // opening leaves the panel opened again.
+    SCDevSegmentRecord north;
+    ASSERT_GE(frame->FillSegmentRecord(zone1, north), 0);
+    ASSERT_TRUE(frame->OpenDevicePanelFor(north, frame, 40, 60, 332, 639));
+    ASSERT_TRUE(frame->OpenDevicePanelFor(record, frame, 40, 60, 332, 639));
+    ASSERT_TRUE(frame->OpenDevicePanelFor(north, frame, 40, 60, 332, 639));
+    // Posted in order: the earlier request to this panel was delivered before the Sirvel's last one.
+    ASSERT_TRUE(PumpUntil([&] { return !sirvel->GetSafeHwnd(); }));
+    EXPECT_TRUE(qx21->GetSafeHwnd());
+    ::PostMessage(qx21->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !qx21->GetSafeHwnd(); }));
     // No dialog for the type: nothing opens.
     const DWORD gate = static_cast<DWORD>(segs.FindSegment("Ворота: калитка"));
     ASSERT_GE(frame->FillSegmentRecord(gate, record), 0);
