@@ -82,9 +82,9 @@ TEST_F(DevicesTest, SampleInstallationLoads)
     EXPECT_EQ(qx42.GetChanel(1, 3)->GetName(), "Вход 4");
     EXPECT_EQ(qx42.GetChanel(2, 0)->GetName(), "Выход 1");
     EXPECT_EQ(qx42.GetChanel(1, 0)->GetStates().GetCount(), 9u);
-    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Не определено");
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "неопределено");
     qx42.GetChanel(1, 0)->m_dwState = 3;
-    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Тревога");
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "тревога");
     // A number the state files do not name (a device may report anything) reads as a placeholder.
     qx42.GetChanel(1, 0)->m_dwState = 42;
     EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Состояние 42");
@@ -561,7 +561,7 @@ TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
     // The unreadable state file keeps its number.
     EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetCount(), 3u);
     EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(1), "Состояние 1");
-    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(2), "Норма");
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(2), "норма");
 
     LCPTPIPDevice& b = *Add("Тип Б", 0x101);
     EXPECT_EQ(b.GetChanelCount(0), 1u);

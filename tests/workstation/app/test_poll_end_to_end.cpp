@@ -3,6 +3,8 @@
 // pen and an archive row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -43,6 +45,13 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The record count of a segment table's parameter line "|1|10|<records>|6|".
+int SampleSegmentCount(const std::string& table)
+{
+    const size_t at = table.find('|', 6);
+    return table.rfind("|1|10|", 0) == 0 && at != std::string::npos ? std::atoi(table.c_str() + 6) : -1;
+}
+
 std::string SegmentName(const TypeRow& row) { return std::string(row.type) + ": зона"; }
 
 class PollEndToEnd : public SegmentTest {
@@ -54,13 +63,15 @@ protected:
         std::string types = ReadFile(root + "/Data/Devices/Devices.ini");
         std::string items = ReadFile(root + "/Object/Data/Devices/DeviceItm.ini");
         std::string segments = ReadFile(root + "/Object/Data/Segments/Segments.table");
-        int number = 5;
+        int number = static_cast<int>(std::count(items.begin(), items.end(), '\n'));
+        const int sampleSegments = SampleSegmentCount(segments);
         for (const TypeRow& row : kTypes) {
             std::string typeFile = std::string(row.type) + "\r\n1\r\n" + std::to_string(row.inputs) + "\r\n0\r\nDev.ini\r\n";
             for (int k = 0; k < row.inputs; ++k)
                 typeFile += StrFormat("In%d.ini\r\n", k < 4 ? k + 1 : 4);
             inst.Write(std::string("Data/Devices/") + row.file, typeFile);
-            types += std::string(row.file) + "\r\n";
+            if (types.find(std::string(row.file) + "\r\n") == std::string::npos)
+                types += std::string(row.file) + "\r\n";
             const std::string serial = StrFormat("%08X", row.serial);
             const std::string device = std::string(row.type) + '\0' + std::to_string(number + 1) + '\0' + "1" + '\0' + serial +
                                        '\0' + StrFormat("%02Xh", number + 1) + '\0' + "38400" + '\0';
@@ -71,9 +82,9 @@ protected:
                         serial + "\r\n";
             ++number;
         }
-        const std::string header = "|1|10|9|6|";
+        const std::string header = StrFormat("|1|10|%d|6|", sampleSegments);
         ASSERT_EQ(segments.rfind(header, 0), 0u);
-        segments.replace(0, header.size(), StrFormat("|1|10|%d|6|", 9 + static_cast<int>(std::size(kTypes))));
+        segments.replace(0, header.size(), StrFormat("|1|10|%d|6|", sampleSegments + static_cast<int>(std::size(kTypes))));
         inst.Write("Data/Devices/Devices.ini", types);
         inst.Write("Object/Data/Devices/DeviceItm.ini", items);
         inst.Write("Object/Data/Segments/Segments.table", segments);
