@@ -3,6 +3,8 @@
 // (The detector saves and the Zebin-MI write are checked with their own dialogs.)
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <functional>
 
 #include "tests/devicedlg/TesmorinQX3xDlgKit.h"
@@ -52,7 +54,10 @@ void ExpectRightThreeRule(Fixture& t, sim::Converter& conv, const std::vector<Ch
             }
             EXPECT_EQ(sent(c), before + (allow ? 1u : 0u)) << c.name << " " << allow;
         }
-        CloseAll(t.dlg, t.bus);
+        // The next row's panel on the same running bus.
+        EXPECT_TRUE(bustest::PumpUntil([&] { return t.dlg->AbortCommands(); })) << c.name;
+        t.dlg->DestroyWindow();
+        t.dlg.reset();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,19 @@ private:
     std::string m_root;
     std::string m_sampleSettings;
 };
+
+// Counts n more records in a segment table's parameter line "|1|10|<records>|6|" at its start;
+// false when the table does not start with one.
+inline bool CountMoreSegments(std::string& table, int n)
+{
+    const std::string head = "|1|10|";
+    const size_t end = table.rfind(head, 0) == 0 ? table.find('|', head.size()) : std::string::npos;
+    if (end == std::string::npos)
+        return false;
+    const int records = std::atoi(table.c_str() + head.size());
+    table.replace(head.size(), end - head.size(), std::to_string(records + n));
+    return true;
+}
 
 // The simulated devices of the sample by bus address (1, 2, 4, 5, 0x10, 0x11), until the hub is reset.
 inline std::map<uint8_t, sim::Device*>& SampleDevices()

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -45,13 +44,6 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The record count of a segment table's parameter line "|1|10|<records>|6|".
-int SampleSegmentCount(const std::string& table)
-{
-    const size_t at = table.find('|', 6);
-    return table.rfind("|1|10|", 0) == 0 && at != std::string::npos ? std::atoi(table.c_str() + 6) : -1;
-}
-
 std::string SegmentName(const TypeRow& row) { return std::string(row.type) + ": зона"; }
 
 class PollEndToEnd : public SegmentTest {
@@ -64,7 +56,6 @@ protected:
         std::string items = ReadFile(root + "/Object/Data/Devices/DeviceItm.ini");
         std::string segments = ReadFile(root + "/Object/Data/Segments/Segments.table");
         int number = static_cast<int>(std::count(items.begin(), items.end(), '\n'));
-        const int sampleSegments = SampleSegmentCount(segments);
         for (const TypeRow& row : kTypes) {
             std::string typeFile = std::string(row.type) + "\r\n1\r\n" + std::to_string(row.inputs) + "\r\n0\r\nDev.ini\r\n";
             for (int k = 0; k < row.inputs; ++k)
@@ -82,9 +73,7 @@ protected:
                         serial + "\r\n";
             ++number;
         }
-        const std::string header = StrFormat("|1|10|%d|6|", sampleSegments);
-        ASSERT_EQ(segments.rfind(header, 0), 0u);
-        segments.replace(0, header.size(), StrFormat("|1|10|%d|6|", sampleSegments + static_cast<int>(std::size(kTypes))));
+        ASSERT_TRUE(CountMoreSegments(segments, static_cast<int>(std::size(kTypes))));
         inst.Write("Data/Devices/Devices.ini", types);
         inst.Write("Object/Data/Devices/DeviceItm.ini", items);
         inst.Write("Object/Data/Segments/Segments.table", segments);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "tests/workstation/archdlg/ArchRows.h"
 #include "workstation/archdlg/PCArchContext.h"
@@ -203,7 +204,7 @@ TEST_F(FilterQuery, EveryEventTypeFindsTheSampleStatesOfItsKind)
     r.byType = true;
 
     PCFilterTab2Dlg page;
-    std::map<std::string, int> typesOf;  // event -> how many types found it
+    std::map<std::string, std::set<DWORD>> typesOf;  // event -> the types that found it
     for (DWORD t = 0; t < page.m_Types.m_nRecords; ++t) {
         page.SelectAll(false);
         page.m_Types[t][0u].SetValueAsBOOL(TRUE);
@@ -214,14 +215,14 @@ TEST_F(FilterQuery, EveryEventTypeFindsTheSampleStatesOfItsKind)
         const std::vector<std::string> found = RunQuery(arch, q, r);
         EXPECT_FALSE(found.empty()) << type;
         for (const std::string& m : found) {
-            ++typesOf[m];
+            typesOf[m].insert(t);
             EXPECT_TRUE(std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return m.rfind(p, 0) == 0; }))
                 << type << ": " << m;
         }
     }
     // Every event is found, and by one type only.
     for (const std::string& e : events)
-        EXPECT_EQ(typesOf[e], 1) << e;
+        EXPECT_EQ(typesOf[e].size(), 1u) << e;
 }
 
 TEST_F(FilterQuery, MatchMessArgumentsOtherThanOneTextGiveZero)
