@@ -47,12 +47,8 @@ void SCDevWrapTallStatics(SCDevicePTPIPDlg& dlg)
 
 bool SCDevStartSave(SCDevicePTPIPDlg& dlg, SCPTPIP_Tolvek_40_CmdWrSavePar& command, UINT button)
 {
-    bool queued = false;
-    SCDeviceDlgHost* host = dlg.GetHost();
-    if (host && host->CheckRight(SCDeviceDlgHost::kDeviceRight)) {
-        command.m_nChanel = dlg.GetChanel();
-        queued = dlg.RunCommand(command);
-    }
+    command.m_nChanel = dlg.GetChanel();
+    const bool queued = dlg.RunDeviceChange(command);
     SCDevEnableItems(dlg, {button}, false);
     return queued;
 }

@@ -280,6 +280,13 @@ bool SCDevicePTPIPDlg::RunCommand(LCPTPIPCommand& command, LONG priority, bool q
     return queued;
 }
 
+bool SCDevicePTPIPDlg::MayChangeDevice() { return m_pHost && m_pHost->CheckRight(SCDeviceDlgHost::kDeviceRight); }
+
+bool SCDevicePTPIPDlg::RunDeviceChange(LCPTPIPCommand& command, LONG priority)
+{
+    return MayChangeDevice() && RunCommand(command, priority);
+}
+
 void SCDevicePTPIPDlg::StartWrite(SCDevParamRow& row)
 {
     if (!row.m_Write.command || !row.m_Write.fill)
@@ -289,7 +296,7 @@ void SCDevicePTPIPDlg::StartWrite(SCDevParamRow& row)
         row.RetryLater(1);
         return;
     }
-    if (!m_pHost || !m_pHost->CheckRight(SCDeviceDlgHost::kDeviceRight)) {
+    if (!MayChangeDevice()) {
         row.DropPending();
         return;
     }

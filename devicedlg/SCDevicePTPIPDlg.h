@@ -66,6 +66,12 @@ public:
     // the queue; "Выполняется" only when the command was queued. A quiet command (the reads of
     // most dialogs) leaves the action fields alone.
     bool RunCommand(LCPTPIPCommand& command, LONG priority = PriorityCommand, bool quiet = false);
+    // Every command that changes the device (a parameter write, a save, a reset, an auto-tune, a
+    // channel test) is started only for an operator holding right 3, asked at each start through
+    // the host (a refusal shows the access-denied dialog); without a host nothing is changed.
+    bool MayChangeDevice();
+    // RunCommand of a command that changes the device, after MayChangeDevice; a refusal queues nothing.
+    bool RunDeviceChange(LCPTPIPCommand& command, LONG priority = PriorityCommand);
 
     // Tables, filled by the constructor of a concrete dialog. A command kept out of the command
     // list (listed false) is never waited for by the idle test, so a refresh leaves it running;

@@ -144,7 +144,7 @@ bool SCPTPIP_Tesmorin_M_QX21_Dlg::StartReadAnalog()
 
 bool SCPTPIP_Tesmorin_M_QX21_Dlg::StartChannelTest()
 {
-    return RunCommand(m_Test, PriorityCommand);
+    return RunDeviceChange(m_Test);
 }
 
 DWORD SCPTPIP_Tesmorin_M_QX21_Dlg::LevelMask(unsigned level)

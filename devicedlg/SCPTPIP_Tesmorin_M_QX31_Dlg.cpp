@@ -87,7 +87,7 @@ bool SCPTPIP_Tesmorin_M_QX31_Dlg::StartResetAttention()
     m_WrResetCut.m_nChanel = c;
     if (c == 0 || c == 1)
         m_WrResetCut.SetArgument(0, (52 + static_cast<DWORD>(c)) | 1u << 8);
-    return RunCommand(m_WrResetCut);
+    return RunDeviceChange(m_WrResetCut);
 }
 
 bool SCPTPIP_Tesmorin_M_QX31_Dlg::StartAutoTune()
@@ -96,7 +96,7 @@ bool SCPTPIP_Tesmorin_M_QX31_Dlg::StartAutoTune()
         return false;
     m_WrAuto.m_btValue = m_bAutoTune ? SCPTPIP_Tesmorin_M_QX31_CmdWrAuto::kCancel : SCPTPIP_Tesmorin_M_QX31_CmdWrAuto::kStart;
     m_WrAuto.SetChanel(GetChanel());
-    return RunCommand(m_WrAuto);
+    return RunDeviceChange(m_WrAuto);
 }
 
 void SCPTPIP_Tesmorin_M_QX31_Dlg::OnAutoTuneRead(WPARAM code, LCPTPIPCommand* command)

@@ -120,7 +120,7 @@ bool SCPTPIP_Tesmorin_M_QX32_Dlg::StartReadModes() { return StartRead(m_RdMod, S
 
 bool SCPTPIP_Tesmorin_M_QX32_Dlg::StartReadAutoTune() { return StartRead(m_RdAuto, SetReadChanel<decltype(m_RdAuto)>); }
 
-bool SCPTPIP_Tesmorin_M_QX32_Dlg::StartChannelTest() { return RunCommand(m_Test); }
+bool SCPTPIP_Tesmorin_M_QX32_Dlg::StartChannelTest() { return RunDeviceChange(m_Test); }
 
 bool SCPTPIP_Tesmorin_M_QX32_Dlg::StartAutoTune()
 {
@@ -129,7 +129,7 @@ bool SCPTPIP_Tesmorin_M_QX32_Dlg::StartAutoTune()
     m_WrAuto.m_btValue = m_bAutoTune ? SCPTPIP_Tesmorin_M_QX32_CmdWrAuto::kCancel : SCPTPIP_Tesmorin_M_QX32_CmdWrAuto::kStart;
     m_WrAuto.m_nChanel = GetChanel();
     m_WrAuto.SetChanel(GetChanel());
-    return RunCommand(m_WrAuto);
+    return RunDeviceChange(m_WrAuto);
 }
 
 void SCPTPIP_Tesmorin_M_QX32_Dlg::OnChanelStatus(BYTE status)

@@ -143,7 +143,7 @@ void SCPTPIP_Zebin_MI_Dlg::StartWriteLevels()
                 row->RetryLater(1);
         return;
     }
-    if (!m_pHost || !m_pHost->CheckRight(SCDeviceDlgHost::kDeviceRight)) {
+    if (!MayChangeDevice()) {
         for (SCDevParamRow* row : m_pLevel)
             row->DropPending();
         return;

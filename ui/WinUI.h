@@ -168,6 +168,7 @@ constexpr int VK_SUBTRACT = 0x6D;
 constexpr int VK_F5 = 0x74;
 constexpr int VK_F6 = 0x75;
 constexpr int VK_F7 = 0x76;
+constexpr int VK_F12 = 0x7B;
 constexpr int VK_LBUTTON = 0x01;
 constexpr int VK_RBUTTON = 0x02;
 constexpr int VK_MBUTTON = 0x04;

@@ -327,6 +327,12 @@ void CVESKSysView::OnScroll(UINT, WPARAM wParam, LPARAM lParam)
 
 void CVESKSysView::OnKeyDown(int vk)
 {
+    // Ctrl+F12 opens the scheme editor, which asks right 1 itself.
+    if (vk == VK_F12 && (GetKeyState(VK_CONTROL) & 0x8000)) {
+        if (m_pEditor)
+            m_pEditor->Open();
+        return;
+    }
     if (vk != VK_ESCAPE)
         return;
     if (m_bPress) {

@@ -47,7 +47,7 @@ TEST_F(DevicesTest, SampleInstallationLoads)
 {
     ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
     EXPECT_EQ(boxes.Count(), 0u);
-    ASSERT_EQ(devices.GetCount(), 5u);
+    ASSERT_EQ(devices.GetCount(), 7u);
 
     struct Row {
         const char* type;  // compared with the bytes read from the CP1251 files
@@ -60,6 +60,8 @@ TEST_F(DevicesTest, SampleInstallationLoads)
         {"Тесморин-М QX72", 0x00007201, 1, 3, 38400, 1, 0, 4, true},
         {"Сирвел-200", 0x00020001, 2, 4, 38400, 1, 1, 0, true},
         {"Тесморин-М QX21", 0x0001A002, 2, 5, 38400, 1, 2, 0, true},
+        {"Омбрекс 24-40", 0x00062401, 2, 0x10, 38400, 1, 1, 0, true},
+        {"Тесморин-М QX31", 0xA1B30101, 2, 0x11, 38400, 1, 3, 0, true},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
@@ -82,9 +84,9 @@ TEST_F(DevicesTest, SampleInstallationLoads)
     EXPECT_EQ(qx42.GetChanel(1, 3)->GetName(), "Вход 4");
     EXPECT_EQ(qx42.GetChanel(2, 0)->GetName(), "Выход 1");
     EXPECT_EQ(qx42.GetChanel(1, 0)->GetStates().GetCount(), 9u);
-    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Не определено");
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "неопределено");
     qx42.GetChanel(1, 0)->m_dwState = 3;
-    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Тревога");
+    EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "тревога");
     // A number the state files do not name (a device may report anything) reads as a placeholder.
     qx42.GetChanel(1, 0)->m_dwState = 42;
     EXPECT_EQ(qx42.GetChanel(1, 0)->GetState(), "Состояние 42");
@@ -379,7 +381,7 @@ private:
 
 TEST_F(DevicesTest, DroppedFileRenumbersAndSaves)
 {
-    // Device 001 gets serial 3: it is dropped and the other four are renumbered around the line
+    // Device 001 gets serial 3: it is dropped and the other six are renumbered around the line
     // bytes 01 and 02 of the two ports, then saved under new numbers.
     sample.Write("Object/Data/Devices/Device001.ini", DeviceFile("Тесморин-М QX42", 2, 1, "00000003", "02h", 19200));
     PortsFixture ports;
@@ -387,17 +389,17 @@ TEST_F(DevicesTest, DroppedFileRenumbersAndSaves)
     ports.Add(2, 0x02);
     devices.SetPorts(&ports.list);
     ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
-    ASSERT_EQ(devices.GetCount(), 4u);
+    ASSERT_EQ(devices.GetCount(), 6u);
     std::vector<unsigned> addresses;
-    for (DWORD i = 0; i < 4; ++i)
+    for (DWORD i = 0; i < 6; ++i)
         addresses.push_back(devices.GetDevice(i)->GetAddress());
-    EXPECT_EQ(addresses, (std::vector<unsigned>{3, 4, 5, 6}));
+    EXPECT_EQ(addresses, (std::vector<unsigned>{3, 4, 5, 6, 7, 8}));
 
     EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"),
-              "Device000.ini\r\nDevice001.ini\r\nDevice002.ini\r\nDevice003.ini\r\n");
+              "Device000.ini\r\nDevice001.ini\r\nDevice002.ini\r\nDevice003.ini\r\nDevice004.ini\r\nDevice005.ini\r\n");
     EXPECT_EQ(sample.Read("Object/Data/Devices/Device001.ini"),
               DeviceFile("Тесморин-М QX72", 2, 1, "00007201", "04h", 38400));
-    EXPECT_FALSE(sample.Exists("Object/Data/Devices/Device004.ini"));
+    EXPECT_FALSE(sample.Exists("Object/Data/Devices/Device006.ini"));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -450,7 +452,7 @@ TEST_F(DevicesTest, DamagedDeviceFilesLoseNothing)
     };
     const std::vector<Case> cases = {
         {"missing listed file",
-         [](SampleCopy& s) { std::filesystem::remove(s.Native("Object/Data/Devices/Device002.ini")); }, 3, 1, false},
+         [](SampleCopy& s) { std::filesystem::remove(s.Native("Object/Data/Devices/Device002.ini")); }, 5, 1, false},
         {"short file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device002.ini", std::string("Тесморин-М QX72\0" "3\0" "1\0", 21)); }, 1, 1, false},
         {"empty file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device003.ini", ""); }, 2, 1, false},
         {"name outside the folder",
@@ -520,7 +522,8 @@ TEST_F(DevicesTest, FailedSaveRemovesNothing)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Last().text.find("Невозможно сохранить файл:\n\""), std::string::npos);
     EXPECT_NE(boxes.Last().text.find("Device001.ini\"\n\nОшибка: 112 - "), std::string::npos);
-    EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"), "Device000.ini\r\nDevice002.ini\r\nDevice003.ini\r\n");
+    EXPECT_EQ(sample.Read("Object/Data/Devices/DeviceItm.ini"),
+              "Device000.ini\r\nDevice002.ini\r\nDevice003.ini\r\nDevice004.ini\r\nDevice005.ini\r\n");
     for (const char* name : {"Device001.ini", "Device004.ini"})
         EXPECT_TRUE(sample.Exists(std::string("Object/Data/Devices/") + name)) << name;
     EXPECT_EQ(sample.Read("Object/Data/Devices/Device001.ini"), before[1].second);
@@ -528,7 +531,7 @@ TEST_F(DevicesTest, FailedSaveRemovesNothing)
     // The index itself cannot be written: it stays as it was, and so does every file it names.
     boxes.Clear();
     const std::string index = sample.Read("Object/Data/Devices/DeviceItm.ini");
-    g_failWritesAfter = 4;
+    g_failWritesAfter = 6;  // after the six device files
     PlatformSetFileFaultHook(FailWrites);
     EXPECT_FALSE(devices.SaveToFiles(sample.DeviceTemplate()));
     PlatformSetFileFaultHook(nullptr);
@@ -561,7 +564,7 @@ TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
     // The unreadable state file keeps its number.
     EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetCount(), 3u);
     EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(1), "Состояние 1");
-    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(2), "Норма");
+    EXPECT_EQ(a.GetChanel(1, 0)->GetStates().GetName(2), "норма");
 
     LCPTPIPDevice& b = *Add("Тип Б", 0x101);
     EXPECT_EQ(b.GetChanelCount(0), 1u);

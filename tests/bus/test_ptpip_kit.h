@@ -134,11 +134,15 @@ public:
     {
         const std::string rel = "Object/Data/Segments/Segments.table";
         std::string text = copy.Read(rel);
-        const std::string params = "|1|10|9|6|";
-        const size_t at = text.find(params);
+        // The parameter line "|1|10|<records>|6|" counts the sample's records.
+        const std::string head = "|1|10|";
+        const size_t at = text.find(head);
         ASSERT_NE(at, std::string::npos);
-        const unsigned records = 9 + static_cast<unsigned>(lines.size());
-        text.replace(at, params.size(), "|1|10|" + std::to_string(records) + "|6|");
+        const size_t end = text.find('|', at + head.size());
+        ASSERT_NE(end, std::string::npos);
+        const unsigned records = static_cast<unsigned>(std::stoul(text.substr(at + head.size(), end - at - head.size()))) +
+                                 static_cast<unsigned>(lines.size());
+        text.replace(at, end - at, head + std::to_string(records));
         if (text.back() != '\n')
             text += "\r\n";
         for (const std::string& l : lines)

@@ -21,6 +21,8 @@ constexpr DWORD kQX42 = 0x00004201;       // port 1, address 2, byte sum
 constexpr DWORD kQX72 = 0x00007201;       // port 1: the converter's own relays
 constexpr DWORD kSirvel = 0x00020001;     // port 2, address 4
 constexpr DWORD kQX21East = 0x0001A002;   // port 2, address 5
+constexpr DWORD kOmbrex = 0x00062401;     // port 2, address 0x10
+constexpr DWORD kQX31 = 0xA1B30101;       // port 2, address 0x11
 
 }  // namespace
 
@@ -37,6 +39,8 @@ TEST(PtpipRunTest, SampleInstallationRunsOnSimulatedConverters)
     sim::InstallQX42(simQX42);
     conv2.AddDevice(0x04, kSirvel, 38400, sim::Sum::Crc);
     conv2.AddDevice(0x05, kQX21East, 38400, sim::Sum::Crc);
+    conv2.AddDevice(0x10, kOmbrex, 38400, sim::Sum::Crc);
+    conv2.AddDevice(0x11, kQX31, 38400, sim::Sum::Crc);
     conv1.Plug();
     conv2.Plug();
 
@@ -51,7 +55,7 @@ TEST(PtpipRunTest, SampleInstallationRunsOnSimulatedConverters)
     ASSERT_TRUE(bus.LoadPorts(inst.PortList()));
     ASSERT_EQ(bus.GetPortCount(), 2u);
     inst.LoadModel(bus);
-    ASSERT_EQ(bus.GetDevices().GetCount(), 5u);
+    ASSERT_EQ(bus.GetDevices().GetCount(), 7u);
     EXPECT_EQ(boxes.Count(), 0u);
 
     LCPTPIPDevice* qx42 = inst.Device(bus, kQX42);

@@ -44,7 +44,7 @@ TEST_F(SegmentsTest, SampleTableBindsEverySegment)
 {
     ASSERT_TRUE(segments.Load(sample.SegmentTable(), &devices));
     EXPECT_EQ(boxes.Count(), 0u);
-    ASSERT_EQ(segments.GetCount(), 9u);
+    ASSERT_EQ(segments.GetCount(), 11u);
 
     struct Row {
         const char* name;
@@ -56,6 +56,7 @@ TEST_F(SegmentsTest, SampleTableBindsEverySegment)
         {"Север: устройство", 0, 0, 0, ""}, {"Север: зона 1", 1, 0, 0, ""},  {"Север: зона 2", 1, 1, 0, ""},
         {"Ворота: калитка", 1, 0, 1, ""},   {"Ворота: сирена", 2, 0, 1, ""}, {"Прожектор", 2, 0, 2, ""},
         {"Юг: зона 1", 1, 0, 3, ""},        {"Восток: зона 1", 1, 0, 4, ""}, {"Пост 2: зона 1", 1, 0, -1, "post2.local"},
+        {"Склад: периметр", 1, 0, 5, ""},   {"Котельная: зона 1", 1, 0, 6, ""},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
@@ -152,9 +153,10 @@ TEST_F(SegmentsTest, MissingDeviceQuestion)
 
     // A device with that serial added later binds the waiting segment; removing it unbinds.
     devices.AddElem(new LCPTPIPDevice(nullptr, 1, 9, 0xABCDEF, 38400, "Тесморин-М QX42"));
-    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), devices.GetDevice(5));
-    EXPECT_EQ(segments.GetSegment(1)->GetChanel(), devices.GetDevice(5)->GetChanel(1, 0));
-    devices.DelElem(5);
+    const DWORD added = devices.GetCount() - 1;
+    EXPECT_EQ(segments.GetSegment(1)->GetDevice(), devices.GetDevice(added));
+    EXPECT_EQ(segments.GetSegment(1)->GetChanel(), devices.GetDevice(added)->GetChanel(1, 0));
+    devices.DelElem(added);
     EXPECT_EQ(segments.GetSegment(1)->GetDevice(), nullptr);
     EXPECT_EQ(segments.GetSegment(1)->GetChanel(), nullptr);
     // A device of another type with a segment's serial binds nothing and asks nothing again.

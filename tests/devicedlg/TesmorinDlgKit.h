@@ -108,6 +108,8 @@ protected:
             text += "In" + std::to_string(i) + ".ini\r\n";
         inst.copy.Write(std::string("Data/Devices/") + file, text);
         std::string list = inst.copy.Read("Data/Devices/Devices.ini");
+        if (list.find(std::string(file) + "\r\n") != std::string::npos)
+            return;  // a type of the sample's own
         if (!list.empty() && list.back() != '\n')
             list += "\r\n";
         inst.copy.Write("Data/Devices/Devices.ini", list + file + "\r\n");

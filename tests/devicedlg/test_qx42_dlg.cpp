@@ -77,22 +77,22 @@ TEST_F(QX42Test, StateFieldsFollowTheSelectedChannel)
     Open("Пост: QX42", true);
     LCPTPIPDevice* device = dlg->GetRecord().device;
     device->SetChanelState(LCPTPIPDevice::KindDevice, 0, 2);
-    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), "Неисправность");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), "неисправность");
     device->SetChanelState(LCPTPIPDevice::KindDevice, 0, 1);
-    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), "Норма");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), "норма");
     device->SetChanelState(LCPTPIPDevice::KindInput, 0, 3);
     device->SetChanelState(LCPTPIPDevice::KindInput, 1, 4);
-    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "Тревога");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "тревога");
 
     Pick(dlg->GetChanelList(), 1);
     ASSERT_TRUE(WaitRefreshed());
     EXPECT_EQ(dlg->GetRecord().index, 1);
     EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdSegmentName), "Пост: QX42 вход 2");
-    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "Короткое замыкание");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "неисправность - замыкание");
     device->SetChanelState(LCPTPIPDevice::KindInput, 0, 2);
-    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "Короткое замыкание");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "неисправность - замыкание");
     device->SetChanelState(LCPTPIPDevice::KindInput, 1, 2);
-    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "Норма");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "норма");
     // Input 3 has no segment.
     Pick(dlg->GetChanelList(), 2);
     ASSERT_TRUE(WaitRefreshed());

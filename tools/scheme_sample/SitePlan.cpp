@@ -129,6 +129,10 @@ const std::vector<SiteObject>& SiteObjects()
         {"Восток: зона 1", 0, kEast, kNorth, {{0, 0, 0, kSouth - kNorth}}},
         // The west fence is shared with post 2, which guards it.
         {"Пост 2: зона 1", 0, kWest, kNorth, {{0, 0, 0, kSouth - kNorth}, {0, kSouth - kNorth, 560 - kWest, kSouth - kNorth}}},
+        // The Ombrex detector's beam along the yard side of warehouse 2.
+        {"Склад: периметр", 0, 1440, 740, {{0, 0, 620, 0}}},
+        // The QX31 loop around the boiler house.
+        {"Котельная: зона 1", 0, 1430, 850, {{0, 0, 280, 0}, {280, 0, 280, 240}, {280, 240, 0, 240}, {0, 240, 0, 0}}},
     };
     return objects;
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,8 @@
 #include "tests/bus/BusTestKit.h"
 #include "tests/common/MsgBoxRecorder.h"
 #include "tests/sim/SimConverter.h"
+#include "tests/sim/SimOmbrex.h"
+#include "tests/sim/SimQX31.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
@@ -119,7 +122,20 @@ private:
     std::string m_sampleSettings;
 };
 
-// The simulated devices of the sample by bus address (1, 2, 4, 5), until the hub is reset.
+// Counts n more records in a segment table's parameter line "|1|10|<records>|6|" at its start;
+// false when the table does not start with one.
+inline bool CountMoreSegments(std::string& table, int n)
+{
+    const std::string head = "|1|10|";
+    const size_t end = table.rfind(head, 0) == 0 ? table.find('|', head.size()) : std::string::npos;
+    if (end == std::string::npos)
+        return false;
+    const int records = std::atoi(table.c_str() + head.size());
+    table.replace(head.size(), end - head.size(), std::to_string(records + n));
+    return true;
+}
+
+// The simulated devices of the sample by bus address (1, 2, 4, 5, 0x10, 0x11), until the hub is reset.
 inline std::map<uint8_t, sim::Device*>& SampleDevices()
 {
     static std::map<uint8_t, sim::Device*> devices;
@@ -139,6 +155,10 @@ inline void PlugSampleConverters()
     devices[0x02] = &c1.AddDevice(0x02, 0x00004201, 19200, sim::Sum::Byte);
     devices[0x04] = &c2.AddDevice(0x04, 0x00020001, 38400, sim::Sum::Crc);
     devices[0x05] = &c2.AddDevice(0x05, 0x0001A002, 38400, sim::Sum::Crc);
+    devices[0x10] = &c2.AddDevice(0x10, 0x00062401, 38400, sim::Sum::Crc);
+    sim::InstallOmbrex(*devices[0x10]);
+    devices[0x11] = &c2.AddDevice(0x11, 0xA1B30101, 38400, sim::Sum::Crc);
+    sim::InstallQX31(*devices[0x11]);
     c1.Plug();
     c2.Plug();
 }

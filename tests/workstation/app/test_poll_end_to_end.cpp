@@ -3,6 +3,7 @@
 // pen and an archive row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -54,13 +55,14 @@ protected:
         std::string types = ReadFile(root + "/Data/Devices/Devices.ini");
         std::string items = ReadFile(root + "/Object/Data/Devices/DeviceItm.ini");
         std::string segments = ReadFile(root + "/Object/Data/Segments/Segments.table");
-        int number = 5;
+        int number = static_cast<int>(std::count(items.begin(), items.end(), '\n'));
         for (const TypeRow& row : kTypes) {
             std::string typeFile = std::string(row.type) + "\r\n1\r\n" + std::to_string(row.inputs) + "\r\n0\r\nDev.ini\r\n";
             for (int k = 0; k < row.inputs; ++k)
                 typeFile += StrFormat("In%d.ini\r\n", k < 4 ? k + 1 : 4);
             inst.Write(std::string("Data/Devices/") + row.file, typeFile);
-            types += std::string(row.file) + "\r\n";
+            if (types.find(std::string(row.file) + "\r\n") == std::string::npos)
+                types += std::string(row.file) + "\r\n";
             const std::string serial = StrFormat("%08X", row.serial);
             const std::string device = std::string(row.type) + '\0' + std::to_string(number + 1) + '\0' + "1" + '\0' + serial +
                                        '\0' + StrFormat("%02Xh", number + 1) + '\0' + "38400" + '\0';
@@ -71,9 +73,7 @@ protected:
                         serial + "\r\n";
             ++number;
         }
-        const std::string header = "|1|10|9|6|";
-        ASSERT_EQ(segments.rfind(header, 0), 0u);
-        segments.replace(0, header.size(), StrFormat("|1|10|%d|6|", 9 + static_cast<int>(std::size(kTypes))));
+        ASSERT_TRUE(CountMoreSegments(segments, static_cast<int>(std::size(kTypes))));
         inst.Write("Data/Devices/Devices.ini", types);
         inst.Write("Object/Data/Devices/DeviceItm.ini", items);
         inst.Write("Object/Data/Segments/Segments.table", segments);

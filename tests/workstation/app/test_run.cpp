@@ -114,9 +114,7 @@ TEST_F(RunTest, RemoteSegmentsShareOneLinkPerHostAndNeverAskForTheirDevice)
     std::ifstream in(table, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    const size_t header = text.find("|1|10|9|6|");
-    ASSERT_EQ(header, 0u);
-    text.replace(0, 10, "|1|10|11|6|");
+    ASSERT_TRUE(CountMoreSegments(text, 2));
     text += "|Пост 2: зона 2|Тесморин-М QX21 NET|Вход|Вход 2|0001B001|Пост 2\r\n";
     text += "|Пост 2: зона 1|Тесморин-М QX21 NET|Вход|Вход 1|0|Пост 2\r\n";
     inst.Write("Object/Data/Segments/Segments.table", text);

@@ -66,6 +66,33 @@ TEST_F(SchemeEditorTest, OpensOnlyUnderTheAdministrationRight)
     Stop();
 }
 
+// Ctrl+F12 in the scheme view opens the editor, under right 1 only; F12 alone does nothing.
+TEST_F(SchemeEditorTest, CtrlF12InTheViewOpensIt)
+{
+    for (const bool administrator : {false, true}) {
+        Start(administrator);
+        int asked = 0;
+        app.SetRights([&](int right) {
+            asked += right == 1;
+            return right != 1 || administrator;
+        });
+        const auto press = [&](int sides) {
+            SetKeySideOverride(sides);
+            ::SendMessage(view->GetSafeHwnd(), WM_KEYDOWN, VK_F12, 0);
+            SetKeySideOverride(-1);
+            PumpPostedMessages();
+        };
+        press(0);
+        EXPECT_FALSE(editor->GetSafeHwnd());
+        EXPECT_EQ(asked, 0);
+        press(1);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(editor->GetSafeHwnd() != nullptr, administrator);
+        EXPECT_EQ(editor->IsEditing(), administrator);
+        Stop();
+    }
+}
+
 TEST_F(SchemeEditorTest, ListsAddsStepsCopiesAndSaves)
 {
     Start(true);

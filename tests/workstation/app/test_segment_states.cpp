@@ -72,7 +72,7 @@ TEST_F(SegmentStates, OneChannelOfTwoSegmentsGivesTwoRowsTwoAlarmsAndThePen)
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    text.replace(0, 10, "|1|10|10|6|");
+    ASSERT_TRUE(CountMoreSegments(text, 1));
     text += "|Север: дубль|Тесморин-М QX21|Вход|Вход 1|0001A001\r\n";
     inst.Write("Object/Data/Segments/Segments.table", text);
     Start();

@@ -169,7 +169,7 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
     in.close();
     text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
     // The other station's device too, whose states are the device list's.
-    text.replace(text.find("|1|10|9|6|"), 10, "|1|10|10|6|");
+    ASSERT_TRUE(CountMoreSegments(text, 1));
     text += "|Пост 2: устройство|Тесморин-М QX21 NET|Устройство|Устройство|0|Пост 2\r\n";
     inst.Write("Object/Data/Segments/Segments.table", text);
     QTcpServer peer;

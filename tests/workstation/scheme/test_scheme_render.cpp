@@ -150,7 +150,7 @@ std::vector<std::string> SampleSegmentNames()
 TEST_F(SchemeRenderTest, SampleInstallation)
 {
     const std::vector<std::string> names = SampleSegmentNames();
-    ASSERT_EQ(names.size(), 9u);
+    ASSERT_EQ(names.size(), 11u);
     PCSchemeSegmentNames segments(names);
     PCScheme scheme(segments, VESK_SAMPLE_DIR "/Object/Schemes/Scheme.table");
     ASSERT_FALSE(scheme.m_bError) << scheme.m_strResult;
@@ -172,7 +172,7 @@ TEST_F(SchemeRenderTest, SampleInstallation)
     EXPECT_GT(background.GetHeight(), 1080);
 
     // Every state the legend names, over the background as the view composes it.
-    const int states[] = {2, 1, 2, 3, 2, 1, 4, 5, 0};
+    const int states[] = {2, 1, 2, 3, 2, 1, 4, 5, 0, 3, 2};
     for (DWORD i = 0; i < names.size(); ++i)
         scheme.GetObject(i)->m_pPen = scheme.GetPenOfSameGroup(scheme.GetObject(i)->m_pPen, states[i]);
     LCBitmap whole;

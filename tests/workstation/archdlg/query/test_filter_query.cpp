@@ -1,6 +1,11 @@
 // The filter's statement, MATCHMESS and the query worker.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
 #include "tests/workstation/archdlg/ArchRows.h"
 #include "workstation/archdlg/PCArchContext.h"
 #include "workstation/archdlg/PCFilterQuery.h"
@@ -154,6 +159,70 @@ TEST_F(FilterQuery, OutputControlTypeMatchesOnlySwitchedMessages)
     const std::vector<std::string> all = RunQuery(arch, q, r);
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(all.back(), "");
+}
+
+namespace {
+// The state names of the sample's state files, in file order (device, input, output states).
+std::vector<std::string> SampleStateNames()
+{
+    const std::string dir = std::string(VESK_SAMPLE_DIR) + "/Data/Devices/States/";
+    const auto lines = [](const std::string& path) {
+        std::vector<std::string> out;
+        std::ifstream f(path, std::ios::binary);
+        for (std::string line; std::getline(f, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                out.push_back(line);
+        }
+        return out;
+    };
+    std::vector<std::string> names;
+    for (const char* list : {"DevStates.ini", "InStates.ini", "OutStates.ini"})
+        for (const std::string& file : lines(dir + list)) {
+            const std::vector<std::string> state = lines(dir + file);
+            EXPECT_FALSE(state.empty()) << file;
+            if (!state.empty())
+                names.push_back(state.front());
+        }
+    return names;
+}
+}  // namespace
+
+TEST_F(FilterQuery, EveryEventTypeFindsTheSampleStatesOfItsKind)
+{
+    // The archive's events are the segments' state names; an adjustment is logged as "регулировка ...".
+    std::vector<std::string> events = SampleStateNames();
+    ASSERT_EQ(events.size(), 19u);
+    events.push_back("регулировка (b=42)");
+    archtest::RawDB db(m_db);
+    FillRows(db, static_cast<int>(events.size()), 1000,
+             [&](int i) { return std::make_pair(std::string("S"), events[static_cast<size_t>(i - 1)]); });
+    SCArch arch(m_db);
+    PCFilterQuery q;
+    PCFilterRequest r = Period();
+    r.byType = true;
+
+    PCFilterTab2Dlg page;
+    std::map<std::string, std::set<DWORD>> typesOf;  // event -> the types that found it
+    for (DWORD t = 0; t < page.m_Types.m_nRecords; ++t) {
+        page.SelectAll(false);
+        page.m_Types[t][0u].SetValueAsBOOL(TRUE);
+        const std::string type = page.m_Types[t][1u].GetValueAsSZ();
+        std::vector<std::string> patterns;
+        ASSERT_EQ(page.GetPatternList(patterns), PCFilterChoice::Some) << type;
+        q.GetPatterns()->Set(patterns);
+        const std::vector<std::string> found = RunQuery(arch, q, r);
+        EXPECT_FALSE(found.empty()) << type;
+        for (const std::string& m : found) {
+            typesOf[m].insert(t);
+            EXPECT_TRUE(std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return m.rfind(p, 0) == 0; }))
+                << type << ": " << m;
+        }
+    }
+    // Every event is found, and by one type only.
+    for (const std::string& e : events)
+        EXPECT_EQ(typesOf[e].size(), 1u) << e;
 }
 
 TEST_F(FilterQuery, MatchMessArgumentsOtherThanOneTextGiveZero)

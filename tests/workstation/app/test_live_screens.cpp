@@ -1,0 +1,274 @@
+// Images of the running workstation as the operator sees it, at 1920 x 1080 and 1280 x 1024: the
+// main window, the panel of each device type the sample has (the frame's own dialog table), the
+// access-denied and login dialogs with the list open, the archive viewer, the filter's three pages
+// and the alarm list, each written as build/screenshots/live-<what>-<width>x<height>.png with every
+// window shown on the screen. Every label and button text fits its control in its own font, and a
+// panel takes the action bar's place.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+#include <set>
+#include <string>
+
+#include "app/WSDeviceDlgTable.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "devicedlg/SCDeviceDlg.h"
+#include "platform/Format.h"
+#include "platform/SystemMetrics.h"
+#include "rightsdlg/PCAccessDeniedDlg.h"
+#include "rightsdlg/PCLoginDlg.h"
+#include "rightsdlg/PCRightsDialogs.h"
+#include "tests/common/LabelFit.h"
+#include "tests/workstation/app/SegmentTestKit.h"
+#include "ui/QtMessageBox.h"
+#include "workstation/VESKSysDoc.h"
+#include "workstation/VESKSysView.h"
+#include "workstation/archdlg/PCArchDlg.h"
+#include "workstation/archdlg/PCFilterDlg.h"
+#include "workstation/panels/PCAlarmListDlg.h"
+#include "workstation/panels/PCPanelTemplates.h"
+
+using namespace apptest;
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+#define SkipUnderTsan() GTEST_SKIP() << "the images are taken in the plain build"
+#else
+#define SkipUnderTsan() (void)0
+#endif
+
+// The file name part of a device type's panel.
+std::string PanelName(const std::string& type)
+{
+    static const std::pair<const char*, const char*> names[] = {
+        {"Тесморин-М QX21", "qx21"}, {"Тесморин-М QX42", "qx42"},         {"Сирвел-200", "sirvel200"},
+        {"Омбрекс 24-40", "ombrex2440"}, {"Тесморин-М QX31", "qx31"},
+    };
+    for (const auto& [t, n] : names)
+        if (type == t)
+            return n;
+    return "other";
+}
+
+class LiveApp : public TestApp {
+public:
+    PCArchDlg* Viewer() const { return m_pArchDlg.get(); }
+};
+
+class LiveScreens : public WorkstationTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override
+    {
+        WorkstationTest::SetUp();
+        const auto [w, h] = GetParam();
+        SetScreenSizeSource([w = w, h = h](int& cx, int& cy) {
+            cx = w;
+            cy = h;
+            return true;
+        });
+        WSRegisterDeviceDialogs();
+    }
+    void TearDown() override
+    {
+        for (const char* name : kDeviceDlgClasses)
+            WSRegisterDeviceDlgFactory(name, nullptr);
+        InstallQtScreenSizeSource();
+        WorkstationTest::TearDown();
+    }
+
+    // The screen: the main window, then every other shown top-level window at its place, the given
+    // ones last (in their order).
+    QImage Screen(const std::vector<const QWidget*>& front)
+    {
+        const auto [w, h] = GetParam();
+        QImage screen(w, h, QImage::Format_RGB32);
+        screen.fill(QColor(0, 0, 0));
+        QPainter p(&screen);
+        QWidget* main = frame->GetWidget()->window();
+        p.drawPixmap(main->geometry().topLeft(), main->grab());
+        const auto draw = [&](QWidget* top) { p.drawPixmap(top->geometry().topLeft(), top->grab()); };
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != main && top->isVisible() && !top->geometry().isEmpty() &&
+                std::find(front.begin(), front.end(), top) == front.end())
+                draw(top);
+        for (const QWidget* top : front)
+            if (top && top->isVisible())
+                draw(const_cast<QWidget*>(top));
+        return screen;
+    }
+    void Shot(const std::string& what, const std::vector<const QWidget*>& front = {})
+    {
+        const auto [w, h] = GetParam();
+        std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
+        const std::string path = std::string(VESK_SCREENSHOT_DIR) + "/live-" + what + "-" + std::to_string(w) + "x" +
+                                 std::to_string(h) + ".png";
+        EXPECT_TRUE(Screen(front).save(QString::fromStdString(path))) << path;
+    }
+    void ExpectTextsFit(const QWidget* window, const std::string& what)
+    {
+        ASSERT_NE(window, nullptr) << what;
+        for (const std::string& clipped : labelfit::ClippedTexts(window))
+            ADD_FAILURE() << what << ": " << clipped;
+    }
+    // The open device panel of the frame's table, or null.
+    SCDeviceDlg* OpenPanel()
+    {
+        for (size_t i = 0; i < kDeviceDlgCount; ++i)
+            if (auto* a = dynamic_cast<WSDeviceDlgAdapter*>(frame->GetDeviceDlg(i)))
+                if (a->GetDialog() && a->GetDialog()->GetSafeHwnd() && a->GetDialog()->IsWindowVisible())
+                    return a->GetDialog();
+        return nullptr;
+    }
+    void Settle()
+    {
+        PumpPostedMessages();
+        QApplication::processEvents();
+    }
+
+    LiveApp app;
+    CMainFrame* frame = nullptr;
+    CVESKSysDoc* doc = nullptr;
+};
+
+}  // namespace
+
+TEST_P(LiveScreens, TheRunningWorkstation)
+{
+    SkipUnderTsan();
+    ASSERT_TRUE(app.InitInstance());
+    frame = app.Frame();
+    frame->m_bAutoDelete = false;
+    doc = DocumentWithPanels(frame);
+    ASSERT_NE(doc, nullptr);
+    const auto [w, h] = GetParam();
+    RECT r;
+    frame->GetWindowRect(&r);
+    EXPECT_EQ(RectWidth(r), w);
+    EXPECT_EQ(RectHeight(r), h);
+    LCPTPIPSegments& segs = frame->GetBus().GetSegments();
+    const int north = segs.FindSegment("Север: зона 1");
+    ASSERT_TRUE(PumpUntil([&] { return segs.GetSegment(static_cast<DWORD>(north))->GetChanel()->m_dwState == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return doc->m_CurrentDateTime.GetDlgItem(IDC_CLOCK_TIME)->GetWindowText() != "Время"; }));
+    Settle();
+    Shot("main");
+
+    // The default user may not view the archive: the real refusal, then the login dialog with its list.
+    PCRightsDialogs* rights = app.GetRightsDialogs();
+    ASSERT_NE(rights, nullptr);
+    if (!app.HasRight(6)) {
+        app.OnCommand(ID_VIEW_ARCHIVE);
+        ASSERT_NE(rights->GetAccessDeniedDlg(), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return rights->GetAccessDeniedDlg()->IsWindowVisible(); }));
+        Settle();
+        ExpectTextsFit(rights->GetAccessDeniedDlg()->GetWidget(), "access denied");
+        Shot("access-denied", {rights->GetAccessDeniedDlg()->GetWidget()->window()});
+        app.ShowLoginDlg();
+    } else {
+        ADD_FAILURE() << "the sample's default user views the archive: no refusal to show";
+        app.ShowLoginDlg();
+    }
+    PCLoginDlg* login = rights->GetLoginDlg();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return login->IsWindowVisible(); }));
+    login->m_cbLogins.ShowDropDown(TRUE);
+    Settle();
+    // The list below its combo box (Qt keeps a popup inside its own offscreen screen, which is
+    // smaller than the one the program is given here).
+    QWidget* combo = login->m_cbLogins.GetWidget();
+    QWidget* popup = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && QByteArray(top->metaObject()->className()).contains("ComboBoxPrivateContainer"))
+            popup = top;
+    ASSERT_NE(popup, nullptr);
+    popup->move(combo->mapToGlobal(QPoint(0, combo->height())));
+    ExpectTextsFit(login->GetWidget(), "login");
+    Shot("login", {login->GetWidget()->window(), popup});
+    login->m_cbLogins.ShowDropDown(FALSE);
+    login->ShowWindow(SW_HIDE);
+    if (rights->GetAccessDeniedDlg())
+        rights->GetAccessDeniedDlg()->ShowWindow(SW_HIDE);
+
+    // From here on every right: a panel of each device type on an input of the sample.
+    app.SetRights([](int) { return true; });
+    std::set<std::string> types;
+    for (DWORD i = 0; i < segs.GetCount(); ++i) {
+        LCPTPIPSegment* seg = segs.GetSegment(i);
+        if (!seg->GetDevice() || types.count(seg->GetDeviceType()))
+            continue;
+        frame->SelectSegment(static_cast<int>(i), false);
+        frame->OpenDevicePanel();
+        SCDeviceDlg* panel = OpenPanel();
+        if (!panel)
+            continue;
+        types.insert(seg->GetDeviceType());
+        // The panel's first reads have run (a refresh may have cut one short: it runs again).
+        EXPECT_TRUE(PumpUntil([&] {
+            return panel->IsIdle() && panel->GetItemText(SCDeviceDlg::IdActionState).rfind("Прервано", 0) != 0;
+        })) << seg->GetDeviceType() << ": " << panel->GetItemText(SCDeviceDlg::IdActionState);
+        Settle();
+        const std::string name = "panel-" + PanelName(seg->GetDeviceType());
+        ExpectTextsFit(panel->GetWidget(), seg->GetDeviceType());
+        // The panel takes the action bar's place, raised by 20 pixels, at least 332 x 639.
+        RECT bar, own;
+        doc->m_ActionBar.GetWindowRect(&bar);
+        panel->GetWindowRect(&own);
+        SCOPED_TRACE(StrFormat("bar (%ld, %ld)-(%ld, %ld), panel (%ld, %ld)-(%ld, %ld)", bar.left, bar.top, bar.right, bar.bottom,
+                               own.left, own.top, own.right, own.bottom));
+        EXPECT_EQ(own.left, bar.left) << seg->GetDeviceType();
+        EXPECT_EQ(own.top, bar.top - 20) << seg->GetDeviceType();
+        EXPECT_GE(RectWidth(own), std::max<LONG>(332, RectWidth(bar))) << seg->GetDeviceType();
+        EXPECT_GE(RectHeight(own), std::max<LONG>(639, RectHeight(bar))) << seg->GetDeviceType();
+        Shot(name);
+        ::SendMessage(panel->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !panel->GetSafeHwnd(); })) << seg->GetDeviceType();
+    }
+    // Every type with an input of the sample has its panel (the QX72 has outputs only, the NET
+    // module is another station's).
+    for (const char* type : {"Тесморин-М QX21", "Тесморин-М QX42", "Сирвел-200", "Омбрекс 24-40", "Тесморин-М QX31"})
+        EXPECT_TRUE(types.count(type)) << type;
+
+    // The archive viewer, and the filter's three pages.
+    app.OnCommand(ID_VIEW_ARCHIVE);
+    PCArchDlg* viewer = app.Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return viewer->IsWindowVisible(); }));
+    Settle();
+    ExpectTextsFit(viewer->GetWidget(), "archive viewer");
+    Shot("archive", {viewer->GetWidget()->window()});
+    viewer->OnFilter();
+    PCFilterDlg* filter = PCGetFilterDlg();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return filter->IsWindowVisible(); }));
+    for (int page = 0; page < 3; ++page) {
+        filter->m_Tab.SelectTab(page);
+        Settle();
+        ExpectTextsFit(filter->GetWidget(), "filter page " + std::to_string(page + 1));
+        Shot("filter-" + std::to_string(page + 1), {filter->GetWidget()->window()});
+    }
+    filter->ShowWindow(SW_HIDE);
+    viewer->ShowWindow(SW_HIDE);
+
+    // An alarm on the QX21's first input: the alarm list over the strip.
+    SampleDevices().at(0x01)->Edit([](sim::DeviceState& s) { s.pollPayload[0] |= 0x01; });
+    ASSERT_TRUE(PumpUntil([&] { return !StripAlarms(doc).empty(); }));
+    PCAlarmListDlg* list = doc->m_AlarmMsgDlg.GetAlarmList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->IsWindowVisible(); }));
+    Settle();
+    Shot("alarms");
+
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LiveScreens, ::testing::Values(std::make_pair(1920, 1080), std::make_pair(1280, 1024)),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
