@@ -36,7 +36,12 @@ inline std::string Describe(const QString& text, int needW, int needH, const QSi
 // The widest line of a text without its mnemonic marks, and the number of its lines.
 inline int TextWidth(const QFontMetrics& fm, const QString& text, int* lines = nullptr)
 {
-    const QStringList parts = QString(text).remove(QLatin1Char('&')).split(QLatin1Char('\n'));
+    // "&&" shows one ampersand; a single one marks the mnemonic.
+    QString plain = text;
+    plain.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    plain.remove(QLatin1Char('&'));
+    plain.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const QStringList parts = plain.split(QLatin1Char('\n'));
     int w = 0;
     for (const QString& line : parts)
         w = std::max(w, fm.horizontalAdvance(line));

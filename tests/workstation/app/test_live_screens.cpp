@@ -26,7 +26,7 @@
 #include "rightsdlg/PCAccessDeniedDlg.h"
 #include "rightsdlg/PCLoginDlg.h"
 #include "rightsdlg/PCRightsDialogs.h"
-#include "tests/common/LabelFit.h"
+#include "tests/common/TextFit.h"
 #include "tests/workstation/app/SegmentTestKit.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/VESKSysDoc.h"
@@ -116,7 +116,7 @@ protected:
     void ExpectTextsFit(const QWidget* window, const std::string& what)
     {
         ASSERT_NE(window, nullptr) << what;
-        for (const std::string& clipped : labelfit::ClippedTexts(window))
+        for (const std::string& clipped : textfit::CutTexts(window))
             ADD_FAILURE() << what << ": " << clipped;
     }
     // The open device panel of the frame's table, or null.
@@ -224,7 +224,11 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         SCOPED_TRACE(StrFormat("bar (%ld, %ld)-(%ld, %ld), panel (%ld, %ld)-(%ld, %ld)", bar.left, bar.top, bar.right, bar.bottom,
                                own.left, own.top, own.right, own.bottom));
         EXPECT_EQ(own.left, bar.left) << seg->GetDeviceType();
-        EXPECT_EQ(own.top, bar.top - 20) << seg->GetDeviceType();
+        // The offscreen platform moves a framed window whose top is above its frame margin (2 px)
+        // down by that margin; the panel asks for the bar's top raised by 20.
+        constexpr LONG kOffscreenFrameMargin = 2;
+        const LONG asked = bar.top - 20;
+        EXPECT_EQ(own.top, asked < kOffscreenFrameMargin ? asked + kOffscreenFrameMargin : asked) << seg->GetDeviceType();
         EXPECT_GE(RectWidth(own), std::max<LONG>(332, RectWidth(bar))) << seg->GetDeviceType();
         EXPECT_GE(RectHeight(own), std::max<LONG>(639, RectHeight(bar))) << seg->GetDeviceType();
         Shot(name);
