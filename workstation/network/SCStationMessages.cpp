@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "workstation/network/SCHandover.h"
@@ -19,7 +20,7 @@ constexpr WordRow kWords[] = {{"HSQuestion", 4},        {"HSAnswer", 2},        
                               {"DelSegment", 1},        {"SegmentStateSet", 2},   {"SegmentStateChange", 4},
                               {"InvalidSegmentName", 1}, {"ConnectAcknowlege", 1}};
 
-const WordRow* KnownWord(const std::string& word)
+const WordRow* KnownWord(std::string_view word)
 {
     for (const WordRow& row : kWords)
         if (word == row.word)
@@ -55,18 +56,19 @@ void SCStationMessages::Walk(const LCASTR& s, const std::function<bool()>& alive
     std::string word;
     std::vector<std::string> items;
     for (LCASTR::Cursor c(s); !c.AtEnd() && alive();) {
-        word = c.Get();
-        if (const WordRow* row = KnownWord(word)) {
+        const std::string_view text = c.Get();
+        if (const WordRow* row = KnownWord(text)) {
             if (c.GetLeft() - 1 < row->items)
                 return;
+            word = text;
             c.Next();
             items.clear();
             Take(c, row->items, items);
             act(word, items);
             continue;
         }
-        const bool set = word == "SetMaster";
-        if (!m_pHandover || (!set && word != "DenyMaster")) {
+        const bool set = text == "SetMaster";
+        if (!m_pHandover || (!set && text != "DenyMaster")) {
             c.Next();
             continue;
         }
