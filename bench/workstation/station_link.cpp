@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/SocketError.h"
+#include "tests/workstation/network/PacketBytes.h"
 #include "workstation/network/SCHandover.h"
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationLinks.h"
@@ -53,13 +54,7 @@ struct Station {
 // A packet body (count and strings) of the messages, as it arrives.
 std::string Body(const std::vector<std::string>& strings)
 {
-    std::string body(4, '\0');
-    const DWORD n = static_cast<DWORD>(strings.size());
-    for (int i = 0; i < 4; ++i)
-        body[i] = static_cast<char>(n >> (8 * i));
-    for (const std::string& s : strings)
-        body += s + '\0';
-    return body;
+    return packetbytes::Packet(strings).substr(4);
 }
 
 void Dispatch(benchmark::State& state, const std::string& body)
@@ -81,14 +76,8 @@ BENCHMARK(BM_PacketOfEmptyStrings)->Unit(benchmark::kMillisecond);
 
 void BM_PacketOfSetMasterRelays(benchmark::State& state)
 {
-    std::vector<std::string> relays;
-    size_t bytes = 4;
-    for (int n = 0; bytes + 40 < 65536; ++n) {
-        const std::vector<std::string> m = {"SetMaster", "Y" + std::to_string(n), "2", "1", "П"};
-        relays.insert(relays.end(), m.begin(), m.end());
-        for (const std::string& w : m)
-            bytes += w.size() + 1;
-    }
+    std::string last;
+    const std::vector<std::string> relays = packetbytes::SetMasterRelays(last);
     state.counters["messages"] = static_cast<double>(relays.size() / 5);
     Dispatch(state, Body(relays));
 }

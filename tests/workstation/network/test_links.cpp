@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
+
 #include "LinkFixture.h"
 
 namespace {
@@ -39,6 +41,28 @@ bool Contains(const std::vector<std::vector<std::string>>& packets, const std::v
             return true;
     return false;
 }
+
+// Station b with one outgoing link to a peer of the test listening on the loopback, connected one
+// second after start; the peer's end of it is served.
+struct LinkToPeer {
+    explicit LinkToPeer(const std::function<void(uint64_t)>& advance)
+    {
+        EXPECT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        b = std::make_unique<TestFrame>(Connecting(peer.serverPort()));
+        b->AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
+        b->links->Build(b->segments);
+        client = b->links->GetClients().GetAt(0);
+        EXPECT_TRUE(b->links->Start());
+        advance(1000);
+        EXPECT_TRUE(WaitFor([&] { return client->m_bConnected && peer.hasPendingConnections(); }));
+        served.reset(peer.nextPendingConnection());
+    }
+
+    QTcpServer peer;
+    std::unique_ptr<TestFrame> b;
+    SCClient* client = nullptr;
+    std::unique_ptr<QTcpSocket> served;
+};
 
 size_t CountEvents(const TestFrame& f, const std::string& message)
 {
@@ -105,18 +129,12 @@ TEST_F(StationLinks, ConnectHandshakeKeepAliveAndClose)
 
 TEST_F(StationLinks, SilenceClosesFortySecondsAfterTheLastByteThenReconnects)
 {
-    TestApp();
-    QTcpServer peer;
-    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-    TestFrame b(Connecting(peer.serverPort()));
-    b.AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
-    b.links->Build(b.segments);
-    SCClient& client = *b.links->GetClients().GetAt(0);
-    ASSERT_TRUE(b.links->Start());
-    Advance(1000);
-    ASSERT_TRUE(WaitFor([&] { return client.m_bConnected && peer.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> s(peer.nextPendingConnection());
-    s->write(Header(0).data(), 4);  // an empty packet: the last bytes the peer sends
+    LinkToPeer link([&](uint64_t ms) { Advance(ms); });
+    ASSERT_TRUE(link.served);
+    QTcpServer& peer = link.peer;
+    TestFrame& b = *link.b;
+    SCClient& client = *link.client;
+    link.served->write(Header(0).data(), 4);  // an empty packet: the last bytes the peer sends
     ASSERT_TRUE(WaitFor([&] { return client.m_bDataSeen; }));
 
     Advance(39000);
@@ -438,17 +456,11 @@ TEST_F(StationLinks, AReconnectingPeerIsArchivedAtMostEightTimesAMinute)
 
 TEST_F(StationLinks, ALinkWhosePeerDoesNotReadIsClosedAtTheQueueBoundAndReconnects)
 {
-    TestApp();
-    QTcpServer peer;
-    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-    TestFrame b(Connecting(peer.serverPort()));
-    b.AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
-    b.links->Build(b.segments);
-    SCClient& client = *b.links->GetClients().GetAt(0);
-    ASSERT_TRUE(b.links->Start());
-    Advance(1000);
-    ASSERT_TRUE(WaitFor([&] { return client.m_bConnected && peer.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> s(peer.nextPendingConnection());
+    LinkToPeer link([&](uint64_t ms) { Advance(ms); });
+    ASSERT_TRUE(link.served);
+    QTcpServer& peer = link.peer;
+    TestFrame& b = *link.b;
+    SCClient& client = *link.client;
 
     // Messages pile up while nothing leaves: the link goes at the bound with its own reason.
     const std::string reason = "Переполнение очереди передачи: " + std::to_string(SCCmdTrans::kMaxQueued) + " байт";

@@ -425,15 +425,8 @@ TEST_F(Messages, LargePacketsAreWalkedOnceAndHandoverFloodsAreBounded)
     // packet (minutes at this size). Every one is recorded in turn; the last one held goes on.
     a.handover->Tick();
     peers.gotQ.clear();
-    std::vector<std::string> relays;
-    int n = 0;
-    for (size_t bytes = 8; bytes + 40 < 65536; ++n) {
-        const std::vector<std::string> m = {"SetMaster", "Y" + std::to_string(n), "2", "1", "П"};
-        relays.insert(relays.end(), m.begin(), m.end());
-        for (const std::string& w : m)
-            bytes += w.size() + 1;
-    }
-    const std::string last = "Y" + std::to_string(n - 1);
+    std::string last;
+    const std::vector<std::string> relays = packetbytes::SetMasterRelays(last);
     peers.SendAndWait(Packet(relays));
     EXPECT_EQ(a.net.master.m_strName, last);
     EXPECT_EQ(a.masterText, "Управление у станции " + last);
