@@ -157,8 +157,8 @@ void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
 
 void SCStationLinks::OnServerClientClosed(SCSrvClient& client)
 {
-    ArchiveClose(Source(client), client, client.m_bArchived, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer, SCLINK_TIMER_PURGE,
-                 [] {});
+    ArchiveClose(Source(client), client, client.m_bArchived, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer,
+                 SCLINK_TIMER_PURGE, [] {});
 }
 
 void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& link, bool archived,

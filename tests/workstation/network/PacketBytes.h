@@ -29,7 +29,8 @@ inline std::vector<std::string> SetMasterRelays(std::string& lastStation)
     size_t body = 4;
     for (int n = 0; body + 40 < 65536; ++n) {
         lastStation = "Y" + std::to_string(n);
-        for (const std::string& w : {std::string("SetMaster"), lastStation, std::string("2"), std::string("1"), std::string("П")}) {
+        const std::string message[] = {"SetMaster", lastStation, "2", "1", "П"};
+        for (const std::string& w : message) {
             relays.push_back(w);
             body += w.size() + 1;
         }

@@ -151,8 +151,8 @@ TEST(CmdTrans, APeerThatDoesNotReadGetsABoundedQueue)
     size_t strings = 0;
     for (const auto& p : back.m_Packets) {
         ASSERT_EQ(p.size() % 5, 0u);
-        for (size_t i = 0; i < p.size(); i += 5)
-            ASSERT_EQ(std::vector<std::string>(p.begin() + static_cast<long>(i), p.begin() + static_cast<long>(i) + 5), report);
+        for (auto m = p.begin(); m != p.end(); m += 5)
+            ASSERT_EQ(std::vector<std::string>(m, m + 5), report);
         strings += p.size();
     }
     EXPECT_EQ(strings, queued * 5u);
