@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/LCExceptions.h"
+#include "platform/Cp1251.h"
 #include "platform/Object.h"
 
 namespace {
@@ -29,20 +30,6 @@ bool StringsBytes(const char* s, DWORD k, DWORD& bytes)
     return true;
 }
 
-int AsciiFold(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
-
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        if (AsciiFold(static_cast<unsigned char>(*a)) != AsciiFold(static_cast<unsigned char>(*b)))
-            return false;
-        if (*a == 0)
-            return true;
-    }
-}
 }  // namespace
 
 void LCASTR::InitEmpty()
@@ -150,6 +137,11 @@ DWORD LCASTR::RunOffset(DWORD index, DWORD m, DWORD* bytes) const
         LCThrowBoundException();
     if (m > n - index)
         LCThrowBufferException();
+    if (index == n) {
+        if (bytes)
+            *bytes = 0;
+        return m_Mem.GetSize();
+    }
     DWORD pos = 4;
     for (DWORD i = 0; i < index; ++i)
         pos = SkipStr(pos);
@@ -229,9 +221,31 @@ DWORD LCASTR::FindStrNoCase(const char* text) const
     DWORD pos = 4;
     for (DWORD i = 0; i < n; ++i) {
         const DWORD next = SkipStr(pos);
-        if (EqualNoCase(reinterpret_cast<const char*>(m_Mem.GetBuffer() + pos), text))
+        if (Cp1251EqualNoCase(reinterpret_cast<const char*>(m_Mem.GetBuffer() + pos), text))
             return i;
         pos = next;
     }
     return 0xFFFFFFFFu;
+}
+
+LCASTR::Cursor::Cursor(const LCASTR& strings) : m_Strings(strings), m_dwCount(strings.GetCount())
+{
+    if (!AtEnd())
+        m_dwNext = m_Strings.SkipStr(m_dwPos);
+}
+
+const char* LCASTR::Cursor::Get() const
+{
+    if (AtEnd())
+        LCThrowBoundException();
+    return reinterpret_cast<const char*>(m_Strings.m_Mem.GetBuffer() + m_dwPos);
+}
+
+void LCASTR::Cursor::Next()
+{
+    if (AtEnd())
+        return;
+    m_dwPos = m_dwNext;
+    if (++m_dwIndex < m_dwCount)
+        m_dwNext = m_Strings.SkipStr(m_dwPos);  // the string ends inside the block before it is read
 }

@@ -33,11 +33,34 @@ public:
     bool InsStr(DWORD index, const char* strings, DWORD k) { return InsStr(index, 0, strings, k); }
     bool DelAll();
 
-    // The string at the index; an index not below the count throws LCBoundException.
+    // The string at the index; an index not below the count throws LCBoundException. It walks from
+    // the first string: a walk over all strings takes a Cursor.
     const char* GetStr(DWORD index) const;
     DWORD FindStr(const char* text) const;
-    // Letters compared without regard to case (Latin letters, as the C library's comparison does).
+    // Letters compared without regard to case (Latin and Cyrillic letters of CP1251).
     DWORD FindStrNoCase(const char* text) const;
+
+    // Reads the strings in order from the first; each step costs the length of one string. Any
+    // change of the array invalidates it.
+    class Cursor {
+    public:
+        explicit Cursor(const LCASTR& strings);
+        bool AtEnd() const { return m_dwIndex >= m_dwCount; }
+        DWORD GetIndex() const { return m_dwIndex; }
+        // Strings from the current one to the end.
+        DWORD GetLeft() const { return m_dwCount - m_dwIndex; }
+        // The current string; LCBoundException at the end.
+        const char* Get() const;
+        // On to the next string (nothing at the end).
+        void Next();
+
+    private:
+        const LCASTR& m_Strings;
+        DWORD m_dwCount;
+        DWORD m_dwIndex = 0;
+        DWORD m_dwPos = 4;  // offset of the current string
+        DWORD m_dwNext = 4; // offset behind its zero byte
+    };
 
     DWORD GetCount() const;
     const BYTE* GetData() const { return m_Mem.GetBuffer(); }
@@ -46,6 +69,7 @@ public:
 
 private:
     // Offset of string index and the bytes of the m strings from there, with the checks of InsStr.
+    // An append (index = count, m = 0) is the end of the block, found without a walk.
     DWORD RunOffset(DWORD index, DWORD m, DWORD* bytes) const;
     // Offset just behind the zero byte of the string at pos.
     DWORD SkipStr(DWORD pos) const;

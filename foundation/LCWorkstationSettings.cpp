@@ -1,5 +1,6 @@
 #include "foundation/LCWorkstationSettings.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -79,6 +80,13 @@ void LCWorkstationSettings::Parse(const std::string& text)
                 m_Warnings.push_back(where + "значение PowerOffOnExit \"" + value + "\" не распознано.");
         } else if (key == "stationaddress") {
             m_strStationAddress = value;
+        } else if (key == "stationport") {
+            char* end = nullptr;
+            const unsigned long port = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end || value[0] == '-' || value[0] == '+' || port == 0 || port > 65535)
+                m_Warnings.push_back(where + "значение StationPort \"" + value + "\" не распознано.");
+            else
+                m_nStationPort = static_cast<unsigned short>(port);
         } else if (key == "allowedstations") {
             m_AllowedStations.clear();
             std::istringstream items(value);

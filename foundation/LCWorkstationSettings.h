@@ -21,6 +21,9 @@ public:
     bool m_bPowerOffOnExit = false;
     // The local address the station link listens on; empty: any.
     std::string m_strStationAddress;
+    // The TCP port of the station link, listened on and connected to; every station of an
+    // installation uses the same.
+    unsigned short m_nStationPort = 7998;
     // Hosts or addresses that may connect as stations, in file order; empty: the file names none.
     std::vector<std::string> m_AllowedStations;
     // One text per problem found, in file order (CP1251).

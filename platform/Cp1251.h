@@ -15,3 +15,9 @@ std::string Utf8ToCp1251(std::string_view utf8);
 size_t Utf8DecodeOne(std::string_view utf8, size_t pos, uint32_t& cp);
 // The CP1251 byte of a code point, or -1 when it has none.
 int Cp1251FromCodePoint(uint32_t cp);
+
+// The small letter of a CP1251 byte: Latin A-Z, Cyrillic А-Я (0xC0-0xDF), Ё (0xA8) and the other
+// capitals of the code page (Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Є Ї І Ѕ); any other byte is returned as it is.
+unsigned char Cp1251ToLower(unsigned char c);
+// Two CP1251 texts equal when letters are compared without regard to case ("ПОСТ-1" = "пост-1").
+bool Cp1251EqualNoCase(std::string_view a, std::string_view b);

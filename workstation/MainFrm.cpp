@@ -451,7 +451,7 @@ void CMainFrame::PerSecondWork()
     }
     m_Bus.ProcessAutoOff();
     if (SCHandover* handover = GetHandover())
-        handover->AgeRefused();
+        handover->Tick();
     for (DWORD i = 0; i < m_Bus.GetPortCount(); ++i)
         if (LCPTPIPPort* port = m_Bus.GetPort(i))
             port->GrantOpen();

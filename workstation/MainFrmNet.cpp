@@ -103,7 +103,8 @@ void CMainFrame::PostStationEvent(const std::string& source, const std::string& 
 void CMainFrame::CreateStationLinks()
 {
     m_pLinks = std::make_unique<SCStationLinks>(
-        *this, SCStationLinkSettings{m_Settings.m_strStationAddress, m_Settings.m_AllowedStations});
+        *this, SCStationLinkSettings{m_Settings.m_strStationAddress, m_Settings.m_AllowedStations,
+                                     m_Settings.m_nStationPort, m_Settings.m_nStationPort});
     // After the remote segments are bound: their serial numbers are 0 by now.
     m_pLinks->Build(m_Bus.GetSegments());
     m_pStation = std::make_unique<WSStationParts>(*this, *m_pLinks, m_Net);

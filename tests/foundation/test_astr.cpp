@@ -120,3 +120,51 @@ TEST(LCASTR, OutsideBlocks)
     block.InsExtFrag(0, good.data(), 8, 8);
     EXPECT_STREQ(LCASTR(block).GetStr(1), "");
 }
+
+TEST(LCASTR, ACursorWalksEveryStringOnce)
+{
+    LCASTR a;
+    ASSERT_TRUE(a.InsStr(0, "Alpha\0\0Бета\0", 3));
+    ASSERT_TRUE(a.InsStr(a.GetCount(), 0, nullptr, 2));
+    std::vector<std::string> seen;
+    LCASTR::Cursor c(a);
+    for (; !c.AtEnd(); c.Next()) {
+        EXPECT_EQ(c.GetLeft(), a.GetCount() - c.GetIndex());
+        seen.emplace_back(c.Get());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Alpha", "", "Бета", "", ""}));
+    EXPECT_EQ(c.GetIndex(), 5u);
+    EXPECT_EQ(ThrownClass([&] { c.Get(); }), "LCBoundException");
+    c.Next();  // nothing beyond the end
+    EXPECT_EQ(c.GetIndex(), 5u);
+    EXPECT_TRUE(LCASTR::Cursor(LCASTR()).AtEnd());
+}
+
+TEST(LCASTR, AppendsAndWalksOfManyStringsAreLinear)
+{
+    // 200,000 appends, then a walk: each reaching string i from the first would cost minutes.
+    const DWORD n = 200000;
+    LCASTR a(2048);
+    std::vector<BYTE> expected = Bytes({0, 0, 0, 0});
+    for (DWORD i = 0; i < n; ++i) {
+        const std::string s = std::to_string(i % 1000);
+        ASSERT_TRUE(a.InsStr(a.GetCount(), s.c_str(), 1));
+        expected.insert(expected.end(), s.begin(), s.end());
+        expected.push_back(0);
+    }
+    std::memcpy(expected.data(), &n, 4);
+    EXPECT_EQ(Content(a), expected);  // the byte form of inserting them one by one
+    DWORD walked = 0;
+    for (LCASTR::Cursor c(a); !c.AtEnd(); c.Next(), ++walked)
+        ASSERT_EQ(std::string(c.Get()), std::to_string(walked % 1000));
+    EXPECT_EQ(walked, n);
+}
+
+TEST(LCASTR, NoCaseFindsFoldCyrillicLetters)
+{
+    LCASTR a("Пост 1: зона 1\0ЁЛКА\0");
+    EXPECT_EQ(a.FindStrNoCase("ПОСТ 1: ЗОНА 1"), 0u);
+    EXPECT_EQ(a.FindStrNoCase("ёлка"), 1u);
+    EXPECT_EQ(a.FindStrNoCase("елка"), 0xFFFFFFFFu);
+    EXPECT_EQ(a.FindStr("пост 1: зона 1"), 0xFFFFFFFFu);
+}

@@ -1,4 +1,4 @@
-// The workstation's own settings file: defaults, the three keys, comments, and the warnings for
+// The workstation's own settings file: defaults, the keys, comments, and the warnings for
 // what does not read.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         const char* address;
         std::vector<std::string> allowed;
         size_t warnings;
+        unsigned short port = 7998;
     };
     const Case cases[] = {
         {"", false, "", {}, 0},
@@ -27,6 +28,8 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         {"AllowedStations= post2.local, 10.0.0.7 ,,пост-3\r\n", false, "", {"post2.local", "10.0.0.7", "пост-3"}, 0},
         {"PowerOffOnExit=maybe\r\n", false, "", {}, 1},
         {"Colour=red\r\nno equals sign\r\nStationAddress=\r\n", false, "", {}, 2},
+        {"StationPort= 17998 \r\n", false, "", {}, 0, 17998},
+        {"StationPort=0\r\nStationPort=65536\r\nStationPort=80x\r\nStationPort=-1\r\nStationPort=\r\n", false, "", {}, 5},
     };
     for (const Case& c : cases) {
         LCWorkstationSettings s;
@@ -35,6 +38,7 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         EXPECT_EQ(s.m_strStationAddress, c.address) << c.text;
         EXPECT_EQ(s.m_AllowedStations, c.allowed) << c.text;
         EXPECT_EQ(s.m_Warnings.size(), c.warnings) << c.text;
+        EXPECT_EQ(s.m_nStationPort, c.port) << c.text;
     }
 }
 

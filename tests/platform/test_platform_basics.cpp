@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <string>
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
@@ -86,6 +87,32 @@ TEST(Cp1251, LiteralsAreCp1251AndBadUtf8BecomesQuestionMarks)
     EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");
     EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");  // no CP1251 form
     EXPECT_EQ(Utf8ToCp1251("\xD0"), "?");          // cut short
+}
+
+TEST(Cp1251, CaseFoldingFollowsUnicodeForEveryByte)
+{
+    // Every capital of the code page has its small letter there: the fold is Unicode's.
+    int capitals = 0;
+    for (int b = 1; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string lower = Utf8ToCp1251(QString::fromUtf8(Cp1251ToUtf8(one)).toLower().toStdString());
+        const unsigned char expected = lower.size() == 1 && lower != "?" ? static_cast<unsigned char>(lower[0]) : b;
+        EXPECT_EQ(Cp1251ToLower(static_cast<unsigned char>(b)), expected) << b;
+        capitals += expected != b;
+    }
+    EXPECT_EQ(capitals, 26 + 32 + 15);  // Latin, А-Я, Ё and the other Cyrillic capitals
+
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"ПОСТ-1", "пост-1", true}, {"Ёлка", "ёЛКА", true}, {"Post 2", "POST 2", true},
+        {"ЯЮЭ", "яюэ", true},       {"Пост", "Пост ", false}, {"Е", "Ё", false},
+        {"", "", true},             {"А", "A", false},  // Cyrillic А is not Latin A
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cp1251EqualNoCase(c.a, c.b), c.equal) << Cp1251ToUtf8(c.a) << " / " << Cp1251ToUtf8(c.b);
 }
 
 TEST(Format, FixedWidthsAndPointers)

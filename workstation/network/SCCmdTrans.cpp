@@ -57,6 +57,10 @@ bool SCCmdTrans::Send(const LCASTR& message)
         // The packet's L counts the string count too.
         if (message.GetSize() > kMaxPacket)
             return false;
+        if (GetQueuedBytes() + (message.GetSize() - 4) > kMaxQueued) {
+            OnQueueOverflow(Reason("Переполнение очереди передачи: %i байт", kMaxQueued));
+            return false;
+        }
         LCASTR& q = m_Queue[m_bFilling ? 1 : 0];
         if (!q.InsStr(q.GetCount(), reinterpret_cast<const char*>(message.GetData() + 4), n))
             return false;
@@ -131,8 +135,9 @@ bool SCCmdTrans::SendPending(std::string& reason)
         q.DelAll();
     else
         q.InsStr(0, m_dwSentStrings, nullptr, 0);
+    // The ends rise: those of the packet sent are the first ones.
     std::vector<DWORD>& ends = m_Ends[sent];
-    ends.erase(std::remove_if(ends.begin(), ends.end(), [&](DWORD e) { return e <= m_dwSentStrings; }), ends.end());
+    ends.erase(ends.begin(), std::upper_bound(ends.begin(), ends.end(), m_dwSentStrings));
     for (DWORD& e : ends)
         e -= m_dwSentStrings;
     m_bSending = false;

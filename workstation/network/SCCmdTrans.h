@@ -19,6 +19,11 @@ public:
     // Largest L a peer may announce; a larger one closes the connection.
     static constexpr DWORD kMaxPacket = 0x10000;
     static constexpr DWORD kBlockStep = 2048;
+    // Bytes of messages one connection may hold queued unsent. A station's largest burst (a state
+    // report for each of a few thousand segments at once) takes a small part of it; a peer that
+    // stops reading while messages keep coming would otherwise take memory without end. Past it the
+    // connection is closed with its own reason (OnQueueOverflow) and the usual reconnect follows.
+    static constexpr DWORD kMaxQueued = 1024 * 1024;
 
     SCCmdTrans();
     virtual ~SCCmdTrans() = default;
@@ -36,9 +41,13 @@ public:
     virtual void OnDataReceived() {}
     // A whole, well-formed packet: its strings.
     virtual void OnPacketReceived(const LCASTR& strings) { (void)strings; }
+    // A message would take the queue past kMaxQueued; it is not queued. The socket closes the
+    // connection with the reason.
+    virtual void OnQueueOverflow(const std::string& reason) { (void)reason; }
 
     // Queues one message (a word and its items). A message is never split between packets; one
-    // that could not fit into a packet on its own is refused (false) and nothing is queued.
+    // that could not fit into a packet on its own, or past kMaxQueued, is refused (false) and
+    // nothing is queued.
     bool Send(const LCASTR& message);
     bool Send(std::initializer_list<std::string_view> words);
     // The message strings of a list of words.
@@ -57,6 +66,8 @@ public:
     bool IsSending() const { return m_bSending; }
     // Strings waiting in both queues (the packet in flight included).
     DWORD GetQueuedCount() const { return m_Queue[0].GetCount() + m_Queue[1].GetCount(); }
+    // Bytes of the strings waiting in both queues.
+    DWORD GetQueuedBytes() const { return m_Queue[0].GetSize() - 4 + m_Queue[1].GetSize() - 4; }
     // Packets received with a body that is not a well-formed string array; they are dropped.
     DWORD GetDroppedCount() const { return m_dwDropped; }
 

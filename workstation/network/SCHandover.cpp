@@ -8,11 +8,6 @@
 
 namespace {
 
-bool ScanCount(const std::string& text, unsigned& out)
-{
-    return std::sscanf(text.c_str(), "%u", &out) == 1;
-}
-
 LCASTR Strings(const std::vector<std::string>& message)
 {
     LCASTR out(SCCmdTrans::kBlockStep);
@@ -22,6 +17,11 @@ LCASTR Strings(const std::vector<std::string>& message)
 }
 
 }  // namespace
+
+bool SCHandover::ScanCount(const std::string& text, unsigned& out)
+{
+    return std::sscanf(text.c_str(), "%u", &out) == 1;
+}
 
 SCHandover::SCHandover(SCStationLinks& links, SCNetSettings& net, SCHandoverSide& side)
     : m_Links(links), m_Net(net), m_Side(side)
@@ -67,12 +67,37 @@ void SCHandover::SendSetMaster(const SCNetIdentity& station)
 {
     const SCNetIdentity copy = station;  // the argument may be the record ApplyMaster changes
     ApplyMaster(copy);
-    FloodStationCommand({"SetMaster", copy.m_strName, copy.m_strPriority, "0"}, 4);
+    Flood({"SetMaster", copy.m_strName, copy.m_strPriority, "0"}, 4);
 }
 
 void SCHandover::SendDenyMaster(const std::string& station)
 {
-    FloodStationCommand({"DenyMaster", station, "0"}, 3);
+    Flood({"DenyMaster", station, "0"}, 3);
+}
+
+void SCHandover::Flood(const std::vector<std::string>& message, size_t p)
+{
+    if (m_nFloods < kFloodsPerTick) {
+        ++m_nFloods;
+        FloodStationCommand(message, p);
+        return;
+    }
+    for (Held& h : m_Held)
+        if (h.message.front() == message.front()) {
+            h = {message, p};
+            return;
+        }
+    m_Held.push_back({message, p});
+}
+
+void SCHandover::Tick()
+{
+    AgeRefused();
+    m_nFloods = 0;
+    std::vector<Held> held;
+    held.swap(m_Held);
+    for (const Held& h : held)
+        Flood(h.message, h.p);
 }
 
 bool SCHandover::ParseReachedList(size_t& pos, const std::vector<std::string>& message)
@@ -120,13 +145,13 @@ void SCHandover::OnFlood(const std::vector<std::string>& message, bool setMaster
 {
     const size_t countAt = setMaster ? 3 : 2;
     size_t end = countAt;
-    if (!ParseReachedList(end, message))
+    if (!ParseReachedList(end, message) || end - countAt - 1 > kMaxReached)
         return;
     // The sender lists every neighbour it sends to, this station among them: the flood ends where
     // every neighbour is listed, so the message is recorded whether or not this station is.
     if (setMaster)
         ApplyMaster(SCNetIdentity(message[1].c_str(), message[2].c_str()));
-    FloodStationCommand(message, countAt + 1);
+    Flood(message, countAt + 1);
 }
 
 void SCHandover::Refuse(const std::string& station)

@@ -1,8 +1,8 @@
 #include "workstation/network/SCNetIdentity.h"
 
-#include <strings.h>
-
 #include <cstdio>
+
+#include "platform/Cp1251.h"
 
 std::string SCNetIdentity::Sanitize(const char* text, size_t max)
 {
@@ -29,5 +29,5 @@ void SCNetIdentity::Set(const char* name, const char* priority)
 
 bool SCNetIdentity::IsNamed(const char* name) const
 {
-    return name && strcasecmp(m_strName.c_str(), name) == 0;
+    return name && Cp1251EqualNoCase(m_strName, name);
 }

@@ -21,7 +21,7 @@ public:
     void Clear() { *this = SCNetIdentity(); }
 
     bool HasName() const { return !m_strName.empty(); }
-    // Station names are compared without regard to letter case.
+    // Station names are compared without regard to letter case, Cyrillic letters included.
     bool IsNamed(const char* name) const;
 
     // Texts of outside origin made fit to show and archive: control bytes dropped, cut to max bytes.

@@ -35,6 +35,8 @@ public:
     virtual void OnClose(int error) { (void)error; }
 
     void SendQueued() override;
+    // A peer that takes nothing while messages pile up: the connection closes with the reason.
+    void OnQueueOverflow(const std::string& reason) override { CloseWithReason(reason.c_str()); }
     int RawSend(const BYTE* data, DWORD length, int* error) override;
     int RawReceive(BYTE* buffer, DWORD length, int* error) override;
 

@@ -24,6 +24,7 @@ public:
     void OnPacketReceived(const LCASTR& strings) override;
 
     DWORD m_dwAckSeq = 0;
+    bool m_bArchived = true;  // its opening was archived, and so is its close
 };
 
 // The accepted connections.

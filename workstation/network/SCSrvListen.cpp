@@ -46,8 +46,7 @@ void SCSrvListen::OnAccept()
         if (!socket)
             break;
         const std::string address = SCAddressText(socket->peerAddress());
-        if (!m_pOwner->IsPeerAllowed(address)) {
-            m_pOwner->OnPeerRefused(address, socket->peerPort());
+        if (!m_pOwner->Admit(address, socket->peerPort())) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -1,5 +1,5 @@
 // The listening station socket (TCP 7998 by default): accepts the connections of the stations that
-// show this station's segments, from allowed peers only.
+// show this station's segments, from allowed peers only and within the connection bounds.
 #pragma once
 
 #include <map>

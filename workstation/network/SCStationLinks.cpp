@@ -140,7 +140,7 @@ void SCStationLinks::OnClientConnected(SCClient& client)
 
 void SCStationLinks::OnClientClosed(SCClient& client)
 {
-    ArchiveClose(ClientSource(client), client, "Ис. закр. (", "Исх. подключение закрыто", m_ClosedTimer,
+    ArchiveClose(ClientSource(client), client, true, "Ис. закр. (", "Исх. подключение закрыто", m_ClosedTimer,
                  SCLINK_TIMER_CLIENT_CLOSED, [&] { m_Host.OnStationClientLost(client); });
 }
 
@@ -149,22 +149,25 @@ void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
     client.m_dwAckSeq = 0;
     client.m_Timer.Configure(m_Host.GetLinkWindow(), m_Listen.m_Clients.NextTimerId(), 1000,
                              SCSrvClient::kKeepAlivePeriods);
-    m_Host.PostStationEvent(Source(client), "Вх. подключение установлено");
+    client.m_bArchived = ArchiveAccepted(client.GetPeerAddress());
+    if (client.m_bArchived)
+        m_Host.PostStationEvent(Source(client), "Вх. подключение установлено");
     m_Host.RefreshActiveView();
 }
 
 void SCStationLinks::OnServerClientClosed(SCSrvClient& client)
 {
-    ArchiveClose(Source(client), client, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer, SCLINK_TIMER_PURGE,
-                 [] {});
+    ArchiveClose(Source(client), client, client.m_bArchived, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer,
+                 SCLINK_TIMER_PURGE, [] {});
 }
 
-void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& link, const char* withReason,
-                                  const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
-                                  const std::function<void()>& then)
+void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& link, bool archived,
+                                  const char* withReason, const char* withoutReason, LCWndTimer& timer,
+                                  UINT_PTR timerId, const std::function<void()>& then)
 {
     const std::string reason = link.GetReason();
-    m_Host.PostStationEvent(source, reason.empty() ? std::string(withoutReason) : withReason + reason + ")");
+    if (archived)
+        m_Host.PostStationEvent(source, reason.empty() ? std::string(withoutReason) : withReason + reason + ")");
     if (!timer.IsRunning()) {
         timer.Configure(m_Host.GetLinkWindow(), timerId, 500, 2);
         timer.Start();
@@ -177,15 +180,74 @@ void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& lin
 
 void SCStationLinks::OnPeerRefused(const std::string& address, WORD port)
 {
-    const uint64_t now = m_Clock();
-    auto it = m_Refused.find(address);
-    if (it != m_Refused.end() && now - it->second < kRefusalArchiveMs)
+    // The station may have a new address: its name is looked up again.
+    if (ArchiveRefusal(address, port, "Вх. подключение отклонено: адрес не разрешён"))
+        m_Peers.Resolve();
+}
+
+bool SCStationLinks::Admit(const std::string& address, WORD port)
+{
+    if (!IsPeerAllowed(address)) {
+        OnPeerRefused(address, port);
+        return false;
+    }
+    DWORD all = 0, same = 0;
+    const SCSrvClients& accepted = m_Listen.m_Clients;
+    for (DWORD i = 0; i < accepted.GetCount(); ++i)
+        if (const SCSrvClient* c = accepted.GetAt(i); c->m_pOwner) {
+            ++all;
+            same += c->GetPeerAddress() == address;
+        }
+    if (all >= kMaxAccepted) {
+        ArchiveRefusal(address, port, "Вх. подключение отклонено: подключений уже " + std::to_string(kMaxAccepted));
+        return false;
+    }
+    if (same >= kMaxAcceptedPerAddress) {
+        ArchiveRefusal(address, port,
+                       "Вх. подключение отклонено: с адреса уже " + std::to_string(kMaxAcceptedPerAddress) + " подключений");
+        return false;
+    }
+    return true;
+}
+
+void SCStationLinks::Prune(uint64_t now)
+{
+    // Addresses whose minute is over are forgotten, in one pass a minute: many addresses cost
+    // no more than one each.
+    if (now - m_nLastPrune < kRefusalArchiveMs)
         return;
-    // Bound the table: addresses not refused for a minute are forgotten.
+    m_nLastPrune = now;
     for (auto i = m_Refused.begin(); i != m_Refused.end();)
         i = now - i->second >= kRefusalArchiveMs ? m_Refused.erase(i) : std::next(i);
+    for (auto i = m_Accepted.begin(); i != m_Accepted.end();)
+        i = now - i->second.start >= kRefusalArchiveMs ? m_Accepted.erase(i) : std::next(i);
+}
+
+bool SCStationLinks::ArchiveRefusal(const std::string& address, WORD port, const std::string& message)
+{
+    const uint64_t now = m_Clock();
+    Prune(now);
+    auto it = m_Refused.find(address);
+    if (it != m_Refused.end() && now - it->second < kRefusalArchiveMs)
+        return false;
     m_Refused[address] = now;
-    m_Host.PostStationEvent(address + ":" + std::to_string(port), "Вх. подключение отклонено: адрес не разрешён");
-    // The station may have a new address: its name is looked up again.
-    m_Peers.Resolve();
+    m_Host.PostStationEvent(address + ":" + std::to_string(port), message);
+    return true;
+}
+
+bool SCStationLinks::ArchiveAccepted(const std::string& address)
+{
+    const uint64_t now = m_Clock();
+    Prune(now);
+    ArchivedMinute& minute = m_Accepted[address];
+    if (minute.count == 0 || now - minute.start >= kRefusalArchiveMs)
+        minute = {now, 0};
+    if (minute.count < kArchivedPerMinute) {
+        ++minute.count;
+        return true;
+    }
+    if (minute.count++ == kArchivedPerMinute)
+        m_Host.PostStationEvent(address, "Вх. подключения с адреса: более " + std::to_string(kArchivedPerMinute) +
+                                             " в минуту, до конца минуты не архивируются");
+    return false;
 }

@@ -36,6 +36,18 @@ class SCStationLinks {
 public:
     // A refused peer is archived at most once per this time (ms) per address.
     static constexpr uint64_t kRefusalArchiveMs = 60000;
+    // Accepted connections at one time, in all and from one address. A station keeps one connection
+    // to each station whose segments it shows (two for a moment while it reconnects), and an
+    // installation has a handful of stations; a peer opening connection after connection would
+    // take a socket, a timer and the interface thread's time for each. Past either the connection
+    // is refused and archived as a peer not allowed is.
+    static constexpr DWORD kMaxAccepted = 64;
+    static constexpr DWORD kMaxAcceptedPerAddress = 8;
+    // Accepted connections of one address whose opening and closing are archived per minute. A
+    // peer reconnecting in a loop would otherwise fill the archive with its rows and push the
+    // operator's events out of it: past the count one row says so and the rest of that minute is
+    // not archived.
+    static constexpr unsigned kArchivedPerMinute = 8;
 
     SCStationLinks(SCStationHost& host, SCStationLinkSettings settings);
     ~SCStationLinks();
@@ -66,6 +78,9 @@ public:
     bool IsPeerAllowed(const std::string& address) const { return m_Peers.IsAllowed(address); }
     // A peer not allowed was refused: archived at most once a minute per address.
     void OnPeerRefused(const std::string& address, WORD port);
+    // A new connection from the address may be accepted: an allowed peer within the connection
+    // limits. A refusal is archived at most once a minute per address.
+    bool Admit(const std::string& address, WORD port);
 
     SCStationHost& GetHost() { return m_Host; }
     const SCStationLinkSettings& GetSettings() const { return m_Settings; }
@@ -80,9 +95,15 @@ public:
 private:
     // The archive event of a close ("<withReason><reason>)" or the text without one), the one-shot
     // timer of that kind of close, the kind's own step, the dial-up restart and the view refresh.
-    void ArchiveClose(const std::string& source, const SCSocket& link, const char* withReason,
+    void ArchiveClose(const std::string& source, const SCSocket& link, bool archived, const char* withReason,
                       const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
                       const std::function<void()>& then);
+    // The refusal's row, at most once a minute per address; false when it is not written.
+    bool ArchiveRefusal(const std::string& address, WORD port, const std::string& message);
+    // Whether a new accepted connection of the address is archived (kArchivedPerMinute); the first
+    // one past the count writes the row that says so.
+    bool ArchiveAccepted(const std::string& address);
+    void Prune(uint64_t now);
 
     SCStationHost& m_Host;
     SCStationLinkSettings m_Settings;
@@ -92,4 +113,10 @@ private:
     LCWndTimer m_PurgeTimer;
     LCWndTimer m_ClosedTimer;
     std::map<std::string, uint64_t> m_Refused;  // address -> time of its last archive event
+    struct ArchivedMinute {
+        uint64_t start = 0;  // of the minute
+        unsigned count = 0;  // connections archived in it
+    };
+    std::map<std::string, ArchivedMinute> m_Accepted;  // address -> its current minute
+    uint64_t m_nLastPrune = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "workstation/network/SCHandover.h"
@@ -19,37 +20,31 @@ constexpr WordRow kWords[] = {{"HSQuestion", 4},        {"HSAnswer", 2},        
                               {"DelSegment", 1},        {"SegmentStateSet", 2},   {"SegmentStateChange", 4},
                               {"InvalidSegmentName", 1}, {"ConnectAcknowlege", 1}};
 
-// The known word at the position with its items, or false (an unknown word or an empty text: skip
-// one string). complete: every item is in the packet.
-bool Word(const LCASTR& s, DWORD i, std::string& word, std::vector<std::string>& items, bool& complete)
+const WordRow* KnownWord(std::string_view word)
 {
-    word = s.GetStr(i);
-    for (const WordRow& row : kWords) {
-        if (word != row.word)
-            continue;
-        complete = s.GetCount() - i - 1 >= row.items;
-        items.clear();
-        for (DWORD k = 0; complete && k < row.items; ++k)
-            items.emplace_back(s.GetStr(i + 1 + k));
-        return true;
-    }
-    return false;
+    for (const WordRow& row : kWords)
+        if (word == row.word)
+            return &row;
+    return nullptr;
 }
 
-// A handover word: the strings from it to the end of the packet (its length is its own list's).
-std::vector<std::string> Rest(const LCASTR& s, DWORD i)
+// Copies n strings from the cursor on and moves past them; false when fewer are left.
+bool Take(LCASTR::Cursor& c, DWORD n, std::vector<std::string>& out)
 {
-    std::vector<std::string> out;
-    for (DWORD k = i; k < s.GetCount(); ++k)
-        out.emplace_back(s.GetStr(k));
-    return out;
+    if (c.GetLeft() < n)
+        return false;
+    for (DWORD k = 0; k < n; ++k, c.Next())
+        out.emplace_back(c.Get());
+    return true;
 }
 
-// How many strings a handover message takes, or 0 when it is incomplete.
-DWORD HandoverLength(const std::vector<std::string>& message, size_t countAt)
+// A handover message from its word on: the items before the count K, K, then the K names it
+// carries. Only its own strings are read; false when the packet ends before them.
+bool TakeHandover(LCASTR::Cursor& c, DWORD countAt, std::vector<std::string>& message)
 {
-    size_t end = countAt;
-    return SCHandover::ParseReachedList(end, message) ? static_cast<DWORD>(end) : 0;
+    message.clear();
+    unsigned k = 0;
+    return Take(c, countAt + 1, message) && SCHandover::ScanCount(message.back(), k) && Take(c, k, message);
 }
 
 }  // namespace
@@ -57,28 +52,29 @@ DWORD HandoverLength(const std::vector<std::string>& message, size_t countAt)
 void SCStationMessages::Walk(const LCASTR& s, const std::function<bool()>& alive,
                              const std::function<void(const std::string&, const std::vector<std::string>&)>& act)
 {
+    // One pass over the strings: each message costs its own length.
     std::string word;
     std::vector<std::string> items;
-    for (DWORD i = 0; i < s.GetCount() && alive();) {
-        bool complete = false;
-        if (Word(s, i, word, items, complete)) {
-            if (!complete)
+    for (LCASTR::Cursor c(s); !c.AtEnd() && alive();) {
+        const std::string_view text = c.Get();
+        if (const WordRow* row = KnownWord(text)) {
+            if (c.GetLeft() - 1 < row->items)
                 return;
-            i += 1 + static_cast<DWORD>(items.size());
+            word = text;
+            c.Next();
+            items.clear();
+            Take(c, row->items, items);
             act(word, items);
             continue;
         }
-        const bool set = word == "SetMaster";
-        if (!m_pHandover || (!set && word != "DenyMaster")) {
-            ++i;
+        const bool set = text == "SetMaster";
+        if (!m_pHandover || (!set && text != "DenyMaster")) {
+            c.Next();
             continue;
         }
-        const std::vector<std::string> message = Rest(s, i);
-        const DWORD length = HandoverLength(message, set ? 3 : 2);
-        if (length == 0)
+        if (!TakeHandover(c, set ? 3 : 2, items))
             return;
-        m_pHandover->OnFlood(message, set);
-        i += length;
+        m_pHandover->OnFlood(items, set);
     }
 }
 
@@ -113,9 +109,9 @@ void SCStationMessages::SendHandshake(SCClient& client)
     LCASTR m(SCCmdTrans::kBlockStep);
     SCCmdTrans::MakeMessage(m, {"HSQuestion", m_Net.own.m_strName, m_Net.own.m_strPriority, master.m_strName,
                                 master.HasName() ? master.m_strPriority : std::string()});
-    for (DWORD i = 0; i < client.m_Segments.GetCount(); ++i) {
+    for (LCASTR::Cursor c(client.m_Segments); !c.AtEnd(); c.Next()) {
         m.InsStr(m.GetCount(), "AddSegment", 1);
-        m.InsStr(m.GetCount(), client.m_Segments.GetStr(i), 1);
+        m.InsStr(m.GetCount(), c.Get(), 1);
     }
     client.Send(m);
 }
@@ -196,8 +192,8 @@ void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)
 
 void SCStationMessages::OnClientLost(SCClient& client)
 {
-    for (DWORD i = 0; i < client.m_Segments.GetCount(); ++i) {
-        const std::string name = client.m_Segments.GetStr(i);
+    for (LCASTR::Cursor c(client.m_Segments); !c.AtEnd(); c.Next()) {
+        const std::string name = c.Get();
         SCSegmentInfo info;
         if (m_Side.FindSegment(name, info) && info.mirror)
             m_Side.SetMirrorState(name, 0);
@@ -220,8 +216,8 @@ void SCStationMessages::ForwardSegmentStateChange(const std::string& name)
         SCSrvClient* c = accepted.GetAt(i);
         if (!c->m_pOwner)
             continue;
-        for (DWORD k = 0; k < c->m_Segments.GetCount(); ++k)
-            if (name == c->m_Segments.GetStr(k))
+        for (LCASTR::Cursor k(c->m_Segments); !k.AtEnd(); k.Next())
+            if (name == k.Get())
                 SendSegmentStateChange(*c, name);
     }
 }
@@ -240,8 +236,8 @@ void SCStationMessages::ForwardSegmentStateSet(const std::string& name, const ch
         SCClient* c = clients.GetAt(i);
         if (!c->m_bConnected)
             continue;
-        for (DWORD k = 0; k < c->m_Segments.GetCount(); ++k)
-            if (name == c->m_Segments.GetStr(k))
+        for (LCASTR::Cursor k(c->m_Segments); !k.AtEnd(); k.Next())
+            if (name == k.Get())
                 SendSegmentStateSet(name, *c, onOff);
     }
 }

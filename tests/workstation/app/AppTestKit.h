@@ -3,6 +3,8 @@
 // power service that records, and an application object whose rights a test may replace.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,8 +66,33 @@ inline std::string StationAddressOfTest(unsigned station = 0)
            std::to_string(pid & 0xFF);
 }
 
+// The station port of this process's tests: one below the system's range of ephemeral ports that
+// nothing listens on, on any address (a workstation running on this machine keeps 7998). The
+// installations of the kit name it in their settings, so that both stations of a test use it.
+inline WORD StationPortOfTest()
+{
+    static const WORD port = [] {
+        const unsigned first = 20000 + static_cast<unsigned>(::getpid()) % 10000;
+        for (unsigned n = 0; n < 10000; ++n) {
+            const WORD candidate = static_cast<WORD>(20000 + (first - 20000 + n) % 10000);
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(candidate);
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            const bool free = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            if (s >= 0)
+                ::close(s);
+            if (free)
+                return candidate;
+        }
+        return static_cast<WORD>(first);
+    }();
+    return port;
+}
+
 // The sample installation in a fresh folder; the program's module path points into its Bin/. Its
-// station listens on the process's own address (StationAddressOfTest).
+// station listens on the process's own address (StationAddressOfTest) and port (StationPortOfTest).
 class Installation {
 public:
     Installation()
@@ -110,7 +137,8 @@ public:
     // Workstation.ini: the sample's lines, the station address and the lines given.
     void WriteSettings(const std::string& lines, unsigned station = 0) const
     {
-        Write(kSettings, m_sampleSettings + "StationAddress=" + StationAddressOfTest(station) + "\r\n" + lines);
+        Write(kSettings, m_sampleSettings + "StationAddress=" + StationAddressOfTest(station) + "\r\nStationPort=" +
+                             std::to_string(StationPortOfTest()) + "\r\n" + lines);
     }
     const std::string& Root() const { return m_root; }
 

@@ -30,7 +30,8 @@ namespace {
 
 using StationLinksTest = WorkstationTest;
 
-constexpr WORD kStationPort = 7998;
+// The tests' own port, never the program's 7998 (a workstation may run on this machine).
+const WORD kStationPort = StationPortOfTest();
 
 // A peer station's socket from a loopback address of its own.
 std::unique_ptr<QTcpSocket> Peer(const std::string& from, const std::string& to)
@@ -143,7 +144,8 @@ TEST_F(StationLinksTest, AStationPortInUseIsArchivedAndTheStationRunsOn)
     app.ExitInstance();
 
     EXPECT_TRUE(HasRecord(ArchiveRecords(inst),
-                          own + ":7998|Вх. подключения не принимаются (" + std::to_string(WSAEADDRINUSE) + ")"));
+                          own + ":" + std::to_string(kStationPort) + "|Вх. подключения не принимаются (" +
+                              std::to_string(WSAEADDRINUSE) + ")"));
 }
 
 namespace {

@@ -278,7 +278,7 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
     stranger.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(stranger.bind(QHostAddress(QString::fromStdString(StationAddressOfTest(2))), 0));
     const std::string strangerSource = StationAddressOfTest(2) + ":" + std::to_string(stranger.localPort());
-    stranger.connectToHost(QHostAddress(QString::fromStdString(StationAddressOfTest(1))), 7998);
+    stranger.connectToHost(QHostAddress(QString::fromStdString(StationAddressOfTest(1))), StationPortOfTest());
     ASSERT_TRUE(PumpUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
 
     // A goes: B's mirrors fall to the undefined state.

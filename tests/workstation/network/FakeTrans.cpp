@@ -24,7 +24,7 @@ std::string Unhex(const std::string& hex)
 std::vector<std::string> Words(const LCASTR& strings)
 {
     std::vector<std::string> out;
-    for (DWORD i = 0; i < strings.GetCount(); ++i)
-        out.push_back(strings.GetStr(i));
+    for (LCASTR::Cursor c(strings); !c.AtEnd(); c.Next())
+        out.push_back(c.Get());
     return out;
 }

@@ -66,6 +66,7 @@ public:
     void OnSendQueueEmpty() override { ++m_nEmpty; }
     void OnBeforeSend() override { ++m_nBefore; }
     void OnDataReceived() override { ++m_nData; }
+    void OnQueueOverflow(const std::string& reason) override { m_Closed.push_back(reason); }
 
     // Receives as the socket's readiness notice does; the reason of a failure is kept.
     bool Receive()

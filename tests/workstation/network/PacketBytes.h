@@ -22,4 +22,20 @@ inline std::string Packet(const std::vector<std::string>& strings)
     return U32(static_cast<DWORD>(body.size())) + body;
 }
 
+// "SetMaster" relays from P, each for another station Y0, Y1, ...: as many as one packet holds.
+inline std::vector<std::string> SetMasterRelays(std::string& lastStation)
+{
+    std::vector<std::string> relays;
+    size_t body = 4;
+    for (int n = 0; body + 40 < 65536; ++n) {
+        lastStation = "Y" + std::to_string(n);
+        const std::string message[] = {"SetMaster", lastStation, "2", "1", "П"};
+        for (const std::string& w : message) {
+            relays.push_back(w);
+            body += w.size() + 1;
+        }
+    }
+    return relays;
+}
+
 }  // namespace packetbytes

@@ -123,6 +123,42 @@ TEST(CmdTrans, SendFailuresAndLimits)
     EXPECT_LE(big.m_Out.size(), 3u * 65540u);
 }
 
+TEST(CmdTrans, APeerThatDoesNotReadGetsABoundedQueue)
+{
+    // Messages keep coming for a peer that takes nothing: each is appended in constant time (a walk
+    // over the queue for each would take seconds here) until the bound, where the transport asks
+    // for the close with its own reason and queues nothing more.
+    FakeTrans t;
+    t.m_nRoom = 0;
+    const std::vector<std::string> report = {"SegmentStateChange", "Пост 1: зона 1", "Alarm", "In", "3"};
+    DWORD bytes = 0;
+    for (const std::string& w : report)
+        bytes += static_cast<DWORD>(w.size()) + 1;
+    DWORD queued = 0;
+    for (int i = 0; i < 48000 && t.m_Closed.empty(); ++i)
+        queued += t.Send({report[0], report[1], report[2], report[3], report[4]}) ? 1 : 0;
+    EXPECT_EQ(t.m_Closed, std::vector<std::string>{"Переполнение очереди передачи: 1048576 байт"});
+    EXPECT_EQ(queued, SCCmdTrans::kMaxQueued / bytes);
+    EXPECT_EQ(t.GetQueuedBytes(), queued * bytes);
+    EXPECT_EQ(t.GetQueuedCount(), queued * 5);
+
+    // Whatever was queued leaves whole and in order once the peer reads again.
+    t.m_nRoom = -1;
+    t.SendQueued();
+    FakeTrans back;
+    back.Feed(t.m_Out);
+    ASSERT_TRUE(back.Receive());
+    size_t strings = 0;
+    for (const auto& p : back.m_Packets) {
+        ASSERT_EQ(p.size() % 5, 0u);
+        for (auto m = p.begin(); m != p.end(); m += 5)
+            ASSERT_EQ(std::vector<std::string>(m, m + 5), report);
+        strings += p.size();
+    }
+    EXPECT_EQ(strings, queued * 5u);
+    EXPECT_EQ(t.GetQueuedCount(), 0u);
+}
+
 namespace {
 
 struct ReceiveCase {

@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
+
 #include "LinkFixture.h"
 
 namespace {
@@ -39,6 +41,28 @@ bool Contains(const std::vector<std::vector<std::string>>& packets, const std::v
             return true;
     return false;
 }
+
+// Station b with one outgoing link to a peer of the test listening on the loopback, connected one
+// second after start; the peer's end of it is served.
+struct LinkToPeer {
+    explicit LinkToPeer(const std::function<void(uint64_t)>& advance)
+    {
+        EXPECT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        b = std::make_unique<TestFrame>(Connecting(peer.serverPort()));
+        b->AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
+        b->links->Build(b->segments);
+        client = b->links->GetClients().GetAt(0);
+        EXPECT_TRUE(b->links->Start());
+        advance(1000);
+        EXPECT_TRUE(WaitFor([&] { return client->m_bConnected && peer.hasPendingConnections(); }));
+        served.reset(peer.nextPendingConnection());
+    }
+
+    QTcpServer peer;
+    std::unique_ptr<TestFrame> b;
+    SCClient* client = nullptr;
+    std::unique_ptr<QTcpSocket> served;
+};
 
 size_t CountEvents(const TestFrame& f, const std::string& message)
 {
@@ -105,18 +129,12 @@ TEST_F(StationLinks, ConnectHandshakeKeepAliveAndClose)
 
 TEST_F(StationLinks, SilenceClosesFortySecondsAfterTheLastByteThenReconnects)
 {
-    TestApp();
-    QTcpServer peer;
-    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-    TestFrame b(Connecting(peer.serverPort()));
-    b.AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
-    b.links->Build(b.segments);
-    SCClient& client = *b.links->GetClients().GetAt(0);
-    ASSERT_TRUE(b.links->Start());
-    Advance(1000);
-    ASSERT_TRUE(WaitFor([&] { return client.m_bConnected && peer.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> s(peer.nextPendingConnection());
-    s->write(Header(0).data(), 4);  // an empty packet: the last bytes the peer sends
+    LinkToPeer link([&](uint64_t ms) { Advance(ms); });
+    ASSERT_TRUE(link.served);
+    QTcpServer& peer = link.peer;
+    TestFrame& b = *link.b;
+    SCClient& client = *link.client;
+    link.served->write(Header(0).data(), 4);  // an empty packet: the last bytes the peer sends
     ASSERT_TRUE(WaitFor([&] { return client.m_bDataSeen; }));
 
     Advance(39000);
@@ -342,4 +360,132 @@ TEST_F(StationLinks, ClosesWithoutAReasonHaveTheirOwnTexts)
     const size_t events = a.events.size() + b.events.size();
     Settle();
     EXPECT_EQ(a.events.size() + b.events.size(), events);  // each close is written once
+}
+
+namespace {
+
+// A socket from the address to the listener.
+std::unique_ptr<QTcpSocket> From(const std::string& address, WORD port)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    EXPECT_TRUE(s->bind(QHostAddress(QString::fromStdString(address)), 0));
+    s->connectToHost(QHostAddress::LocalHost, port);
+    return s;
+}
+
+size_t Attached(SCStationLinks& links)
+{
+    size_t n = 0;
+    for (DWORD i = 0; i < links.GetServerClients().GetCount(); ++i)
+        n += links.GetServerClients().GetAt(i)->m_pOwner != nullptr;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(StationLinks, AcceptedConnectionsAreBoundedInAllAndPerAddress)
+{
+    std::string allowed;
+    for (int i = 1; i <= 10; ++i)
+        allowed += "127.0.0." + std::to_string(i) + ",";
+    TestFrame a(Listening(allowed));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    auto open = [&](const std::string& address, size_t attached) {
+        peers.push_back(From(address, port));
+        return WaitFor([&] { return Attached(*a.links) == attached; });
+    };
+
+    // One address: the connection past the bound is refused, archived once a minute.
+    for (size_t i = 1; i <= SCStationLinks::kMaxAcceptedPerAddress; ++i)
+        ASSERT_TRUE(open("127.0.0.1", i));
+    const std::string perAddress = "Вх. подключение отклонено: с адреса уже " +
+                                   std::to_string(SCStationLinks::kMaxAcceptedPerAddress) + " подключений";
+    for (int i = 0; i < 2; ++i) {
+        auto s = From("127.0.0.1", port);
+        ASSERT_TRUE(WaitFor([&] { return s->state() == QAbstractSocket::UnconnectedState; }));
+    }
+    EXPECT_EQ(CountEvents(a, perAddress), 1u);
+    EXPECT_EQ(Attached(*a.links), SCStationLinks::kMaxAcceptedPerAddress);
+
+    // In all: other addresses up to the bound, then the next one is refused too.
+    size_t total = SCStationLinks::kMaxAcceptedPerAddress;
+    for (int host = 2; total < SCStationLinks::kMaxAccepted; ++host)
+        for (size_t i = 0; i < SCStationLinks::kMaxAcceptedPerAddress && total < SCStationLinks::kMaxAccepted; ++i)
+            ASSERT_TRUE(open("127.0.0." + std::to_string(host), ++total));
+    auto over = From("127.0.0.10", port);
+    ASSERT_TRUE(WaitFor([&] { return over->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(CountEvents(a, "Вх. подключение отклонено: подключений уже " + std::to_string(SCStationLinks::kMaxAccepted)), 1u);
+
+    // A connection that closes makes room again.
+    peers.front()->abort();
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == SCStationLinks::kMaxAccepted - 1; }));
+    ASSERT_TRUE(open("127.0.0.10", SCStationLinks::kMaxAccepted));
+}
+
+TEST_F(StationLinks, AReconnectingPeerIsArchivedAtMostEightTimesAMinute)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    uint64_t now = 0;
+    a.links->m_Clock = [&] { return now; };
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    auto cycle = [&] {
+        auto s = From("127.0.0.1", port);
+        EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
+        s->disconnectFromHost();
+        EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 0; }));
+    };
+    for (int i = 0; i < 50; ++i)
+        cycle();
+    const std::string opened = "Вх. подключение установлено", closed = "Вх. закр. (Клиент откл.:0)";  // a clean close
+    const std::string notice = "Вх. подключения с адреса: более 8 в минуту, до конца минуты не архивируются";
+    EXPECT_EQ(CountEvents(a, opened), SCStationLinks::kArchivedPerMinute);
+    EXPECT_EQ(CountEvents(a, closed), SCStationLinks::kArchivedPerMinute);
+    EXPECT_EQ(CountEvents(a, notice), 1u);
+    EXPECT_EQ(a.events.size(), 2 * SCStationLinks::kArchivedPerMinute + 1);
+    EXPECT_TRUE(a.HasEvent("127.0.0.1", notice));
+
+    // A minute later the address is archived again.
+    now += 60000;
+    cycle();
+    EXPECT_EQ(CountEvents(a, opened), SCStationLinks::kArchivedPerMinute + 1);
+    EXPECT_EQ(CountEvents(a, closed), SCStationLinks::kArchivedPerMinute + 1);
+}
+
+TEST_F(StationLinks, ALinkWhosePeerDoesNotReadIsClosedAtTheQueueBoundAndReconnects)
+{
+    LinkToPeer link([&](uint64_t ms) { Advance(ms); });
+    ASSERT_TRUE(link.served);
+    QTcpServer& peer = link.peer;
+    TestFrame& b = *link.b;
+    SCClient& client = *link.client;
+
+    // Messages pile up while nothing leaves: the link goes at the bound with its own reason.
+    const std::string reason = "Переполнение очереди передачи: " + std::to_string(SCCmdTrans::kMaxQueued) + " байт";
+    int sent = 0;
+    while (client.m_bConnected && sent < 1000000)
+        client.Send({"SegmentStateSet", "Пост 2: зона 1", std::to_string(sent++)});
+    EXPECT_FALSE(client.m_bConnected);
+    const std::string source = "127.0.0.1:" + std::to_string(peer.serverPort()) + " (127.0.0.1)";
+    EXPECT_TRUE(b.HasEvent(source, "Ис. закр. (" + reason + ")"));
+    EXPECT_EQ(b.lost, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(client.GetQueuedCount(), 0u);
+
+    // The usual reconnect follows with the next supervision tick.
+    Advance(20000);
+    ASSERT_TRUE(WaitFor([&] { return client.m_bConnected && peer.hasPendingConnections(); }));
+
+    // The accepting side closes such a link the same way.
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    QTcpSocket quiet;
+    quiet.connectToHost(QHostAddress::LocalHost, a.links->GetListener().GetPort());
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
+    SCSrvClient& served = *a.links->GetServerClients().GetAt(0);
+    for (int i = 0; served.m_pOwner && i < 1000000; ++i)
+        served.Send({"SegmentStateChange", "Пост 1: зона 1", "Alarm", "In", std::to_string(i)});
+    EXPECT_FALSE(served.m_pOwner);
+    EXPECT_EQ(a.LastMessage(), "Вх. закр. (" + reason + ")");
 }

@@ -214,6 +214,7 @@ TEST_F(Messages, TheLowerPriorityTakesControl)
         {"an equal number: the announced one", "W/3", "Z/3", "Z"},
         {"a higher number loses", "W/2", "Z/3", "W"},
         {"named here, nothing known: this station", "", "ПОСТ-1/9", "ПОСТ-1"},
+        {"named here in small letters: this station", "", "пост-1/9", "ПОСТ-1"},
         {"named here, another known: that one", "W/5", "ПОСТ-1/9", "W"},
         {"against this station in control: its own priority", "ПОСТ-1/1", "Z/3", "Z"},
     };
@@ -233,6 +234,15 @@ TEST_F(Messages, TheLowerPriorityTakesControl)
         if (*c.result) {
             EXPECT_EQ(s.masterText, std::string("Управление у станции ") + c.result);
         }
+    }
+
+    // This station in control, named in other letters: the same station, nothing is announced.
+    {
+        Station s("ПОСТ-1", "4", Settings(0));
+        s.net.master.Set("ПОСТ-1", "4");
+        s.handover->DecideMaster(SCNetIdentity("пОСТ-1", "9"));
+        EXPECT_EQ(s.net.master.m_strName, "ПОСТ-1");
+        EXPECT_EQ(s.masterText, "");
     }
 
     // Control arriving here after another station had it shows the notice; the first record not.
@@ -320,6 +330,129 @@ TEST_F(Messages, FloodsCarryTheStationsReached)
         EXPECT_EQ(a.net.master.m_strName, r.in[1]);
         EXPECT_EQ(a.masterText, "Управление у станции " + r.in[1]);
     }
+}
+
+namespace {
+
+// Two raw peers P and Q of station a, identified by their handshakes, their answers read.
+struct TwoPeers {
+    explicit TwoPeers(Station& a) : a(a)
+    {
+        for (QTcpSocket* s : {&p, &q})
+            s->connectToHost(QHostAddress::LocalHost, a.links->GetListener().GetPort());
+        EXPECT_TRUE(WaitFor([&] { return a.links->GetServerClients().GetCount() == 2; }));
+        Write(p, Packet({"HSQuestion", "П", "4", "", ""}));
+        Write(q, Packet({"HSQuestion", "Q", "5", "", ""}));
+        const std::string answer = Packet({"HSAnswer", "ПОСТ-1", "10"});
+        EXPECT_TRUE(WaitFor([&] { return Read() && gotP.size() >= answer.size() && gotQ.size() >= answer.size(); }));
+        gotP.clear();
+        gotQ.clear();
+    }
+    static void Write(QTcpSocket& s, const std::string& bytes) { s.write(bytes.data(), static_cast<qint64>(bytes.size())); }
+    bool Read()
+    {
+        gotP += p.readAll().toStdString();
+        gotQ += q.readAll().toStdString();
+        return true;
+    }
+    // P's packet, then a subscription to no segment: its answer shows the packet was handled. What
+    // both peers got from then on is kept.
+    void SendAndWait(const std::string& strings)
+    {
+        gotP.clear();
+        gotQ.clear();
+        Write(p, strings);
+        Write(p, Packet({"AddSegment", "нет"}));
+        // It may share a packet with the answers before it.
+        const std::string answer = std::string("InvalidSegmentName") + '\0' + "нет" + '\0';
+        EXPECT_TRUE(WaitFor([&] { return Read() && gotP.find(answer) != std::string::npos; }, 20000));
+        Settle();
+        Read();
+    }
+    static size_t Count(const std::string& bytes, const std::string& word)
+    {
+        size_t n = 0;
+        for (size_t at = bytes.find(word + '\0'); at != std::string::npos; at = bytes.find(word + '\0', at + 1))
+            ++n;
+        return n;
+    }
+    // Q has at least that many bytes (what was sent to it before P's answer).
+    bool QHas(size_t bytes)
+    {
+        return WaitFor([&] { return Read() && gotQ.size() >= bytes; });
+    }
+
+    Station& a;
+    QTcpSocket p, q;
+    std::string gotP, gotQ;
+};
+
+}  // namespace
+
+TEST_F(Messages, LargePacketsAreWalkedOnceAndHandoverFloodsAreBounded)
+{
+    Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    TwoPeers peers(a);
+
+    // 65,532 empty strings in one 64 KB packet: reaching each from the first took 15 s.
+    std::string empty = packetbytes::U32(65536) + packetbytes::U32(65532) + std::string(65532, '\0');
+    peers.SendAndWait(empty);
+    EXPECT_TRUE(a.links->GetServerClients().GetAt(0)->m_pOwner);
+
+    // A burst of 3,000 handshakes naming Z in control: Z is recorded at once, but the flood to
+    // every connection goes only kFloodsPerTick times; the rest wait as one for the next tick.
+    std::vector<std::string> burst;
+    for (int i = 0; i < 3000; ++i)
+        burst.insert(burst.end(), {"HSQuestion", "П", "4", "Z", "1"});
+    peers.SendAndWait(Packet(burst));
+    EXPECT_EQ(a.net.master.m_strName, "Z");
+    EXPECT_EQ(TwoPeers::Count(peers.gotP, "HSAnswer"), 3000u);
+    const std::string setZ = Packet({"SetMaster", "Z", "1", "3", "ПОСТ-1", "П", "Q"});
+    ASSERT_TRUE(peers.QHas(SCHandover::kFloodsPerTick * setZ.size()));
+    Settle();
+    peers.Read();
+    EXPECT_EQ(TwoPeers::Count(peers.gotQ, "SetMaster"), SCHandover::kFloodsPerTick);
+    EXPECT_EQ(peers.gotQ.substr(0, setZ.size()), setZ);
+    EXPECT_EQ(a.handover->GetHeldCount(), 1u);
+    peers.gotQ.clear();
+    a.handover->Tick();
+    ASSERT_TRUE(peers.QHas(setZ.size()));
+    EXPECT_EQ(peers.gotQ, setZ);
+    EXPECT_EQ(a.handover->GetHeldCount(), 0u);
+
+    // A 64 KB packet of "SetMaster" relays, each for another station: each copied the rest of the
+    // packet (minutes at this size). Every one is recorded in turn; the last one held goes on.
+    a.handover->Tick();
+    peers.gotQ.clear();
+    std::string last;
+    const std::vector<std::string> relays = packetbytes::SetMasterRelays(last);
+    peers.SendAndWait(Packet(relays));
+    EXPECT_EQ(a.net.master.m_strName, last);
+    EXPECT_EQ(a.masterText, "Управление у станции " + last);
+    const std::string relayed = Packet({"SetMaster", last, "2", "3", "П", "ПОСТ-1", "Q"});
+    ASSERT_TRUE(peers.QHas(SCHandover::kFloodsPerTick * (relayed.size() - 3)));
+    Settle();
+    peers.Read();
+    EXPECT_EQ(TwoPeers::Count(peers.gotQ, "SetMaster"), SCHandover::kFloodsPerTick);
+    EXPECT_EQ(TwoPeers::Count(peers.gotP, "SetMaster"), 0u);  // P is in every list it sent
+    peers.gotQ.clear();
+    a.handover->Tick();
+    ASSERT_TRUE(peers.QHas(relayed.size()));
+    EXPECT_EQ(peers.gotQ, relayed);
+
+    // A reached list longer than any installation is dropped; the message after it still counts.
+    std::vector<std::string> longList = {"SetMaster", "X", "1", std::to_string(SCHandover::kMaxReached + 1)};
+    for (unsigned i = 0; i <= SCHandover::kMaxReached; ++i)
+        longList.push_back("S" + std::to_string(i));
+    longList.insert(longList.end(), {"DenyMaster", "W", "0"});
+    a.handover->Tick();
+    peers.gotQ.clear();
+    peers.SendAndWait(Packet(longList));
+    EXPECT_EQ(a.net.master.m_strName, last);
+    const std::string deny = Packet({"DenyMaster", "W", "3", "ПОСТ-1", "П", "Q"});
+    ASSERT_TRUE(peers.QHas(deny.size()));
+    EXPECT_EQ(peers.gotQ, deny);
 }
 
 TEST_F(Messages, ARefusalIsHeldForTheHoldTime)

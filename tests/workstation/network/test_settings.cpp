@@ -114,6 +114,11 @@ TEST(NetIdentity, SetAndCompare)
     EXPECT_EQ(id.m_strName, "Post[2J-2");  // control bytes never reach the archive or a window
     EXPECT_EQ(id.m_nPriority, 7);
     EXPECT_TRUE(id.IsNamed("POST[2j-2"));
+    // Cyrillic letters fold too: "пост-1" is the station "ПОСТ-1".
+    EXPECT_TRUE(SCNetIdentity("ПОСТ-1", "1").IsNamed("пост-1"));
+    EXPECT_TRUE(SCNetIdentity("Ёлка", "1").IsNamed("ЁЛКА"));
+    EXPECT_FALSE(SCNetIdentity("ПОСТ-1", "1").IsNamed("ПОСТ-2"));
+    EXPECT_FALSE(SCNetIdentity("ПОСТ-1", "1").IsNamed(nullptr));
     id.Set(std::string(500, 'n').c_str(), "x");
     EXPECT_EQ(id.m_strName.size(), SCNetIdentity::kMaxName);
     EXPECT_EQ(id.m_nPriority, 255);
