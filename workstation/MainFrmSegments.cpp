@@ -2,6 +2,7 @@
 // does (archive, stations, alarm, status line, pen), the operator's clicks and the small services
 // around segments.
 #include <ctime>
+#include <vector>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
@@ -71,8 +72,10 @@ LRESULT CMainFrame::OnSegmentStateChanged(WPARAM code, LPARAM lParam)
     if (!chanel)
         return 0;
     LCPTPIPSegments& segments = m_Bus.GetSegments();
-    for (DWORD i = 0; i < segments.GetCount(); ++i) {
-        const LCPTPIPSegment* seg = segments.GetSegment(i);
+    // A copy: what a change sets off may rebind segments and rebuild the index.
+    const std::vector<DWORD> bound = segments.FindBoundSegments(chanel);
+    for (const DWORD i : bound) {
+        const LCPTPIPSegment* seg = i < segments.GetCount() ? segments.GetSegment(i) : nullptr;
         if (!seg || seg->GetChanel() != chanel)
             continue;
         PCAlarmMsgData rec;
