@@ -260,14 +260,13 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
     const uint32_t serial = g_devices[0]->GetSerial();
     const LCPTPIPDeviceChanel* input = g_devices[0]->GetChanel(LCPTPIPDevice::KindInput, 0);
 
-    // The colours of the two states, each read from a settled picture once the input has it.
+    // The colours of the two states, each read from a settled picture once the input has it: normal
+    // (2) first, then the alarm.
     std::optional<QRgb> colour[2];  // [0] alarm, [1] normal
-    for (int k = 0; k < 2; ++k) {
-        const DWORD before = input->m_dwState;
+    for (const int k : {1, 0}) {
         sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, k == 0 ? 0 : -1));
-        PumpUntil([&] { return k == 0 ? input->m_dwState != 2 : input->m_dwState == 2; });
-        if (input->m_dwState == before && k == 0) {
-            state.SkipWithError("the zone does not go into alarm");
+        if (!PumpUntil([&] { return k == 0 ? input->m_dwState > 2 : input->m_dwState == 2; })) {
+            state.SkipWithError(k == 0 ? "the zone does not go into alarm" : "the zone does not go back to normal");
             return;
         }
         colour[k] = SettledPixel(composed, at, *zone);
@@ -277,7 +276,7 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
         return;
     }
 
-    int next = 0;  // the picture shows the normal state: the alarm comes next
+    int next = 1;  // the picture shows the alarm: the normal state comes next
     int64_t timeouts = 0;
     for (auto _ : state) {
         if (!SettledPixel(composed, at, *zone)) {
