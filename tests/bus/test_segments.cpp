@@ -198,10 +198,8 @@ TEST_F(SegmentsTest, LookupsFollowTheBindings)
     devices.DelElem(devices.GetCount() - 1);
     EXPECT_EQ(segments.GetSegment(3)->GetDevice(), nullptr);
     EXPECT_EQ(segments.FindSegmentName(late, 1, 0), nullptr);
-    for (DWORD i = 0; i < segments.GetCount(); ++i) {
-        if (const LCPTPIPSegment* seg = segments.GetSegment(i); seg->GetDevice() == nullptr)
-            EXPECT_EQ(seg->GetName(), "Потерянный");
-    }
+    for (DWORD i = 0; i < segments.GetCount(); ++i)
+        EXPECT_EQ(segments.GetSegment(i)->GetDevice() == nullptr, i == 3) << i;
 
     // A segment moved to another channel is found there and no longer at the old one.
     segments.GetSegment(2)->FindChanelIndex("Вход 2");
