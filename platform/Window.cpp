@@ -41,6 +41,10 @@ struct WindowState {
     std::mutex postMutex;
     std::deque<PostedMessage> posted;
     bool wakePending = false;  // the wake-up descriptor has been signalled since the last pass
+    // The messages taken from the queue in one swap and not yet delivered (user-interface thread
+    // only; a nested pass goes on with them before anything posted later).
+    std::deque<PostedMessage> batch;
+    std::atomic<size_t> batchLeft{0};
 
     // Posting threads wake the event loop through this descriptor and never call into Qt.
     int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -108,32 +112,35 @@ LRESULT CallHandler(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Delivers the messages queued when the pass starts; later ones wait for the next pass, so a handler
-// that keeps posting cannot starve the event loop.
+// that keeps posting cannot starve the event loop. The queue is taken in one swap: posting threads
+// never wait for a delivery, and the pass takes the lock once.
 size_t DeliverPosted()
 {
     WindowState& st = State();
     // Clear the descriptor before the flag: a post that comes after the flag was cleared signals
-    // it again, and one that comes before is counted in this pass.
+    // it again, and one that comes before is taken in this pass.
     if (st.wakeFd >= 0) {
         uint64_t value;
         [[maybe_unused]] const ssize_t n = read(st.wakeFd, &value, sizeof value);
     }
-    size_t pending;
     {
         std::lock_guard<std::mutex> lock(st.postMutex);
         st.wakePending = false;
-        pending = st.posted.size();
+        if (st.batch.empty())
+            st.batch.swap(st.posted);
+        else  // a nested pass: behind what the outer pass has still to deliver
+            while (!st.posted.empty()) {
+                st.batch.push_back(st.posted.front());
+                st.posted.pop_front();
+            }
+        st.batchLeft.store(st.batch.size());
     }
+    const size_t pending = st.batch.size();
     size_t taken = 0;
-    for (; taken < pending; ++taken) {
-        PostedMessage msg;
-        {
-            std::lock_guard<std::mutex> lock(st.postMutex);
-            if (st.posted.empty())
-                break;
-            msg = st.posted.front();
-            st.posted.pop_front();
-        }
+    for (; taken < pending && !st.batch.empty(); ++taken) {
+        const PostedMessage msg = st.batch.front();
+        st.batch.pop_front();
+        st.batchLeft.store(st.batch.size());
         window_detail::Deliver(msg.hWnd, msg.message, msg.wParam, msg.lParam);
     }
     return taken;
@@ -294,5 +301,5 @@ size_t PostedMessageCount()
 {
     WindowState& st = State();
     std::lock_guard<std::mutex> lock(st.postMutex);
-    return st.posted.size();
+    return st.posted.size() + st.batchLeft.load();
 }

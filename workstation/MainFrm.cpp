@@ -157,7 +157,7 @@ void CMainFrame::BindRemoteSegments()
         if (LCPTPIPDevice::IsNetType(seg->GetDeviceType())) {
             auto* device = new LCPTPIPDevice(nullptr, 0, 0, seg->GetSerial(), 4800, seg->GetDeviceType());
             m_RemoteDevices.AddElem(device);
-            seg->m_pDevice = device;
+            seg->SetDevice(device);
             seg->SetSerial(0);
         }
     }

@@ -3,6 +3,7 @@
 // around segments.
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
@@ -73,8 +74,10 @@ LRESULT CMainFrame::OnSegmentStateChanged(WPARAM code, LPARAM lParam)
     if (!chanel)
         return 0;
     LCPTPIPSegments& segments = m_Bus.GetSegments();
-    for (DWORD i = 0; i < segments.GetCount(); ++i) {
-        const LCPTPIPSegment* seg = segments.GetSegment(i);
+    // A copy: what a change sets off may rebind segments and rebuild the index.
+    const std::vector<DWORD> bound = segments.FindBoundSegments(chanel);
+    for (const DWORD i : bound) {
+        const LCPTPIPSegment* seg = i < segments.GetCount() ? segments.GetSegment(i) : nullptr;
         if (!seg || seg->GetChanel() != chanel)
             continue;
         PCAlarmMsgData rec;

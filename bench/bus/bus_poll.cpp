@@ -1,8 +1,13 @@
 // State polls per second through the simulated converter with zero line time (one port, eight
 // ports at once), the process's CPU per completed poll at a realistic load (8 ports x 32 devices,
 // 2 ms per report), and the latency from a reply to the subscriber's notice on the UI thread.
+// Rates through zero line time measure how fast the threads wake each other, which swings with the
+// machine's load: each is also run with the whole process on one CPU, and each reports the CPU the
+// process spends per poll, which is what a site pays.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QCoreApplication>
 
@@ -51,6 +56,56 @@ double ProcessCpuUs()
     return 1e6 * static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
 }
+
+// CPU time of the calling thread (the UI thread here), in microseconds.
+double ThreadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
+// While it lives, the calling thread and every thread it starts run on one CPU (the first one the
+// process may use); the earlier mask comes back at the end. Does nothing when not asked to.
+class OneCpu {
+public:
+    explicit OneCpu(bool pin)
+    {
+        if (!pin || sched_getaffinity(0, sizeof m_saved, &m_saved) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &m_saved)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCpu()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_saved, &m_saved);
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    cpu_set_t m_saved{};
+    bool m_pinned = false;
+};
+
+// Counters of a polling run from its start values.
+struct RunCounters {
+    RunCounters() : cpu0(ProcessCpuUs()), ui0(ThreadCpuUs()) {}
+    void Report(benchmark::State& state, double polls) const
+    {
+        state.counters["cpu_us_per_poll"] = (ProcessCpuUs() - cpu0) / polls;
+        state.counters["ui_us_per_poll"] = (ThreadCpuUs() - ui0) / polls;
+    }
+    double cpu0;
+    double ui0;
+};
 
 // nPorts ports with nDevices CRC devices each, all polled at priority 3; every report takes the
 // latency on the line.
@@ -103,46 +158,58 @@ struct Line {
     std::vector<std::unique_ptr<LCPTPIPDevice>> devices;
 };
 
+// Arguments: ports, devices per port, pinned (1: the whole run on one CPU).
 void BM_StatePolls(benchmark::State& state)
 {
+    const OneCpu pin(state.range(2) != 0);  // before the port threads are made: they inherit it
     Line line(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     while (line.counter.done < 100)  // links established
         Pump();
     const uint64_t polls0 = line.counter.done;
     const DWORD frames0 = line.Frames();
-    for (auto _ : state) {
-        const uint64_t target = line.counter.done + 1000;
-        while (line.counter.done < target)
-            Pump();
-    }
-    state.counters["polls/s"] = benchmark::Counter(static_cast<double>(line.counter.done - polls0),
-                                                   benchmark::Counter::kIsRate);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(line.Frames() - frames0),
-                                                    benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_StatePolls)->Args({1, 1})->Args({1, 8})->Args({8, 8})->ArgNames({"ports", "devices"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The realistic load: CPU of the whole process (bus, UI thread and simulator) per completed poll.
-void BM_CpuPerPoll(benchmark::State& state)
-{
-    const int nPorts = static_cast<int>(state.range(0));
-    const int nDevices = static_cast<int>(state.range(1));
-    Line line(nPorts, nDevices, std::chrono::microseconds(state.range(2)));
-    while (line.counter.done < static_cast<uint64_t>(nPorts * nDevices))  // links established
-        Pump();
-    const uint64_t polls0 = line.counter.done;
-    const double cpu0 = ProcessCpuUs();
+    const RunCounters cpu;
     for (auto _ : state) {
         const uint64_t target = line.counter.done + 1000;
         while (line.counter.done < target)
             Pump();
     }
     const double polls = static_cast<double>(line.counter.done - polls0);
-    state.counters["cpu_us/poll"] = (ProcessCpuUs() - cpu0) / polls;
+    cpu.Report(state, polls);
+    state.counters["polls/s"] = benchmark::Counter(polls, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(line.Frames() - frames0),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatePolls)
+    ->ArgsProduct({{1}, {1, 8}, {0, 1}})
+    ->Args({8, 8, 0})
+    ->Args({8, 8, 1})
+    ->ArgNames({"ports", "devices", "pinned"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The realistic load: CPU of the whole process (bus, UI thread and simulator) per completed poll,
+// and of the UI thread alone.
+void BM_CpuPerPoll(benchmark::State& state)
+{
+    const int nPorts = static_cast<int>(state.range(0));
+    const int nDevices = static_cast<int>(state.range(1));
+    const OneCpu pin(state.range(3) != 0);
+    Line line(nPorts, nDevices, std::chrono::microseconds(state.range(2)));
+    while (line.counter.done < static_cast<uint64_t>(nPorts * nDevices))  // links established
+        Pump();
+    const uint64_t polls0 = line.counter.done;
+    const RunCounters cpu;
+    for (auto _ : state) {
+        const uint64_t target = line.counter.done + 1000;
+        while (line.counter.done < target)
+            Pump();
+    }
+    const double polls = static_cast<double>(line.counter.done - polls0);
+    cpu.Report(state, polls);
     state.counters["polls/s"] = benchmark::Counter(polls, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CpuPerPoll)->Args({8, 32, 2000})->ArgNames({"ports", "devices", "latency_us"})
+BENCHMARK(BM_CpuPerPoll)->ArgsProduct({{8}, {32}, {2000}, {0, 1}})
+    ->ArgNames({"ports", "devices", "latency_us", "pinned"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // From the moment the reply is there to the subscriber's code 0 on the UI thread.

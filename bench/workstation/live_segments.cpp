@@ -1,12 +1,17 @@
 // What one state-poll reply costs the user-interface thread in the frame's decoding: a reply that
 // changes nothing, and a reply that changes one input (archive queueing, alarm record, pen), on a
-// workstation of 8 ports x 32 two-input detectors (768 segments) behind zero-latency converters.
+// workstation of 8 ports x 32 two-input detectors (768 segments) behind zero-latency converters;
+// and the running workstation's CPU per completed poll at a site's pace (2 ms per report).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -15,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bus/core/LCPTPIPCommand.h"
 #include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "platform/AppPath.h"
 #include "platform/Format.h"
@@ -143,8 +150,100 @@ BENCHMARK(BM_PollReplyWithOneChange);
 
 bool PumpUntil(const std::function<bool()>& done);
 
+double ThreadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
+double ProcessCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
+std::vector<sim::Converter*> Converters()
+{
+    std::vector<sim::Converter*> list;
+    for (int p = 1; p <= kPorts; ++p) {
+        const std::string serial = StrFormat("%04d", p);
+        list.push_back(sim::Hub::Get().Find(std::wstring(serial.begin(), serial.end())));
+    }
+    return list;
+}
+
+// Replies read from the converters: one per completed poll.
+size_t RepliesRead(const std::vector<sim::Converter*>& converters)
+{
+    size_t n = 0;
+    for (const sim::Converter* c : converters)
+        n += c->Reads();
+    return n;
+}
+
+// The program's own event loop runs until the converters have answered the count; it is looked at
+// every 20 ms, so that the looking costs the interface thread next to nothing.
+void RunEventLoopUntil(const std::vector<sim::Converter*>& converters, size_t replies)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (RepliesRead(converters) >= replies)
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+}
+
+// The running workstation at a site's pace: 8 ports x 32 devices, each report 2 ms on the line. The
+// interface thread's CPU (decoding, completion passes, wake-ups) and the whole process's CPU (bus
+// threads and the simulated converters included) per completed poll, measured in the same run.
+void BM_LiveCpuPerPoll(benchmark::State& state)
+{
+    const std::vector<sim::Converter*> converters = Converters();
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(state.range(0)));
+    RunEventLoopUntil(converters, RepliesRead(converters) + 2 * kPorts * kDevices);  // the new pace
+    const size_t replies0 = RepliesRead(converters);
+    const double ui0 = ThreadCpuUs();
+    const double cpu0 = ProcessCpuUs();
+    for (auto _ : state)
+        RunEventLoopUntil(converters, RepliesRead(converters) + 4000);
+    const double polls = static_cast<double>(RepliesRead(converters) - replies0);
+    state.counters["ui_us_per_poll"] = (ThreadCpuUs() - ui0) / polls;
+    state.counters["cpu_us_per_poll"] = (ProcessCpuUs() - cpu0) / polls;
+    state.counters["polls/s"] = benchmark::Counter(polls, benchmark::Counter::kIsRate);
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(0));
+}
+BENCHMARK(BM_LiveCpuPerPoll)->Arg(2000)->ArgName("latency_us")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(5);
+
+// The zone's pixel once the picture has settled: the zone's alarm highlight is over and the pixel
+// has not changed for 300 ms (more than three flashes of a highlight). Nullopt when it never settles.
+std::optional<QRgb> SettledPixel(const QImage& composed, QPoint at, const LCGDIObject& zone)
+{
+    if (!PumpUntil([&] { return zone.m_dwHighlightCount == 0; }))
+        return std::nullopt;
+    using Clock = std::chrono::steady_clock;
+    QRgb last = composed.pixel(at);
+    Clock::time_point since = Clock::now();
+    const bool still = PumpUntil([&] {
+        const QRgb now = composed.pixel(at);
+        if (now != last) {
+            last = now;
+            since = Clock::now();
+        }
+        return Clock::now() - since >= std::chrono::milliseconds(300) && zone.m_dwHighlightCount == 0;
+    });
+    return still ? std::optional<QRgb>(last) : std::nullopt;
+}
+
 // From the simulated device's reply that puts one zone into alarm (or back) to the view's repainted
-// pixels: the next poll of the port, its decoding, the zone's rectangle recomposed and painted.
+// pixels: the next poll of the port, its decoding, the zone's rectangle recomposed and painted. Each
+// iteration starts on a still picture and ends when the pixel shows the colour of the new state.
 void BM_PollReplyToRepaintedPixels(benchmark::State& state)
 {
     CVESKSysView* view = g_frame->GetActiveSysView();
@@ -159,19 +258,44 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
     QImage& composed = view->GetComposed().GetImage();
     const std::string type = "Тесморин-М QX21";
     const uint32_t serial = g_devices[0]->GetSerial();
-    int alarmInput = 0;
-    int64_t repainted = 0;
-    for (auto _ : state) {
-        const QRgb before = composed.pixel(at);
-        sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, alarmInput));
-        PumpUntil([&] { return composed.pixel(at) != before; });
-        repainted += composed.pixel(at) != before ? 1 : 0;
-        alarmInput = alarmInput == 0 ? -1 : 0;
+    const LCPTPIPDeviceChanel* input = g_devices[0]->GetChanel(LCPTPIPDevice::KindInput, 0);
+
+    // The colours of the two states, each read from a settled picture once the input has it: normal
+    // (2) first, then the alarm.
+    std::optional<QRgb> colour[2];  // [0] alarm, [1] normal
+    for (const int k : {1, 0}) {
+        sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, k == 0 ? 0 : -1));
+        if (!PumpUntil([&] { return k == 0 ? input->m_dwState > 2 : input->m_dwState == 2; })) {
+            state.SkipWithError(k == 0 ? "the zone does not go into alarm" : "the zone does not go back to normal");
+            return;
+        }
+        colour[k] = SettledPixel(composed, at, *zone);
     }
-    state.counters["repainted"] = static_cast<double>(repainted) / static_cast<double>(state.iterations());
+    if (!colour[0] || !colour[1] || *colour[0] == *colour[1]) {
+        state.SkipWithError("the zone's two states show no distinct settled colours");
+        return;
+    }
+
+    int next = 1;  // the picture shows the alarm: the normal state comes next
+    int64_t timeouts = 0;
+    for (auto _ : state) {
+        if (!SettledPixel(composed, at, *zone)) {
+            state.SkipWithError("the picture does not settle");
+            break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, next == 0 ? 0 : -1));
+        const QRgb expected = *colour[next];
+        if (!PumpUntil([&] { return composed.pixel(at) == expected; }))
+            ++timeouts;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        next ^= 1;
+    }
+    state.counters["timeouts"] = static_cast<double>(timeouts);
     sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, -1));
+    PumpUntil([&] { return input->m_dwState == 2; });
 }
-BENCHMARK(BM_PollReplyToRepaintedPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollReplyToRepaintedPixels)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 bool PumpUntil(const std::function<bool()>& done)
 {

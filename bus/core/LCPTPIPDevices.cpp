@@ -437,7 +437,7 @@ void LCPTPIPDevices::OnAddElem(void* p, DWORD)
         LCPTPIPSegment* segment = m_pSegments->GetSegment(i);
         if (segment && !segment->GetDevice() && segment->GetSerial() != 0 &&
             segment->GetSerial() == device->GetSerial() && segment->GetDeviceType() == device->GetTypeName())
-            segment->m_pDevice = device;
+            segment->SetDevice(device);
     }
 }
 

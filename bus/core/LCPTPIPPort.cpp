@@ -36,6 +36,30 @@ BYTE LengthCode(DWORD length, BYTE code8, BYTE code16)
     return length == 8 ? code8 : length == 16 ? code16 : 0;
 }
 
+// The port's lock around a step that may hand the workers their next jobs: a worker is woken only
+// once the lock is left, so that it does not wake up only to wait for the lock.
+class PortLock {
+public:
+    PortLock(std::recursive_mutex& lock, LCSyncCommand& writer, LCSyncCommand& reader)
+        : m_lock(lock), m_writer(writer), m_reader(reader)
+    {
+        m_lock.lock();
+    }
+    ~PortLock()
+    {
+        m_lock.unlock();
+        m_writer.WakeOwed();
+        m_reader.WakeOwed();
+    }
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+private:
+    std::recursive_mutex& m_lock;
+    LCSyncCommand& m_writer;
+    LCSyncCommand& m_reader;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- LCPTPIPThread
@@ -285,7 +309,7 @@ void LCPTPIPPort::WriterThreadProc()
         }
         WriteReport();
         m_WriterJob.MarkDone();
-        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
         OnWriteDone(0);
     }
 }
@@ -304,7 +328,7 @@ void LCPTPIPPort::ReaderThreadProc()
         }
         const DWORD result = ReadReport();
         m_ReaderJob.MarkDone();
-        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
         OnReadDone(result);
     }
 }
@@ -551,7 +575,7 @@ LCPTPIPPort::Transfer LCPTPIPPort::StartNextTransfer()
         m_pCurrent = nullptr;
         return Transfer::Failed;
     }
-    m_WriterJob.Give(LCSyncCommand::JobWrite);
+    m_WriterJob.Hand(LCSyncCommand::JobWrite);  // woken when the lock is left
     SetFlag(FlagBusy | FlagAutonomous | FlagCycle);
     RecordFairness(command->GetPriority());
     return Transfer::Started;
@@ -569,7 +593,7 @@ bool LCPTPIPPort::StartRead()
         m_pCurrent = nullptr;
         return false;
     }
-    m_ReaderJob.Give(LCSyncCommand::JobRead);
+    m_ReaderJob.Hand(LCSyncCommand::JobRead);  // woken when the lock is left
     SetFlag(FlagBusy | FlagCycle);
     return true;
 }
@@ -600,7 +624,7 @@ bool LCPTPIPPort::LinkStarted(LCPTPIPCommand* command)
         t_awaiting.emplace_back(this, command);
         return true;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
     // While the workers own the chains, or a pass walks them, new commands wait aside.
     if ((GetFlags() & (FlagAutonomous | FlagCycle)) || m_bInCompletion) {
         m_Holding.InsUnit(m_Holding.GetCount(), command);
@@ -742,7 +766,7 @@ bool LCPTPIPPort::CompleteCommand(LCPTPIPCommand* command)
 
 int LCPTPIPPort::RunPass(DWORD event)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
     ClearFlag(FlagAutonomous);
     for (LCPTPIPThread& chain : m_Chains) {
         DWORD i = 0;

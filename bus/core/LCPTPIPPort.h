@@ -136,7 +136,8 @@ public:
 protected:
     enum class Transfer { Idle, Started, Failed };
 
-    // Under the lock.
+    // Under the lock. A job handed to a worker here is woken when the lock is left (PortLock in
+    // the workers, in LinkStarted and in the completion pass).
     LCPTPIPCommand* SelectNextCommand();
     Transfer StartNextTransfer();
     void TakeNextCommand();

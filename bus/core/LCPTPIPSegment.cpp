@@ -35,6 +35,12 @@ LONG LCPTPIPSegment::KindFromKeyword(const std::string& keyword)
     return -1;
 }
 
+void LCPTPIPSegment::SetDevice(LCPTPIPDevice* device)
+{
+    m_pDevice = device;
+    BindingChanged();
+}
+
 void LCPTPIPSegment::SetDeviceType(const std::string& typeName)
 {
     const bool differs = typeName != m_strDeviceType;
@@ -44,6 +50,7 @@ void LCPTPIPSegment::SetDeviceType(const std::string& typeName)
         m_nIndex = -1;
         m_dwSerial = 0;
         m_pDevice = nullptr;
+        BindingChanged();
     }
 }
 
@@ -53,10 +60,12 @@ void LCPTPIPSegment::SetChanelType(const std::string& keyword)
     if (kind != m_nKind)
         m_nIndex = -1;
     m_nKind = kind;
+    BindingChanged();
 }
 
 void LCPTPIPSegment::FindChanelIndex(const std::string& chanelName)
 {
+    BindingChanged();
     m_nIndex = -1;
     if (chanelName.empty() || m_nKind < 0 || !m_pDevices)
         return;
@@ -78,6 +87,7 @@ void LCPTPIPSegment::FindChanelIndex(const std::string& chanelName)
 
 bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
 {
+    BindingChanged();
     m_dwSerial = 0;
     m_pDevice = nullptr;
     if (serial == 0)
@@ -121,8 +131,14 @@ LCPTPIPSegments::~LCPTPIPSegments()
     DelAll();
 }
 
+void LCPTPIPSegments::OnAddElem(void*, DWORD)
+{
+    m_bIndexBuilt = false;
+}
+
 void LCPTPIPSegments::OnDelElem(void* p, DWORD)
 {
+    m_bIndexBuilt = false;
     delete static_cast<LCPTPIPSegment*>(p);
 }
 
@@ -170,27 +186,58 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
             return false;
         }
     }
+    UpdateIndex();
     return true;
+}
+
+void LCPTPIPSegments::UpdateIndex() const
+{
+    const uint64_t stamp = LCPTPIPSegment::GetBindingStamp();
+    if (m_bIndexBuilt && m_IndexStamp == stamp)
+        return;
+    m_ByName.clear();
+    m_ByBinding.clear();
+    m_ByChanel.clear();
+    for (DWORD i = 0; i < GetCount(); ++i) {
+        const LCPTPIPSegment* s = GetSegment(i);
+        if (!s)
+            continue;
+        m_ByName.emplace(s->GetName(), i);  // the first of equal names stays
+        if (s->GetDevice())
+            m_ByBinding.emplace(Binding{s->GetDevice(), s->GetKind(), s->GetIndex()}, i);
+        if (const LCPTPIPDeviceChanel* chanel = s->GetChanel())
+            m_ByChanel[chanel].push_back(i);
+    }
+    m_bIndexBuilt = true;
+    m_IndexStamp = stamp;
 }
 
 int LCPTPIPSegments::FindSegment(const char* name) const
 {
     if (!name)
         return -1;
-    for (DWORD i = 0; i < GetCount(); ++i)
-        if (const LCPTPIPSegment* s = GetSegment(i); s && s->GetName() == name)
-            return static_cast<int>(i);
-    return -1;
+    UpdateIndex();
+    const auto it = m_ByName.find(name);
+    return it == m_ByName.end() ? -1 : static_cast<int>(it->second);
 }
 
 const std::string* LCPTPIPSegments::FindSegmentName(const LCPTPIPDevice* device, LONG kind, LONG index) const
 {
-    for (DWORD i = 0; i < GetCount(); ++i) {
-        const LCPTPIPSegment* s = GetSegment(i);
-        if (s && s->GetDevice() == device && device && s->GetKind() == kind && s->GetIndex() == index)
-            return &s->GetName();
-    }
-    return nullptr;
+    if (!device)
+        return nullptr;
+    UpdateIndex();
+    const auto it = m_ByBinding.find(Binding{device, kind, index});
+    return it == m_ByBinding.end() ? nullptr : &GetSegment(it->second)->GetName();
+}
+
+const std::vector<DWORD>& LCPTPIPSegments::FindBoundSegments(const LCPTPIPDeviceChanel* chanel) const
+{
+    static const std::vector<DWORD> kNone;
+    if (!chanel)
+        return kNone;
+    UpdateIndex();
+    const auto it = m_ByChanel.find(chanel);
+    return it == m_ByChanel.end() ? kNone : it->second;
 }
 
 void LCPTPIPSegments::BuildAliases()

@@ -4,8 +4,11 @@
 // its scheme object).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/LCFileTable.h"
@@ -26,7 +29,9 @@ public:
     LCPTPIPSegment& operator=(const LCPTPIPSegment&) = delete;
 
     // Its device is being removed.
-    virtual void Unbind() { m_pDevice = nullptr; }
+    virtual void Unbind() { SetDevice(nullptr); }
+    // Binds the segment to a device (not owned) without looking it up.
+    void SetDevice(LCPTPIPDevice* device);
 
     // A different type resets the kind, index, serial and device.
     void SetDeviceType(const std::string& typeName);
@@ -55,6 +60,10 @@ public:
     // Set when the operator answered No: the program is ending.
     bool IsAbandoned() const { return m_bAbandoned; }
 
+    // Moves on with every change of any segment's binding (device, kind, index), so that an index
+    // of the bindings knows when it is out of date.
+    static uint64_t GetBindingStamp() { return s_BindingStamp.load(std::memory_order_relaxed); }
+
     std::string m_strName;
     std::string m_strDeviceType;
     LONG m_nKind = -1;
@@ -64,8 +73,11 @@ public:
     std::string m_strRemoteStation;
 
 private:
+    static void BindingChanged() { s_BindingStamp.fetch_add(1, std::memory_order_relaxed); }
+
     LCPTPIPDevices* m_pDevices;
     bool m_bAbandoned = false;
+    inline static std::atomic<uint64_t> s_BindingStamp{0};
 };
 
 class LCPTPIPSegments : public LCPPtr {
@@ -82,6 +94,9 @@ public:
     int FindSegment(const char* name) const;
     // The name of the first segment bound to the device, kind and index; null for none.
     const std::string* FindSegmentName(const LCPTPIPDevice* device, LONG kind, LONG index) const;
+    // The positions of the segments bound to the channel, in list order; empty for none or null.
+    // Valid until the list or a binding changes.
+    const std::vector<DWORD>& FindBoundSegments(const LCPTPIPDeviceChanel* chanel) const;
     // The remote station of a record: none for a table of five fields or fewer; otherwise the
     // record's field 5, mapped through the alias list of the header lines.
     std::optional<std::string> GetRemoteStation(DWORD record);
@@ -92,9 +107,31 @@ public:
     static constexpr const char* kAliasHeader = "Название удалённого компьютера";
 
 protected:
+    void OnAddElem(void* p, DWORD index) override;
     void OnDelElem(void* p, DWORD index) override;
 
 private:
+    // The segments by name, by binding and by channel, built at the first look-up after a load and
+    // again after the list or any binding changed; names are fixed once a segment is made.
+    struct Binding {
+        const LCPTPIPDevice* device;
+        LONG kind;
+        LONG index;
+        bool operator==(const Binding&) const = default;
+    };
+    struct BindingHash {
+        size_t operator()(const Binding& b) const
+        {
+            return std::hash<const void*>()(b.device) ^ (static_cast<size_t>(b.kind) << 20) ^ static_cast<size_t>(b.index);
+        }
+    };
+    void UpdateIndex() const;
+    mutable bool m_bIndexBuilt = false;
+    mutable uint64_t m_IndexStamp = 0;
+    mutable std::unordered_map<std::string, DWORD> m_ByName;
+    mutable std::unordered_map<Binding, DWORD, BindingHash> m_ByBinding;
+    mutable std::unordered_map<const LCPTPIPDeviceChanel*, std::vector<DWORD>> m_ByChanel;
+
     // One header line after the alias list's first line: its column 1 and column 2, when present.
     struct AliasLine {
         const LCFileTableCell* alias;

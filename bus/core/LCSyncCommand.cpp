@@ -41,6 +41,12 @@ void LCSyncCommand::WaitDone()
 
 void LCSyncCommand::Give(DWORD job)
 {
+    Hand(job);
+    WakeOwed();
+}
+
+void LCSyncCommand::Hand(DWORD job)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!IsFree()) {
         ++m_giversWaiting;
@@ -49,7 +55,15 @@ void LCSyncCommand::Give(DWORD job)
     }
     m_job = job;
     m_state = (m_state & StatePatient) | StatePending;
-    const bool wake = m_workerWaiting > 0;
+    if (m_workerWaiting > 0)
+        m_wakeOwed = true;
+}
+
+void LCSyncCommand::WakeOwed()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool wake = m_wakeOwed;
+    m_wakeOwed = false;
     lock.unlock();
     if (wake)
         m_workCv.notify_one();

@@ -1,7 +1,9 @@
 // The job word shared by one bus worker thread and the threads that hand it work. The worker waits
 // on a condition variable between jobs; a giver waits for the previous job to be done, writes the
 // next one and wakes the worker. Nothing spins or sleeps; a side is woken only when it waits, and
-// after the lock was left, so that the woken thread does not block on it at once.
+// after the lock was left, so that the woken thread does not block on it at once. A giver that holds
+// the port's lock hands the job over without the wake-up and wakes the worker once it has left that
+// lock (the worker's first step after its job is to take it).
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,9 @@ public:
     void WaitDone();
     // Waits for the previous job, then hands over this one and wakes the worker.
     void Give(DWORD job);
+    // Give without the wake-up: the worker, when it waits, is woken by the next WakeOwed.
+    void Hand(DWORD job);
+    void WakeOwed();
     void SetPatient();
     void Clear();
 
@@ -51,6 +56,7 @@ private:
     std::condition_variable m_doneCv;  // givers, waiting for the job to be done
     int m_workerWaiting = 0;
     int m_giversWaiting = 0;
+    bool m_wakeOwed = false;  // a job was handed while the worker waited
     DWORD m_job = JobNone;
     DWORD m_state = 0;
     std::atomic<bool> m_hasThread{false};

@@ -466,3 +466,33 @@ TEST_F(PortTest, PriorityZeroStreamingInterruptsAMultiFrameCommandBetweenFrames)
     ASSERT_TRUE(PumpUntil([&] { return !z.IsLinked(); }));
     EXPECT_EQ(sub.Codes(&z).back(), 6u);
 }
+
+// A job handed over without its wake-up (under the port lock) reaches the worker with the wake-up
+// that follows, whether the worker was already waiting or came to wait later; none is lost or run
+// twice.
+TEST(LCSyncCommand, HandedJobsReachTheWorkerWithTheLaterWakeUp)
+{
+    constexpr int kJobs = 2000;
+    LCSyncCommand job;
+    int runs = 0;
+    ASSERT_TRUE(job.StartThread([&] {
+        for (;;) {
+            const DWORD taken = job.Take();
+            if (taken == LCSyncCommand::JobWrite)
+                ++runs;
+            job.MarkDone();
+            if (taken == LCSyncCommand::JobStop)
+                return;
+        }
+    }));
+    for (int i = 0; i < kJobs; ++i) {
+        job.Hand(LCSyncCommand::JobWrite);
+        job.WakeOwed();
+    }
+    job.WaitDone();
+    job.Give(LCSyncCommand::JobStop);
+    job.WaitDone();
+    job.JoinThread();
+    EXPECT_EQ(runs, kJobs);
+    EXPECT_FALSE(job.HasThread());
+}

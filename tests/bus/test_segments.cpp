@@ -165,6 +165,54 @@ TEST_F(SegmentsTest, MissingDeviceQuestion)
     EXPECT_EQ(boxes.Count(), 2u);
 }
 
+// The look-ups by name, by binding and by channel agree with the list, also after a binding changed
+// once they had been used.
+TEST_F(SegmentsTest, LookupsFollowTheBindings)
+{
+    boxes.SetAnswer(IDYES);
+    ASSERT_TRUE(LoadTable(Head5(5) +
+                          "|Зона|Тесморин-М QX42|Вход|Вход 1|4201\r\n"
+                          "|Зона|Тесморин-М QX42|Вход|Вход 2|4201\r\n"
+                          "|Дубль|Тесморин-М QX42|Вход|Вход 1|4201\r\n"
+                          "|Потерянный|Тесморин-М QX42|Вход|Вход 1|ABCDEF\r\n"
+                          "|Без канала|Тесморин-М QX42|Вход|Вход 9|4201\r\n"));
+    ASSERT_EQ(segments.GetCount(), 5u);
+    LCPTPIPDevice* qx42 = devices.GetDevice(1);
+    EXPECT_EQ(segments.FindSegment("Зона"), 0);  // the first of two
+    EXPECT_EQ(segments.FindSegment("Дубль"), 2);
+    EXPECT_EQ(segments.FindSegment("зона"), -1);
+    EXPECT_EQ(segments.FindSegment(nullptr), -1);
+    ASSERT_NE(segments.FindSegmentName(qx42, 1, 1), nullptr);
+    EXPECT_EQ(*segments.FindSegmentName(qx42, 1, 1), "Зона");
+    EXPECT_EQ(*segments.FindSegmentName(qx42, 1, 0), "Зона");  // the first bound there
+    EXPECT_EQ(segments.FindSegmentName(qx42, 2, 0), nullptr);
+    EXPECT_EQ(segments.FindSegmentName(nullptr, 1, -1), nullptr);
+    EXPECT_EQ(segments.FindBoundSegments(qx42->GetChanel(1, 0)), (std::vector<DWORD>{0, 2}));
+    EXPECT_EQ(segments.FindBoundSegments(qx42->GetChanel(1, 1)), (std::vector<DWORD>{1}));
+    EXPECT_TRUE(segments.FindBoundSegments(nullptr).empty());
+
+    // The waiting segment's device comes and goes.
+    devices.AddElem(new LCPTPIPDevice(nullptr, 1, 9, 0xABCDEF, 38400, "Тесморин-М QX42"));
+    LCPTPIPDevice* late = devices.GetDevice(devices.GetCount() - 1);
+    ASSERT_NE(segments.FindSegmentName(late, 1, 0), nullptr);
+    EXPECT_EQ(*segments.FindSegmentName(late, 1, 0), "Потерянный");
+    EXPECT_EQ(segments.FindBoundSegments(late->GetChanel(1, 0)), (std::vector<DWORD>{3}));
+    devices.DelElem(devices.GetCount() - 1);
+    EXPECT_EQ(segments.GetSegment(3)->GetDevice(), nullptr);
+    EXPECT_EQ(segments.FindSegmentName(late, 1, 0), nullptr);
+    for (DWORD i = 0; i < segments.GetCount(); ++i)
+        EXPECT_EQ(segments.GetSegment(i)->GetDevice() == nullptr, i == 3) << i;
+
+    // A segment moved to another channel is found there and no longer at the old one.
+    segments.GetSegment(2)->FindChanelIndex("Вход 2");
+    EXPECT_EQ(segments.FindBoundSegments(qx42->GetChanel(1, 0)), (std::vector<DWORD>{0}));
+    EXPECT_EQ(segments.FindBoundSegments(qx42->GetChanel(1, 1)), (std::vector<DWORD>{1, 2}));
+    segments.GetSegment(0)->SetDeviceType("Тесморин-М QX21");
+    EXPECT_EQ(segments.FindSegmentName(qx42, 1, 0), nullptr);
+    EXPECT_TRUE(segments.FindBoundSegments(qx42->GetChanel(1, 0)).empty());
+    EXPECT_EQ(segments.FindSegment("Зона"), 0);
+}
+
 TEST_F(SegmentsTest, SegmentsGoBeforeTheirDevices)
 {
     // The bus frees its segments before its devices: the devices must not reach the gone list.

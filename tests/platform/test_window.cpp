@@ -216,6 +216,29 @@ TEST_F(WindowTest, PostedMessagesWaitForTheQueueAndDropDeadWindows)
     EXPECT_EQ(a.log.back().wParam, 5u);
 }
 
+// A handler that runs a pass of its own (a nested message loop) gets what the outer pass has taken
+// before anything posted later, so the order of posting holds across the two passes.
+TEST_F(WindowTest, NestedPassKeepsThePostingOrder)
+{
+    RecWnd a;
+    size_t nested = 0;
+    a.hook = [&](UINT, WPARAM wp, LPARAM) {
+        if (wp == 1) {
+            PostMessage(a.GetSafeHwnd(), WM_USER, 4, 0);
+            nested = PumpPostedMessages();
+        }
+        return LRESULT(0);
+    };
+    for (WPARAM i = 1; i <= 3; ++i)
+        ASSERT_TRUE(PostMessage(a.GetSafeHwnd(), WM_USER, i, 0));
+    EXPECT_EQ(PumpPostedMessages(), 1u);  // the rest went in the nested pass
+    EXPECT_EQ(nested, 3u);
+    ASSERT_EQ(a.log.size(), 4u);
+    for (size_t i = 0; i < a.log.size(); ++i)
+        EXPECT_EQ(a.log[i].wParam, i + 1);
+    EXPECT_EQ(PostedMessageCount(), 0u);
+}
+
 // Several threads post to two windows through the event loop; one window is destroyed halfway.
 TEST_F(WindowTest, PostsFromThreadsArriveInOrderAndNeverAtADeadWindow)
 {
