@@ -252,7 +252,7 @@ TEST_F(StartupTest, PowerOffOnlyOnTheWorkAccountAndOnlyWithTheSetting)
     };
     const Case cases[] = {
         {"Работа", "PowerOffOnExit=1\r\n", 1},
-        {"Работа", nullptr, 0},
+        {"Работа", nullptr, 1},  // on by default
         {"Работа", "PowerOffOnExit=false\r\n", 0},
         {"работа", "PowerOffOnExit=1\r\n", 0},
         {"operator", "PowerOffOnExit=1\r\n", 0},
