@@ -55,17 +55,26 @@ std::string g_notice;
 
 std::string DefaultFolder()
 {
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && FolderIsPrivate(xdg))
-        return xdg;
-    const std::string shared = "/tmp/vesksys-" + std::to_string(::getuid());
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    return ChooseInstanceLockFolder(xdg ? xdg : "", "/tmp/vesksys-" + std::to_string(::getuid()),
+                                    std::getenv("HOME") ? std::getenv("HOME") : "", g_notice);
+}
+
+}  // namespace
+
+std::string ChooseInstanceLockFolder(const std::string& runtime, const std::string& shared, const std::string& home,
+                                     std::string& notice)
+{
+    if (!runtime.empty() && FolderIsPrivate(runtime))
+        return runtime;
     std::string why;
     if (PrivateFolder(shared, why))
         return shared;
     // The shared place cannot be trusted: a folder of this user's own takes its place.
     std::string own;
     std::string ignored;
-    if (const char* home = std::getenv("HOME"); home && *home && FolderIsPrivate(home)) {
-        own = std::string(home) + "/.vesksys";
+    if (!home.empty() && FolderIsPrivate(home)) {
+        own = home + "/.vesksys";
         if (!PrivateFolder(own, ignored))
             own.clear();
     }
@@ -76,11 +85,9 @@ std::string DefaultFolder()
     }
     if (own.empty())
         return {};
-    g_notice = "Папка блокировки повторного запуска не используется: " + why + ".\nИспользуется папка \"" + own + "\".";
+    notice = "Папка блокировки повторного запуска не используется: " + why + ".\nИспользуется папка \"" + own + "\".";
     return own;
 }
-
-}  // namespace
 
 void SetInstanceLockFolder(const std::string& folder)
 {

@@ -23,3 +23,8 @@ void SetInstanceLockFolder(const std::string& folder);
 std::string GetInstanceLockFolder();
 // Why the default lock folder was not used (empty when it was); emptied by the call.
 std::string TakeInstanceLockNotice();
+// The choice behind the default folder: the runtime folder when it is private, else the shared one
+// (made with mode 0700), else home + "/.vesksys" or a new folder beside the shared one, with notice
+// saying why the shared one was not used. Empty when no folder is fit.
+std::string ChooseInstanceLockFolder(const std::string& runtime, const std::string& shared, const std::string& home,
+                                     std::string& notice);
