@@ -273,8 +273,8 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         DWORD number = 0, speed = 0;
         if (lines < 2 || !ParseDecimal(file.GetStr(0), number) || !ParseDecimal(file.GetStr(1), speed)) {
             // A file without a number keeps its bytes and its line: an edit of the file brings the port back.
-            KeepPortFile(name, path, lines == 0 ? std::string("файл пуст") : "файл не содержит номера порта или скорости",
-                         true);
+            KeepPortFile(name, path,
+                         file.GetBuf().GetLength() == 0 ? "файл пуст" : "файл не содержит номера порта или скорости", true);
             ++line;
             continue;
         }

@@ -63,5 +63,8 @@ bool LCPTPIPLoadReport::IsText(const std::string& line)
 
 std::string LCPTPIPLoadReport::SystemCause(unsigned long code)
 {
-    return StrFormat("ошибка %lu - %s", code, SysErrorText(static_cast<DWORD>(code)).c_str());
+    std::string text = SysErrorText(static_cast<DWORD>(code));
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return StrFormat("ошибка %lu (%s)", code, text.c_str());
 }

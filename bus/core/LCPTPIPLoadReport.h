@@ -35,7 +35,7 @@ public:
     // A line of an installation file that can be a name or a text: no control characters and no
     // byte that has no character in CP1251 (a file of random bytes fails this almost surely).
     static bool IsText(const std::string& line);
-    // The cause of a file error: the system's code and text ("2 - ...").
+    // The cause of a file error: the system's code and text ("ошибка 2 (...)").
     static std::string SystemCause(unsigned long code);
 
 private:
