@@ -72,15 +72,6 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The system code of a file exception (the thread's last error when it carries none).
-DWORD FileErrorCode(CException* e)
-{
-    if (auto* fe = dynamic_cast<CFileException*>(e))
-        if (fe->m_lOsError != 0)
-            return static_cast<DWORD>(fe->m_lOsError);
-    return GetLastError();
-}
-
 // The string array of a table cell as names; empty for a cell that does not hold a valid one.
 std::vector<std::string> ListNames(const LCDBCell& cell)
 {
@@ -207,7 +198,8 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         list.LoadOrCreate(portListPath, std::string());
     } catch (CException* e) {
         // A list that cannot be read is never written: the ports stay out until it is mended.
-        LCPTPIPLoadReport::FileProblem(portListPath, LCPTPIPLoadReport::SystemCause(FileErrorCode(e)));
+        LCPTPIPLoadReport::FileProblem(portListPath,
+                                       LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
         e->Delete();
         return false;
     }
@@ -239,7 +231,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         try {
             file.Load(path);
         } catch (CException* e) {
-            const DWORD code = FileErrorCode(e);
+            const DWORD code = static_cast<DWORD>(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
             e->Delete();
             // Only a port file that is gone loses its line; the next name takes its place. The last
             // name of a list cut short (no line end after it) names no file: it stays.

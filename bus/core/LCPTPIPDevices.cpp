@@ -29,10 +29,7 @@ LCPTPIPDevices::ExitFn g_exit = nullptr;
 // The system code of a file exception (the thread's last error when it carries none).
 DWORD ErrorCode(CException* e)
 {
-    if (auto* fe = dynamic_cast<CFileException*>(e))
-        if (fe->m_lOsError != 0)
-            return static_cast<DWORD>(fe->m_lOsError);
-    return GetLastError();
+    return static_cast<DWORD>(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
 }
 
 void ShowFileError(const char* what, const std::string& path, DWORD code)

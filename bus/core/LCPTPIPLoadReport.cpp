@@ -5,6 +5,7 @@
 #include "foundation/LCFileName.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Object.h"
 #include "platform/SysErrorText.h"
 
 namespace {
@@ -59,6 +60,14 @@ bool LCPTPIPLoadReport::IsText(const std::string& line)
         const auto c = static_cast<unsigned char>(ch);
         return (c < 0x20 && c != '\t') || c == 0x7F || c == 0x98;
     });
+}
+
+unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fallback)
+{
+    if (auto* fe = dynamic_cast<CFileException*>(e))
+        if (fe->m_lOsError != 0)
+            return static_cast<unsigned long>(fe->m_lOsError);
+    return fallback;
 }
 
 std::string LCPTPIPLoadReport::SystemCause(unsigned long code)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class CException;
+
 class LCPTPIPLoadReport {
 public:
     struct File {
@@ -35,6 +37,8 @@ public:
     // A line of an installation file that can be a name or a text: no control characters and no
     // byte that has no character in CP1251 (a file of random bytes fails this almost surely).
     static bool IsText(const std::string& line);
+    // The system code of a file exception; fallback for one that carries none.
+    static unsigned long FileErrorCode(CException* e, unsigned long fallback);
     // The cause of a file error: the system's code and text ("ошибка 2 (...)").
     static std::string SystemCause(unsigned long code);
 

@@ -28,7 +28,8 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
         files.GetList().Load(stateListPath);
         files.GetList().DelEmptyStrs();
     } catch (CException* e) {
-        Problem(stateListPath, LCPTPIPLoadReport::SystemCause(FileCode(e)) + ": состояния каналов без названий");
+        Problem(stateListPath, LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
+                                   ": состояния каналов без названий");
         e->Delete();
         return false;
     }
@@ -58,7 +59,7 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
             }
         } catch (CException* e) {
             Problem(path.empty() ? files.GetList().GetStr(i) : path,
-                    LCPTPIPLoadReport::SystemCause(FileCode(e)) +
+                    LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
                         StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
             e->Delete();
             name = PlaceholderName(i);
@@ -74,14 +75,6 @@ void LCPTPIPStates::Problem(const std::string& path, const std::string& cause)
     // Every channel of a type reads the same files: only the open report hears of them.
     if (LCPTPIPLoadReport* report = LCPTPIPLoadReport::Current())
         report->AddFile(path, cause);
-}
-
-DWORD LCPTPIPStates::FileCode(CException* e)
-{
-    if (auto* fe = dynamic_cast<CFileException*>(e))
-        if (fe->m_lOsError != 0)
-            return static_cast<DWORD>(fe->m_lOsError);
-    return ERROR_INVALID_DATA;
 }
 
 std::string LCPTPIPStates::GetName(DWORD state) const

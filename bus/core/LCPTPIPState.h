@@ -5,7 +5,6 @@
 #include <string>
 
 #include "foundation/LCPPtr.h"
-#include "platform/Object.h"
 #include "platform/WinTypes.h"
 
 class LCPTPIPState {
@@ -40,5 +39,4 @@ protected:
 
 private:
     static void Problem(const std::string& path, const std::string& cause);
-    static DWORD FileCode(CException* e);
 };
