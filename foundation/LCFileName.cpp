@@ -262,6 +262,12 @@ bool LCFileName::CreateFolderChain(const std::string& pathIn, DWORD& firstCreate
     }
 }
 
+std::string LCFileName::ForDisplay(std::string path)
+{
+    Normalize(path);
+    return PlatformNativePath(path);
+}
+
 size_t LCFileName::GetFileName(std::string_view path)
 {
     const size_t sep = path.find_last_of("\\/");

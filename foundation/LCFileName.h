@@ -72,6 +72,9 @@ public:
     // Upper-cases a drive letter, removes empty levels, folds ".." into its parent (a ".." at the root
     // of a rooted path is dropped; a leading ".." of a relative path is kept). Returns the kind.
     static int Normalize(std::string& path);
+    // The path as messages show it: normalised ("a\\b\\..\\c" is "a\\c") in the system's own form
+    // ("/opt/vesk/Object/Data/...").
+    static std::string ForDisplay(std::string path);
     // True when the path (normalised) names an existing folder.
     static bool IsFolder(std::string_view path);
     // Creates the missing folders of the path's levels. On return the levels firstCreated..next-1 are

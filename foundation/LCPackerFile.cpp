@@ -4,6 +4,7 @@
 
 #include "foundation/LCErrMsg.h"
 #include "foundation/LCFileIO.h"
+#include "foundation/LCFileName.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 
@@ -31,7 +32,7 @@ void LCPackerFile::DropSave()
 
 void LCPackerFile::RaiseFileError(const char* title, const std::string& desc, DWORD code, bool withSize, DWORD size)
 {
-    const std::string& name = m_pFile->GetFileName();
+    const std::string name = LCFileName::ForDisplay(m_pFile->GetFileName());
     if (withSize)
         RaiseError(StrFormat("%s.\n\tУстанавливаемый размер данных:\t%u\n\tФайл: \"%s\"\n\tСистемный код ошибки: "
                              "%u\n\tОписание ошибки: %s",
@@ -107,7 +108,7 @@ void LCPackerFile::RaiseTransferError(bool save, DWORD n, DWORD code, const std:
                            : "Ошибка при чтении из файла.\n\tРазмер загруженной части данных:\t%u\n\tРазмер "
                              "загружаемого блока:\t%u\n\tПолный размер данных:\t\t%u\n\tФайл: \"%s\"\n\tСистемный "
                              "код ошибки: %u\n\tОписание ошибки: %s";
-    RaiseError(StrFormat(fmt, m_dwDone, n, m_dwSize, m_pFile->GetFileName().c_str(), code, desc.c_str()), code);
+    RaiseError(StrFormat(fmt, m_dwDone, n, m_dwSize, LCFileName::ForDisplay(m_pFile->GetFileName()).c_str(), code, desc.c_str()), code);
 }
 
 void LCPackerFile::OnSaveBlock(const void* data, DWORD n)
@@ -167,7 +168,7 @@ void LCPackerFile::OnSaveComplete()
         const DWORD code = GetLastError();
         RaiseError(StrFormat("%s.\n\tРазмер упакованных данных:\t%u\n\tФайл: \"%s\"\n\tСистемный код ошибки: "
                              "%u\n\tОписание ошибки: %s",
-                             "Ошибка при закрытии файла", m_dwSize, m_pFile->GetFileName().c_str(), code,
+                             "Ошибка при закрытии файла", m_dwSize, LCFileName::ForDisplay(m_pFile->GetFileName()).c_str(), code,
                              LCErrMsg(code).m_strDesc.c_str()),
                    code);
     }
@@ -179,7 +180,7 @@ void LCPackerFile::OnLoadComplete()
         const DWORD code = GetLastError();
         RaiseError(StrFormat("%s.\n\tРазмер распакованных данных:\t%u\n\tФайл: \"%s\"\n\tСистемный код ошибки: "
                              "%u\n\tОписание ошибки: %s",
-                             "Ошибка при закрытии файла", m_dwSize, m_pFile->GetFileName().c_str(), code,
+                             "Ошибка при закрытии файла", m_dwSize, LCFileName::ForDisplay(m_pFile->GetFileName()).c_str(), code,
                              LCErrMsg(code).m_strDesc.c_str()),
                    code);
     }

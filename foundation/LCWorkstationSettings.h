@@ -17,8 +17,9 @@ public:
     // Reads the text of a settings file.
     void Parse(const std::string& text);
 
-    // Power the computer off when the workstation ends on the dedicated account.
-    bool m_bPowerOffOnExit = false;
+    // Power the computer off when the workstation ends on the dedicated account "Работа" (on by
+    // default; the account name keeps it off every other machine).
+    bool m_bPowerOffOnExit = true;
     // The local address the station link listens on; empty: any.
     std::string m_strStationAddress;
     // The TCP port of the station link, listened on and connected to; every station of an

@@ -1,6 +1,11 @@
 #include "platform/PlatformFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <dirent.h>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +42,23 @@ std::string FolderOf(const std::string& native)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : native.substr(0, slash);
+}
+
+// Temporary files of the saves running in this process: never taken for left-overs.
+std::mutex g_tempsMutex;
+std::set<std::string> g_temps;
+
+constexpr const char* kTempMark = ".~";
+constexpr size_t kTempRandom = 6;
+
+// "<name>.~" and six letters or digits: the temporary file of an atomic save of <name>.
+bool IsTempOf(const std::string& entry, const std::string& name)
+{
+    const std::string head = name + kTempMark;
+    if (entry.size() != head.size() + kTempRandom || entry.compare(0, head.size(), head) != 0)
+        return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(head.size()), entry.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 void SyncFolder(const std::string& folder)
@@ -228,6 +250,25 @@ bool PlatformPathExists(const std::string& path, uint64_t* size, bool* isFolder,
     return true;
 }
 
+bool PlatformMoveFile(const std::string& from, const std::string& to)
+{
+    const std::string src = PlatformNativePath(from), dst = PlatformNativePath(to);
+    // The new name is never replaced; a file system without that rename takes a link instead.
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return Fail(errno, dst.c_str());
+        if (::link(src.c_str(), dst.c_str()) != 0)
+            return Fail(errno, dst.c_str());
+        if (::unlink(src.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(dst.c_str());
+            return Fail(err, src.c_str());
+        }
+    }
+    SyncFolder(FolderOf(dst));
+    return true;
+}
+
 bool PlatformRemoveFile(const std::string& path)
 {
     const std::string native = PlatformNativePath(path);
@@ -252,13 +293,19 @@ bool PlatformAtomicFile::Begin(const std::string& target)
     }
     if (const int err = Fault(PlatformFileOp::Open))
         return Fail(err, m_target.c_str());
-    std::string tmpl = m_target + ".XXXXXX";
+    // What an interrupted save of this file left behind goes first.
+    PlatformRemoveStaleTempFiles(FolderOf(m_target), m_target.substr(m_target.find_last_of('/') + 1));
+    std::string tmpl = m_target + kTempMark + std::string(kTempRandom, 'X');
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(errno, m_target.c_str());
     ::fchmod(fd, mode);
     m_fd = fd;
     m_temp = tmpl;
+    {
+        std::lock_guard<std::mutex> lock(g_tempsMutex);
+        g_temps.insert(m_temp);
+    }
     SetLastError(ERROR_SUCCESS);
     return true;
 }
@@ -278,6 +325,7 @@ bool PlatformAtomicFile::Commit()
     if (!PlatformCloseFile(fd)) {
         const DWORD code = GetLastError();
         ::unlink(m_temp.c_str());
+        Forget();
         m_temp.clear();
         SetLastError(code);
         return false;
@@ -287,12 +335,20 @@ bool PlatformAtomicFile::Commit()
         err = errno;
     if (err) {
         ::unlink(m_temp.c_str());
+        Forget();
         m_temp.clear();
         return Fail(err, m_target.c_str());
     }
+    Forget();
     m_temp.clear();
     SyncFolder(FolderOf(m_target));
     return true;
+}
+
+void PlatformAtomicFile::Forget()
+{
+    std::lock_guard<std::mutex> lock(g_tempsMutex);
+    g_temps.erase(m_temp);
 }
 
 void PlatformAtomicFile::Abort()
@@ -303,6 +359,7 @@ void PlatformAtomicFile::Abort()
     }
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
+        Forget();
         m_temp.clear();
     }
 }
@@ -320,4 +377,34 @@ bool PlatformSaveFileAtomic(const std::string& path, const void* data, size_t si
         return false;
     }
     return file.Commit();
+}
+
+int PlatformRemoveStaleTempFiles(const std::string& folder, const std::string& name)
+{
+    const std::string dir = PlatformNativePath(folder.empty() ? std::string(".") : folder);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        const size_t mark = entry.rfind(kTempMark);
+        if (mark == std::string::npos || mark == 0)
+            continue;
+        const std::string target = entry.substr(0, mark);
+        if ((!name.empty() && target != name) || !IsTempOf(entry, target))
+            continue;
+        const std::string path = dir + (dir.back() == '/' ? "" : "/") + entry;
+        {
+            std::lock_guard<std::mutex> lock(g_tempsMutex);
+            if (g_temps.count(path))
+                continue;  // a save of this process is writing it
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }

@@ -40,10 +40,13 @@ bool PlatformSyncFile(int fd);
 bool PlatformPathExists(const std::string& path, uint64_t* size = nullptr, bool* isFolder = nullptr,
                         int64_t* mtime = nullptr);
 bool PlatformRemoveFile(const std::string& path);
+// Renames the file; fails (ERROR_FILE_EXISTS) rather than replace a file of the new name.
+bool PlatformMoveFile(const std::string& from, const std::string& to);
 
 // A new version of a file written beside it and put in its place in one step: the temporary file
-// is in the same folder, flushed to disk and renamed over the target; the old file stays intact
-// until the rename, and the temporary file is removed on every failure and on Abort.
+// ("<name>.~" and six random letters or digits) is in the same folder, flushed to disk and renamed
+// over the target; the old file stays intact until the rename, and the temporary file is removed on
+// every failure and on Abort. One that a killed process left is removed by the next save of the file.
 class PlatformAtomicFile {
 public:
     PlatformAtomicFile() = default;
@@ -62,10 +65,17 @@ public:
     void Abort();
 
 private:
+    void Forget();
+
     int m_fd = -1;
     std::string m_target;  // native form
     std::string m_temp;
 };
+
+// Removes the temporary files that interrupted atomic saves left in the folder: those of the file
+// name, or of every file when name is empty (never one a save of this process is writing). Returns
+// how many went.
+int PlatformRemoveStaleTempFiles(const std::string& folder, const std::string& name = std::string());
 
 // Replaces the file with the bytes atomically.
 bool PlatformSaveFileAtomic(const std::string& path, const void* data, size_t size);

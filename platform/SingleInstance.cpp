@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/LastError.h"
@@ -30,17 +31,63 @@ bool FolderIsPrivate(const std::string& path)
     return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Makes the folder with mode 0700 unless it exists; true when it is then fit for the lock, else
+// the reason it is not.
+bool PrivateFolder(const std::string& dir, std::string& why)
+{
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "папка \"" + dir + "\" не создана: " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        why = "\"" + dir + "\" не является папкой";
+    else if (st.st_uid != ::getuid())
+        why = "папка \"" + dir + "\" принадлежит другому пользователю";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        why = "в папку \"" + dir + "\" могут писать другие пользователи";
+    else
+        return true;
+    return false;
+}
+
+std::string g_notice;
+
 std::string DefaultFolder()
 {
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && FolderIsPrivate(xdg))
-        return xdg;
-    std::string dir = "/tmp/vesksys-" + std::to_string(::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return FolderIsPrivate(dir) ? dir : std::string();
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    return ChooseInstanceLockFolder(xdg ? xdg : "", "/tmp/vesksys-" + std::to_string(::getuid()),
+                                    std::getenv("HOME") ? std::getenv("HOME") : "", g_notice);
 }
 
 }  // namespace
+
+std::string ChooseInstanceLockFolder(const std::string& runtime, const std::string& shared, const std::string& home,
+                                     std::string& notice)
+{
+    if (!runtime.empty() && FolderIsPrivate(runtime))
+        return runtime;
+    std::string why;
+    if (PrivateFolder(shared, why))
+        return shared;
+    // The shared place cannot be trusted: a folder of this user's own takes its place.
+    std::string own;
+    std::string ignored;
+    if (!home.empty() && FolderIsPrivate(home)) {
+        own = home + "/.vesksys";
+        if (!PrivateFolder(own, ignored))
+            own.clear();
+    }
+    if (own.empty()) {
+        std::string tmpl = shared + "-XXXXXX";
+        if (::mkdtemp(tmpl.data()))
+            own = tmpl;
+    }
+    if (own.empty())
+        return {};
+    notice = "Папка блокировки повторного запуска не используется: " + why + ".\nИспользуется папка \"" + own + "\".";
+    return own;
+}
 
 void SetInstanceLockFolder(const std::string& folder)
 {
@@ -50,12 +97,18 @@ void SetInstanceLockFolder(const std::string& folder)
 
 std::string GetInstanceLockFolder()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_folder.empty())
-            return g_folder;
-    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_folder.empty())
+        return g_folder;
     return DefaultFolder();
+}
+
+std::string TakeInstanceLockNotice()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::string text;
+    text.swap(g_notice);
+    return text;
 }
 
 HANDLE CreateMutexA(void*, BOOL, LPCSTR name)

@@ -15,7 +15,16 @@ HANDLE CreateMutexA(void* attributes, BOOL initialOwner, LPCSTR name);
 BOOL CloseMutexHandle(HANDLE handle);
 
 // The folder of the lock files: $XDG_RUNTIME_DIR when it is ours and not writable by others, else
-// /tmp/vesksys-<uid> made with mode 0700 (refused when it exists and is not ours or is writable by
-// others). Tests set a folder of their own; an empty text restores the default.
+// /tmp/vesksys-<uid> made with mode 0700. When that one exists and is not ours or is writable by
+// others, a folder of this user's own is used ($HOME/.vesksys, else a new one beside /tmp/vesksys-
+// <uid>) and TakeInstanceLockNotice says why. Tests set a folder of their own; an empty text restores
+// the default.
 void SetInstanceLockFolder(const std::string& folder);
 std::string GetInstanceLockFolder();
+// Why the default lock folder was not used (empty when it was); emptied by the call.
+std::string TakeInstanceLockNotice();
+// The choice behind the default folder: the runtime folder when it is private, else the shared one
+// (made with mode 0700), else home + "/.vesksys" or a new folder beside the shared one, with notice
+// saying why the shared one was not used. Empty when no folder is fit.
+std::string ChooseInstanceLockFolder(const std::string& runtime, const std::string& shared, const std::string& home,
+                                     std::string& notice);

@@ -5,6 +5,7 @@
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCARC.h"
@@ -13,6 +14,7 @@
 #include "foundation/LCStringTable.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformFile.h"
 #include "platform/Power.h"
 #include "platform/SystemMetrics.h"
 #include "platform/UserName.h"
@@ -37,6 +39,9 @@ CMainFrame::ModemTableLoader& ModemLoader()
 
 constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr const char* kConverterType = "Тесморин-М QX72";
+// The archive's source of the installation's own events, and the state of a segment not watched.
+constexpr const char* kConfigSource = "Конфигурация системы";
+constexpr const char* kUndefinedState = "Не определено";
 
 struct TimerRow {
     UINT period;
@@ -90,14 +95,24 @@ CMainFrame::CMainFrame()
     m_Settings.Load(folder + LCWorkstationSettings::kRelativePath);
     m_Bus.SetNotifyWindow(GetSafeHwnd(), kMsgBusEvent);
 
+    // What saves interrupted at the last run left in the installation's folders goes first.
+    for (UINT id : {IDS_PATH_UNCHECKED, IDS_PATH_PORTS, IDS_PATH_DEVICES, IDS_PATH_SEGMENTS}) {
+        const std::string path = DataPath(folder, id);
+        PlatformRemoveStaleTempFiles(path.substr(0, LCFileName::GetFileName(path)));
+    }
+    // The loaders name what they could not read here; the operator hears of it once, below.
+    LCPTPIPLoadReport report;
     if (!m_Bus.LoadPorts(DataPath(folder, IDS_PATH_PORTS)) || m_Bus.GetPortCount() == 0)
         Warn(GetSafeHwnd(), "Не загружено ни одного порта: устройства опрашиваться не будут.");
     m_Bus.GetDevices().Load(DataPath(folder, IDS_PATH_DEVICE_TYPES), &m_Bus, DataPath(folder, IDS_PATH_DEVICES));
     if (m_Bus.GetDevices().GetCount() == 0)
         Warn(GetSafeHwnd(), "Не загружено ни одного устройства.");
     const std::string segments = DataPath(folder, IDS_PATH_SEGMENTS);
-    if (!m_Bus.GetSegments().Load(segments, &m_Bus.GetDevices()))
-        throw WSStartupError("Ошибка загрузки таблицы участков\n\"" + segments + "\".");
+    if (!m_Bus.GetSegments().Load(segments, &m_Bus.GetDevices())) {
+        const std::string& cause = m_Bus.GetSegments().GetLoadError();
+        throw WSStartupError("Ошибка загрузки таблицы участков\n\"" + LCFileName::ForDisplay(segments) + "\"" +
+                             (cause.empty() ? std::string(".") : ":\n" + cause + "."));
+    }
 
     // A damaged identity line raises the table's index error, which ends start-up.
     m_Net = SCNetSettings();
@@ -110,7 +125,13 @@ CMainFrame::CMainFrame()
     if (ModemLoader())
         ModemLoader()(DataPath(folder, IDS_PATH_MODEMS));
     else
-        m_Modems.Load(*this, DataPath(folder, IDS_PATH_MODEMS));
+        try {
+            m_Modems.Load(*this, DataPath(folder, IDS_PATH_MODEMS));
+        } catch (int) {
+            throw WSStartupError("Ошибка загрузки файла параметров модемных соединений.\n\n\"" +
+                                 LCFileName::ForDisplay(DataPath(folder, IDS_PATH_MODEMS)) + "\":\n" +
+                                 m_Modems.GetLoadError());
+        }
 
     for (size_t i = 0; i < kDeviceDlgCount; ++i) {
         if (WSDeviceDlgFactory factory = WSFindDeviceDlgFactory(kDeviceDlgClasses[i]))
@@ -133,6 +154,41 @@ CMainFrame::CMainFrame()
     }
     BindRemoteSegments();
     CreateStationLinks();
+    ReportLoadProblems(report);
+}
+
+void CMainFrame::ReportLoadProblems(const LCPTPIPLoadReport& report)
+{
+    const time_t now = time(nullptr);
+    std::string text;
+    for (const LCPTPIPLoadReport::File& file : report.GetFiles()) {
+        text += "\n\"" + file.path + "\": " + file.cause + ";";
+        PostArchiveEvent(0, now, kConfigSource, "Файл \"" + file.path + "\" прочитан не полностью: " + file.cause);
+    }
+    // A segment without a channel is not watched: it shows and is archived as undefined.
+    std::string unwatched;
+    LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (DWORD i = 0; i < segments.GetCount(); ++i) {
+        const LCPTPIPSegment* seg = segments.GetSegment(i);
+        if (!seg || seg->GetChanel())
+            continue;
+        unwatched += "\n" + seg->GetName();
+        PostArchiveEvent(0, now, seg->GetName(), kUndefinedState);
+    }
+    std::string ports;
+    for (const std::string& name : report.GetPortsLeftOut())
+        ports += (ports.empty() ? "" : ", ") + name;
+    if (text.empty() && unwatched.empty() && ports.empty())
+        return;
+    std::string warning;
+    if (!text.empty())
+        warning = "Не все файлы конфигурации системы прочитаны:\n" + text;
+    if (!unwatched.empty())
+        warning += std::string(warning.empty() ? "" : "\n\n") +
+                   "Участки без канала устройства не контролируются (состояние «" + kUndefinedState + "»):" + unwatched;
+    if (!ports.empty())
+        warning += std::string(warning.empty() ? "" : "\n\n") + "Не опрашиваются порты: " + ports + ".";
+    Warn(GetSafeHwnd(), warning);
 }
 
 CMainFrame::~CMainFrame()
@@ -265,16 +321,13 @@ void CMainFrame::OnClose()
     // A close already waiting for the ports is not asked for again.
     if (m_bClosePending)
         return;
-    // No relay update, per-second work or handover claim while the close is asked; a refused
-    // close starts them again.
-    StopCloseTimers();
+    // The relay update, the per-second work and the handover go on while the question waits (a
+    // siren an alarm switches on must sound): they stop only in PrepareClose.
     CVESKSysApp* app = GetVESKSysApp();
     if ((app && !app->CheckRight(2)) ||
         MessageBoxA(GetSafeHwnd(), "Завершить работу системы ?", "Завершение работы", MB_YESNO | MB_ICONQUESTION) !=
-            IDYES) {
-        RestartCloseTimers();
+            IDYES)
         return;
-    }
     SaveUncheckedSegments();
     if (PrepareClose())
         DestroyWindow();
@@ -282,20 +335,9 @@ void CMainFrame::OnClose()
 
 void CMainFrame::StopCloseTimers()
 {
-    if (m_Timers[3].IsRunning() || m_Timers[4].IsRunning() || m_Timers[5].IsRunning())
-        m_bTimer6WasRunning = m_Timers[5].IsRunning();
     m_Timers[3].Stop();
     m_Timers[4].Stop();
     m_Timers[5].Stop();
-}
-
-void CMainFrame::RestartCloseTimers()
-{
-    m_Timers[3].Start();
-    m_Timers[4].Start();
-    if (m_bTimer6WasRunning)
-        m_Timers[5].Start();
-    m_bTimer6WasRunning = false;
 }
 
 bool CMainFrame::PrepareClose()

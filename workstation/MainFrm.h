@@ -36,6 +36,7 @@ class SCStationMessages;
 class SCHandover;
 struct WSStationParts;
 class LCPTPIPSegment;
+class LCPTPIPLoadReport;
 class WSDeviceArrivalWatch;
 
 // The frame is the device dialogs' host (an interface only: the workstation does not link them) and
@@ -187,17 +188,20 @@ public:
 
 private:
     void QueueArchiveMsg(SCArchMsgData& msg);
+    // Timers 4 (output relays), 5 (per second) and 6 (handover) stop once the close is decided.
     void StopCloseTimers();
-    void RestartCloseTimers();
     // True once no device dialog has a command queued.
     bool AbortDialogCommands();
     void StartArrivalWatch();
     // A segment served by this station (it has a serial number or names no remote host).
     static bool IsLocalSegment(const LCPTPIPSegment& seg);
     bool m_bUncheckedLoaded = false;
+    // The list was applied (or found missing or damaged and put aside): only then is it saved.
+    bool m_bUncheckedApplied = false;
+    // Names of the list whose segments this run could not resolve to a channel: saved again as read.
+    std::vector<std::string> m_UncheckedKept;
     std::string m_strUncheckedError;  // waiting to be shown after the completion pass
     bool m_bDialogsAborting = false;
-    bool m_bTimer6WasRunning = false;
     std::unique_ptr<WSDeviceArrivalWatch> m_pArrivalWatch;
 
 private:
@@ -208,6 +212,9 @@ private:
     void OnHandoverTimeout();
     void SubscribeChanels();
     void SubscribePolls();
+    // Tells the operator once what the loading could not read and what it costs (segments without a
+    // channel, ports left out), with one archive entry each.
+    void ReportLoadProblems(const LCPTPIPLoadReport& report);
     void BindRemoteSegments();
     void UnsubscribeAll();
     void PerSecondWork();

@@ -291,14 +291,9 @@ int CMainFrame::FillSegmentMsgData(int index, PCAlarmMsgData& rec)
         rec.m_strMessage = "Недопустимый канал устройства";
         return -1;
     }
-    const DWORD state = chanel->m_dwState;
-    const LCPTPIPState* named = state < chanel->GetStates().GetCount() ? chanel->GetStates().GetState(state) : nullptr;
-    if (!named) {
-        rec.m_strMessage = "Недопустимое состояние канала устройства";
-        return -1;
-    }
-    rec.m_nState = static_cast<LONG>(state);
-    rec.m_strMessage = named->GetName();
+    // A state the state files do not name (they could not be read) still reaches the operator.
+    rec.m_nState = static_cast<LONG>(chanel->m_dwState);
+    rec.m_strMessage = chanel->GetStates().GetName(chanel->m_dwState);
     return rec.m_nState;
 }
 

@@ -4,13 +4,16 @@
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCExceptions.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCPacker.h"
 #include "platform/Format.h"
+#include "platform/LastError.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformFile.h"
 #include "resources/VeskResources.h"
 #include "workstation/MainFrm.h"
 #include "workstation/SCUncheckedDBT.h"
@@ -70,15 +73,40 @@ void CMainFrame::LoadUncheckedSegments()
     std::vector<std::string> names;
     std::string error;
     DWORD sysCode = 0;
-    if (!SCUncheckedDBT::Load(UncheckedPath(), names, error, sysCode)) {
-        // This runs inside the bus completion pass: the box is shown after it.
-        if (sysCode != ERROR_FILE_NOT_FOUND) {
-            m_strUncheckedError = StrFormat("%s\n\nПрименены настройки по умолчанию.", error.c_str());
-            PostMessage(GetSafeHwnd(), kMsgUncheckedError, 0, 0);
+    const std::string path = UncheckedPath();
+    if (!SCUncheckedDBT::Load(path, names, error, sysCode)) {
+        if (sysCode == ERROR_FILE_NOT_FOUND) {
+            m_bUncheckedApplied = true;  // nothing disarmed
+            return;
         }
+        // The damaged file is put aside, never lost; while it cannot be, the close does not save
+        // over it. This runs inside the bus completion pass: the box is shown after it.
+        std::string aside = path + ".bad";
+        bool moved = PlatformMoveFile(path, aside);
+        for (int n = 2; !moved && GetLastError() == ERROR_FILE_EXISTS && n < 100; ++n) {
+            aside = StrFormat("%s.bad%d", path.c_str(), n);  // an older damaged copy stays too
+            moved = PlatformMoveFile(path, aside);
+        }
+        std::string kept;
+        if (moved) {
+            m_bUncheckedApplied = true;
+            kept = StrFormat("\n\nФайл сохранён под именем \"%s\".", LCFileName::ForDisplay(aside).c_str());
+        } else {
+            kept = "\n\nФайл оставлен без изменений и при завершении работы не перезаписывается.";
+        }
+        m_strUncheckedError = StrFormat("%s%s\n\nПрименены настройки по умолчанию.", error.c_str(), kept.c_str());
+        PostMessage(GetSafeHwnd(), kMsgUncheckedError, 0, 0);
         return;
     }
+    m_bUncheckedApplied = true;
     LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (const std::string& name : names) {
+        const int at = segments.FindSegment(name.c_str());
+        const LCPTPIPSegment* seg = at >= 0 ? segments.GetSegment(static_cast<DWORD>(at)) : nullptr;
+        // A local input this run has no channel for keeps its place in the list.
+        if (seg && IsLocalSegment(*seg) && seg->GetKind() == LCPTPIPDevice::KindInput && !seg->GetChanel())
+            m_UncheckedKept.push_back(name);
+    }
     for (DWORD i = 0; i < segments.GetCount(); ++i) {
         LCPTPIPSegment* seg = segments.GetSegment(i);
         // Only local inputs are kept in the list: a name of anything else is not applied.
@@ -102,6 +130,9 @@ void CMainFrame::ShowUncheckedError()
 
 void CMainFrame::SaveUncheckedSegments()
 {
+    // A list never applied (no poll came) is still the operator's: it stays as it is.
+    if (!m_bUncheckedApplied)
+        return;
     std::vector<std::string> names;
     LCPTPIPSegments& segments = m_Bus.GetSegments();
     for (DWORD i = 0; i < segments.GetCount(); ++i) {
@@ -110,6 +141,8 @@ void CMainFrame::SaveUncheckedSegments()
             continue;
         const LCPTPIPDeviceChanel* chanel = seg->GetChanel();
         if (chanel && chanel->GetStateIndex() == 1)
+            names.push_back(seg->GetName());
+        else if (!chanel && std::find(m_UncheckedKept.begin(), m_UncheckedKept.end(), seg->GetName()) != m_UncheckedKept.end())
             names.push_back(seg->GetName());
     }
     try {

@@ -6,10 +6,12 @@
 #include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
 #include "platform/AppPath.h"
+#include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformFile.h"
 #include "platform/SingleInstance.h"
+#include "platform/SysErrorText.h"
 #include "resources/VeskResources.h"
 #include "rights/SCRAS.h"
 #include "rightsdlg/PCRightsDialogs.h"
@@ -105,10 +107,24 @@ BOOL CVESKSysApp::InitInstance()
 {
     // 1: one workstation per machine.
     m_hMutex = CreateMutexA(nullptr, TRUE, "VESKSYS");
-    if (!m_hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (!m_hMutex) {
+        // Not another instance: whatever kept the lock from being taken is said as it is.
+        const DWORD code = GetLastError();
+        const std::string folder = GetInstanceLockFolder();
+        const std::string text = StrFormat(
+            "Невозможно проверить, не запущена ли программа: блокировка \"%s\" не создана.\n\nОшибка: %u - %s",
+            folder.empty() ? "-" : (folder + "/VESKSYS.lock").c_str(), static_cast<unsigned>(code),
+            SysErrorText(code).c_str());
+        MessageBoxA(nullptr, text.c_str(), LCLoadString(IDS_START_IMPOSSIBLE).c_str(), MB_ICONERROR);
+        return FALSE;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxA(nullptr, "Программа уже запущена.", LCLoadString(IDS_START_IMPOSSIBLE).c_str(), MB_ICONERROR);
         return FALSE;
     }
+    const std::string lockNotice = TakeInstanceLockNotice();
+    if (!lockNotice.empty())
+        MessageBoxA(nullptr, lockNotice.c_str(), "Предупреждение", MB_OK | MB_ICONWARNING);
     // 2-4: the common controls, sockets and OLE have no start-up of their own here.
     if (!OpenRAS())
         return FALSE;

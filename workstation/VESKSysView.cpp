@@ -389,6 +389,9 @@ void CVESKSysView::OnSchemeCheck()
     if (!m_pScheme || !m_pScheme->m_bError)
         return;
     MessageBoxA(nullptr, m_pScheme->m_strResult.c_str(), "Схема не загружена", MB_TOPMOST | MB_TASKMODAL | MB_ICONERROR);
+    // The program ends as a failed start: a supervisor sees a non-zero exit status.
+    if (CWinApp* app = AfxGetApp())
+        app->m_nExitCode = 1;
     CMainFrame* frame = Frame();
     if (frame && IsWindow(frame->GetSafeHwnd()) && frame->PrepareClose())
         frame->DestroyWindow();

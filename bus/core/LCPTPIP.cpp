@@ -8,9 +8,11 @@
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "foundation/LCASTR.h"
 #include "foundation/LCFileIO.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "foundation/LCPackerFile.h"
 #include "platform/Format.h"
@@ -188,17 +190,34 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     DelAll();
     m_strPortListPath.clear();
     m_Unread.clear();
+    m_KeptFiles.clear();
+    m_bListKept = false;
 
     LCFileStrCtrl list(LCFileStr::MODE_CRLF);
     try {
         list.LoadOrCreate(portListPath, std::string());
     } catch (CException* e) {
+        // A list that cannot be read is never written: the ports stay out until it is mended.
+        LCPTPIPLoadReport::FileProblem(portListPath,
+                                       LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
         e->Delete();
         return false;
     }
     m_strPortListPath = portListPath;
     const std::string folder = FolderOf(portListPath);
 
+    // A list whose lines are no file names is damaged: its names are not trusted, nor is it saved.
+    for (DWORD i = 0; i < list.GetCount() && !m_bListKept; ++i) {
+        const std::string name = list.GetStr(i);
+        m_bListKept = !name.empty() && (!LCFileName::IsPlainName(name) || !LCPTPIPLoadReport::IsText(name));
+    }
+    if (m_bListKept) {
+        LCPTPIPLoadReport::FileProblem(portListPath, "файл повреждён: строки не являются именами файлов портов");
+        return true;
+    }
+
+    // The empty line after a closing CR LF is no line of the list; without it the list was cut.
+    const bool listCut = list.GetCount() > 0 && *list.GetStr(list.GetCount() - 1);
     bool rewrite = false;
     DWORD line = 0;
     while (line < list.GetCount()) {
@@ -207,65 +226,91 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             ++line;
             continue;
         }
+        const std::string path = folder + name;
         LCFileStr file(LCFileStr::MODE_CRLF);
-        bool readable = true;
         try {
-            file.Load(folder + name);
+            file.Load(path);
         } catch (CException* e) {
+            const DWORD code = static_cast<DWORD>(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
             e->Delete();
-            readable = false;
+            // Only a port file that is gone loses its line; the next name takes its place. The last
+            // name of a list cut short (no line end after it) names no file: it stays.
+            const bool cutName = line + 1 == list.GetCount() && listCut;
+            if (code == ERROR_FILE_NOT_FOUND && !cutName) {
+                LCPTPIPLoadReport::FileProblem(path, "файл не найден, строка удалена из списка портов");
+                LCPTPIPLoadReport::PortLeftOut(name);
+                list.DelStr(line);
+                try {
+                    list.Save();
+                } catch (CException* e2) {
+                    e2->Delete();  // the list keeps the name on disk; the port is left out all the same
+                }
+                continue;
+            }
+            KeepPortFile(name, path, LCPTPIPLoadReport::SystemCause(code), true);
+            ++line;
+            continue;
         }
-        // The empty line after a closing CR LF is no line of the file.
-        DWORD lines = readable ? file.GetCount() : 0;
+        // The empty line after a closing CR LF is no line of the file; a file of fewer than five
+        // lines without it was cut short.
+        DWORD lines = file.GetCount();
+        bool cut = false;
         if (lines > 0) {
             const char* last = file.GetStr(lines - 1);
             if (!last || !*last)
                 --lines;
-        }
-        if (lines < 2) {
-            // A port file that cannot be read loses its line at once; the next name takes its place.
-            list.DelStr(line);
-            try {
-                list.Save();
-            } catch (CException* e) {
-                e->Delete();  // the list keeps the name on disk; the port is left out all the same
-            }
-            continue;
+            else
+                cut = lines < 5;
         }
         DWORD number = 0, speed = 0;
-        if (!ParseDecimal(file.GetStr(0), number) || !ParseDecimal(file.GetStr(1), speed)) {
-            // A readable file without a number keeps its line: an edit of the file brings the port back.
-            const std::string text = StrFormat(kNoNumberText, name.c_str());
-            MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
-            m_Unread.push_back(name);
+        if (lines < 2 || !ParseDecimal(file.GetStr(0), number) || !ParseDecimal(file.GetStr(1), speed)) {
+            // A file without a number keeps its bytes and its line: an edit of the file brings the port back.
+            KeepPortFile(name, path,
+                         file.GetBuf().GetLength() == 0 ? "файл пуст" : "файл не содержит номера порта или скорости", true);
             ++line;
             continue;
         }
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
         port->SetSpeed(speed);
 
+        // What a file lacks is written with its defaults, unless the file was cut short.
         unsigned long lineByte = kDefaultLineByte;
         if (file.GetCount() > 2 && ParseNumber(file.GetStr(2), 16, 0xFF, lineByte))
             port->SetLineByte(static_cast<BYTE>(lineByte));
         else
-            rewrite = true;
+            rewrite = rewrite || !cut;
 
         if (file.GetCount() <= 3 || std::strcmp(file.GetStr(3), "false") != 0)
-            rewrite = true;
+            rewrite = rewrite || !cut;
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
         unsigned long timeout = 0;
         if (file.GetCount() > 4 && ParseNumber(file.GetStr(4), 10, 0x7FFFFFFFul, timeout))
             port->SetReplyTimeout(static_cast<int>(timeout));
         else
-            rewrite = true;
-
+            rewrite = rewrite || !cut;
+        if (cut) {
+            // Cut short: the port runs with the defaults of what is missing, the file keeps its bytes.
+            KeepPortFile(name, path, "файл прочитан не полностью, недостающие настройки по умолчанию", false);
+            m_KeptFiles.back().number = number;
+        }
         AddElem(port);
         ++line;
     }
     if (rewrite)
         SavePorts();
     return true;
+}
+
+void LCPTPIP::KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut)
+{
+    LCPTPIPLoadReport::FileProblem(path, cause, leftOut ? StrFormat(kNoNumberText, name.c_str()) : std::string());
+    if (leftOut) {
+        LCPTPIPLoadReport::PortLeftOut(name);
+        m_Unread.push_back(name);
+    } else {
+        m_KeptFiles.push_back({name, 0});
+    }
 }
 
 void LCPTPIP::WritePortSettings(const LCPTPIPPort& port, LCFileStr& text)
@@ -280,7 +325,7 @@ void LCPTPIP::WritePortSettings(const LCPTPIPPort& port, LCFileStr& text)
 
 bool LCPTPIP::SavePorts()
 {
-    if (m_strPortListPath.empty())
+    if (m_strPortListPath.empty() || m_bListKept)
         return false;
     const std::string folder = FolderOf(m_strPortListPath);
     bool ok = true;
@@ -289,6 +334,13 @@ bool LCPTPIP::SavePorts()
         const LCPTPIPPort* port = GetPort(i);
         if (!port)
             continue;
+        // A port file read only in part keeps its name and its bytes.
+        const auto kept = std::find_if(m_KeptFiles.begin(), m_KeptFiles.end(),
+                                       [&](const KeptFile& k) { return k.number == port->GetNumber(); });
+        if (kept != m_KeptFiles.end()) {
+            list.AddStr(kept->name);
+            continue;
+        }
         const std::string name = StrFormat("Port%04u.ini", static_cast<unsigned>(port->GetNumber()));
         list.AddStr(name);
         LCFileStr text(LCFileStr::MODE_CRLF);
@@ -432,7 +484,7 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
         // Relays are never driven from half-read settings: a file that did not read whole is dropped.
         rows.clear();
         const std::string text = StrFormat("%s\n\nОшибка загрузки файла настроек выходных каналов.", error.c_str());
-        MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
+        LCPTPIPLoadReport::FileProblem(path, error + "; выходы работают с настройками по умолчанию", text);
     }
 
     m_OutChannels.DelAllRecords();

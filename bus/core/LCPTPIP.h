@@ -43,15 +43,17 @@ public:
     HWND GetNotifyWindow() const { return m_hNotify; }
     UINT GetNotifyMessage() const { return m_uNotifyMessage; }
 
-    // Replaces every port by those of the port list (created empty when missing). A port file that
-    // cannot be read or is short loses its line in the list, which is saved at once; one whose
-    // number or speed line holds no digits keeps its line and is left out with a warning; missing values
-    // are filled with defaults and every port file is written again. False when the list itself
-    // can neither be read nor created (no ports then).
+    // Replaces every port by those of the port list (created empty when missing). Only a port file
+    // that is gone loses its line in the list, which is saved at once; one that cannot be read or
+    // holds no number or speed keeps its line and its bytes and is left out; one cut short runs with
+    // the defaults of what it lacks and is not written again. Each is named to the open load report
+    // (LCPTPIPLoadReport), without one in a box. A list whose lines are no file names is damaged: no
+    // port is loaded and the list is never saved. False when the list itself can neither be read nor
+    // created (no ports then, and the list is not written either).
     bool LoadPorts(const std::string& portListPath);
     // Rewrites the list ("Port%04u.ini" per port, in port order, then the names of the files left
-    // out for want of a number) and every port file; false when
-    // no list was loaded or a file could not be written.
+    // out) and every port file but those read only in part; false when no list was loaded, the list
+    // is damaged or a file could not be written.
     bool SavePorts();
     // The five lines of a port file.
     static void WritePortSettings(const LCPTPIPPort& port, LCFileStr& text);
@@ -120,8 +122,19 @@ private:
     // Clears the changed bytes of the device's outputs and keeps them with the command.
     void TakeChanged(LCPTPIPDevice* device, LCPTPIPCommand* command);
 
-    // Port files of the list that hold no port number or speed: kept in the list when it is saved.
+    // A port file the bus did not take whole: named in the report, kept as it is.
+    void KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut);
+
+    // Port files of the list that give no port: kept in the list when it is saved.
     std::vector<std::string> m_Unread;
+    // Port files read only in part (the port runs): kept under their names, never rewritten.
+    struct KeptFile {
+        std::string name;
+        DWORD number = 0;
+    };
+    std::vector<KeptFile> m_KeptFiles;
+    // The list could not be trusted: it is not saved in this run.
+    bool m_bListKept = false;
     LCPTPIPDevices m_Devices;
     LCPTPIPSegments m_Segments;
     SCOutChannelsParamDBT m_OutChannels;

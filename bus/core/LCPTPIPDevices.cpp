@@ -6,6 +6,7 @@
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileBuf.h"
@@ -28,17 +29,22 @@ LCPTPIPDevices::ExitFn g_exit = nullptr;
 // The system code of a file exception (the thread's last error when it carries none).
 DWORD ErrorCode(CException* e)
 {
-    if (auto* fe = dynamic_cast<CFileException*>(e))
-        if (fe->m_lOsError != 0)
-            return static_cast<DWORD>(fe->m_lOsError);
-    return GetLastError();
+    return static_cast<DWORD>(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
 }
 
 void ShowFileError(const char* what, const std::string& path, DWORD code)
 {
-    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, path.c_str(),
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, LCFileName::ForDisplay(path).c_str(),
                                        static_cast<unsigned>(code), SysErrorText(code).c_str());
     MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
+}
+
+// A file of the installation that could not be read: into the open load report, else in a box.
+void LoadProblem(const char* what, const std::string& path, DWORD code, const char* cause = nullptr)
+{
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, LCFileName::ForDisplay(path).c_str(),
+                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
+    LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::SystemCause(code), text);
 }
 
 // A value of a device file read with a scanf format; false when it does not read.
@@ -135,10 +141,58 @@ bool LCPTPIPDevices::Load(const std::string& typeListPath, LCPTPIP* bus, const s
         const DWORD code = ErrorCode(e);
         e->Delete();
         m_TypeFiles.DelAll();
-        ShowFileError("Невозможно загрузить файл", typeListPath, code);
+        LoadProblem("Невозможно загрузить файл", typeListPath, code);
     }
     m_strTemplate = deviceTemplate;
+    CheckTypeFiles();
     return LoadFromFiles();
+}
+
+void LCPTPIPDevices::CheckTypeFiles()
+{
+    if (!LCPTPIPLoadReport::Current())
+        return;
+    for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
+        const std::string line = m_TypeFiles.GetList().GetStr(i);
+        if (!LCFileName::IsPlainName(line) || !LCPTPIPLoadReport::IsText(line)) {
+            // Lines that are no file names: the list is damaged and names no type.
+            LCPTPIPLoadReport::FileProblem(m_TypeFiles.GetList().GetPath(), "файл повреждён: типы устройств не загружены");
+            m_TypeFiles.DelAll();
+            return;
+        }
+    }
+    for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
+        std::string path;
+        try {
+            path = m_TypeFiles.GetFilePath(i);
+            const LCFileStr& file = m_TypeFiles.GetFile(i);
+            // The type name, the three row counts and as many channel file names.
+            const char* cause = nullptr;
+            if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0)))
+                cause = "файл пуст: устройства этого типа без каналов";
+            else if (!*file.GetStr(0) || !LCPTPIPLoadReport::IsText(file.GetStr(0)))
+                cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
+            else {
+                ULONGLONG names = 0;
+                bool counts = file.GetCount() >= 4;
+                for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
+                    unsigned long v = 0;
+                    counts = std::sscanf(file.GetStr(1 + row), "%lu", &v) == 1;
+                    names += v;
+                }
+                if (!counts || file.GetCount() < 4 + names)
+                    cause = "файл повреждён: список каналов неполон";
+            }
+            if (cause)
+                LCPTPIPLoadReport::FileProblem(path, cause);
+        } catch (CException* e) {
+            const DWORD code = ErrorCode(e);
+            e->Delete();
+            if (path.empty())
+                path = m_TypeFiles.GetList().GetStr(i);
+            LCPTPIPLoadReport::FileProblem(path, LCPTPIPLoadReport::SystemCause(code) + ": устройства этого типа без каналов");
+        }
+    }
 }
 
 bool LCPTPIPDevices::LoadFromFiles()
@@ -152,7 +206,7 @@ bool LCPTPIPDevices::LoadFromFiles()
         const DWORD code = ErrorCode(e);
         e->Delete();
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
-            ShowFileError("Невозможно загрузить файл", indexPath, code);
+            LoadProblem("Невозможно загрузить файл", indexPath, code);
         return false;
     }
     index.DelEmptyStrs();
@@ -163,7 +217,8 @@ bool LCPTPIPDevices::LoadFromFiles()
         const std::string name = index.GetStr(i);
         const std::string path = folder + name;
         if (!LCFileName::IsPlainName(name)) {
-            ShowFileError("Недопустимое имя файла устройства", name, ERROR_INVALID_NAME);
+            LoadProblem("Недопустимое имя файла устройства", indexPath, ERROR_INVALID_NAME,
+                        "файл повреждён: строка не является именем файла устройства");
             complete = false;
             continue;
         }
@@ -173,12 +228,12 @@ bool LCPTPIPDevices::LoadFromFiles()
         } catch (CException* e) {
             const DWORD code = ErrorCode(e);
             e->Delete();
-            ShowFileError("Невозможно загрузить файл", path, code);
+            LoadProblem("Невозможно загрузить файл", path, code);
             complete = false;
             continue;
         }
         if (file.GetCount() < 6) {
-            ShowFileError("Файл устройства повреждён", path, ERROR_INVALID_DATA);
+            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA, "файл устройства повреждён");
             complete = false;
             break;
         }
@@ -406,6 +461,7 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                 chanel = new LCPTPIPDeviceChanel(list.GetFile(i));
             } catch (CException* e) {
                 const DWORD code = ErrorCode(e);
+                const bool fileError = dynamic_cast<CFileException*>(e) != nullptr;
                 e->Delete();
                 std::string path;
                 try {
@@ -414,7 +470,8 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                     e2->Delete();
                     path = list.GetList().GetStr(i);
                 }
-                ShowFileError("Невозможно загрузить файл", path, code);
+                LoadProblem("Невозможно загрузить файл", path, code,
+                            fileError ? nullptr : "файл канала повреждён");
                 chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
             }
             device->GetChanels(row).AddElem(chanel);

@@ -37,6 +37,9 @@ public:
     // of 4 or less are dropped; then, only when every listed file was read, the addresses are
     // renumbered and the files saved again. False when anything listed could not be read.
     bool LoadFromFiles();
+    // Names to the open load report every device-type file that cannot be read or is damaged (its
+    // devices get no channels).
+    void CheckTypeFiles();
     // Writes one file per device (atomically), then the index of the files written, and only when
     // everything was written removes the files of the old index that are no longer listed (plain
     // names inside the devices folder only). Failures are shown; false when any occurred.

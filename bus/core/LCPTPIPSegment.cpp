@@ -5,8 +5,11 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPDevices.h"
+#include "bus/core/LCPTPIPLoadReport.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCFileStrFiles.h"
 #include "platform/Format.h"
+#include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
 
@@ -108,9 +111,9 @@ bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
                     MB_YESNO | MB_ICONWARNING) == IDNO) {
         m_bAbandoned = true;
         if (devices)
-            devices->EndProgram(0);
+            devices->EndProgram(1);
         else
-            LCPTPIPDevices::Exit(0);
+            LCPTPIPDevices::Exit(1);
     }
     return false;
 }
@@ -153,9 +156,15 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
     bool ok = false;
     m_bAliasesBuilt = false;
     m_Aliases.clear();
+    m_strLoadError.clear();
     try {
         ok = m_Table.Load(tablePath);
+        if (!ok)
+            m_strLoadError = GetLastError() == ERROR_FILE_NOT_FOUND ? "файл не найден" : "файл повреждён";
     } catch (CException* e) {
+        char buf[512] = {};
+        e->GetErrorMessage(buf, sizeof buf);
+        m_strLoadError = buf;
         e->Delete();
     }
     if (!ok)
@@ -163,15 +172,28 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
     const DWORD records = m_Table.GetRecordCount();
     if (records > 0 && m_Table.GetFieldCount() < 5) {
         const std::string text = StrFormat(
-            "Таблица участков повреждена:\n\"%s\"\n\nЗаписи содержат %u полей вместо пяти.", tablePath.c_str(),
-            static_cast<unsigned>(m_Table.GetFieldCount()));
+            "Таблица участков повреждена:\n\"%s\"\n\nЗаписи содержат %u полей вместо пяти.",
+            LCFileName::ForDisplay(tablePath).c_str(), static_cast<unsigned>(m_Table.GetFieldCount()));
         MessageBoxA(nullptr, text.c_str(), "Сообщение об ошибке", MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING);
+        m_strLoadError = StrFormat("записи содержат %u полей вместо пяти", static_cast<unsigned>(m_Table.GetFieldCount()));
         return false;
     }
     for (DWORD r = 0; r < records; ++r) {
         LCFileTableCells cells;
         m_Table.GetRecordCells(cells, r);
         if (cells.GetCount() < 5) {
+            DelAll();
+            return false;
+        }
+        // The table engine gives a record the text has no line for an empty line (0): the file is
+        // cut short, or its header counts more records than it holds. A record line that ends before
+        // its fifth field is cut as well.
+        const bool missing = cells.GetCell(0)->GetLine() == 0;
+        if (missing || !cells.GetCell(4)->IsFound()) {
+            m_strLoadError = missing ? StrFormat("файл содержит %u записей из %u, указанных в заголовке",
+                                                 static_cast<unsigned>(r), static_cast<unsigned>(records))
+                                     : StrFormat("запись %u (строка %u) неполна", static_cast<unsigned>(r + 1),
+                                                 static_cast<unsigned>(cells.GetCell(0)->GetLine()));
             DelAll();
             return false;
         }

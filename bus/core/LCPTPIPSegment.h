@@ -87,7 +87,9 @@ public:
 
     // Empties the list, loads the table and appends one segment per record, binding each to its
     // device; the device list then knows these segments (until this list goes). False with an empty list for a missing or invalid table, for a table whose records
-    // lack the five fields (shown to the operator) and when the operator chose to end the program.
+    // lack the five fields (shown to the operator), for a table that holds fewer records than its
+    // header counts or a record cut before its fifth field, and when the operator chose to end the
+    // program; GetLoadError then says why.
     bool Load(const std::string& tablePath, LCPTPIPDevices* devices);
 
     // Index of the first segment with exactly the name; -1 for none or a null name.
@@ -103,6 +105,8 @@ public:
 
     LCPTPIPSegment* GetSegment(DWORD index) const { return static_cast<LCPTPIPSegment*>(GetElem(index)); }
     LCFileTable& GetTable() { return m_Table; }
+    // Why the last Load returned false (empty when the operator ended the load or it succeeded).
+    const std::string& GetLoadError() const { return m_strLoadError; }
 
     static constexpr const char* kAliasHeader = "Название удалённого компьютера";
 
@@ -141,6 +145,7 @@ private:
     void BuildAliases();
 
     LCFileTable m_Table;
+    std::string m_strLoadError;
     LCPTPIPDevices* m_pDevices = nullptr;  // the list the segments were bound against; not owned
     bool m_bAliasesBuilt = false;
     bool m_bHasAliasList = false;

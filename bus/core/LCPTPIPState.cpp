@@ -1,6 +1,9 @@
 #include "bus/core/LCPTPIPState.h"
 
+#include "bus/core/LCPTPIPLoadReport.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCFileStrFiles.h"
+#include "platform/LastError.h"
 #include "platform/Format.h"
 #include "platform/Object.h"
 
@@ -25,16 +28,39 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
         files.GetList().Load(stateListPath);
         files.GetList().DelEmptyStrs();
     } catch (CException* e) {
+        Problem(stateListPath, LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
+                                   ": состояния каналов без названий");
         e->Delete();
         return false;
+    }
+    if (files.GetCount() == 0)
+        Problem(stateListPath, "файл пуст: состояния каналов без названий");
+    for (DWORD i = 0; i < files.GetCount(); ++i) {
+        const std::string line = files.GetList().GetStr(i);
+        if (!LCFileName::IsPlainName(line) || !LCPTPIPLoadReport::IsText(line)) {
+            // Lines that are no file names: the list is damaged, its states get no names.
+            Problem(stateListPath, "файл повреждён: состояния каналов без названий");
+            return false;
+        }
     }
     bool complete = true;
     for (DWORD i = 0; i < files.GetCount(); ++i) {
         std::string name;
+        std::string path;
         try {
+            path = files.GetFilePath(i);
             const LCFileStr& file = files.GetFile(i);
             name = file.GetCount() > 0 ? file.GetStr(0) : "";
+            // Bytes that are no text never become a state's name.
+            if (name.empty() || !LCPTPIPLoadReport::IsText(name)) {
+                Problem(path, StrFormat("файл повреждён: вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
+                name = PlaceholderName(i);
+                complete = false;
+            }
         } catch (CException* e) {
+            Problem(path.empty() ? files.GetList().GetStr(i) : path,
+                    LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
+                        StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
             e->Delete();
             name = PlaceholderName(i);
             complete = false;
@@ -42,6 +68,13 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
         AddElem(new LCPTPIPState(name));
     }
     return complete;
+}
+
+void LCPTPIPStates::Problem(const std::string& path, const std::string& cause)
+{
+    // Every channel of a type reads the same files: only the open report hears of them.
+    if (LCPTPIPLoadReport* report = LCPTPIPLoadReport::Current())
+        report->AddFile(path, cause);
 }
 
 std::string LCPTPIPStates::GetName(DWORD state) const

@@ -24,8 +24,8 @@ public:
     ~LCPTPIPStates() override;
 
     // Replaces the names with those of the state-list file. A list that cannot be read gives no
-    // names; a state file that cannot be read keeps its number with a placeholder name. False when
-    // anything could not be read.
+    // names; a state file that cannot be read, or holds no text, keeps its number with a placeholder
+    // name. False when anything could not be read. Each file is named to the open load report.
     bool Load(const std::string& stateListPath);
 
     LCPTPIPState* GetState(DWORD index) const { return static_cast<LCPTPIPState*>(GetElem(index)); }
@@ -36,4 +36,7 @@ public:
 
 protected:
     void OnDelElem(void* p, DWORD index) override;
+
+private:
+    static void Problem(const std::string& path, const std::string& cause);
 };

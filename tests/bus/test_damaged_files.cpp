@@ -181,14 +181,22 @@ TEST_F(DamagedFiles, SegmentTable)
 // damaged form loads in time linear in its cells (the alias list is gathered once per load).
 TEST_F(DamagedFiles, SegmentTableWithManyHeaderLines)
 {
+    {
+        copy.Write("test.table", bustest::ManyHeaderLinesTable(12, 2));
+        LCPTPIPSegments segments;
+        ASSERT_TRUE(segments.Load(copy.Win("test.table"), nullptr));
+        ASSERT_EQ(segments.GetCount(), 2u);
+        EXPECT_EQ(segments.GetSegment(0)->GetRemoteStation(), "host7");
+        EXPECT_EQ(segments.GetSegment(1)->GetRemoteStation(), "Пост");
+    }
+    // Announcing more records than it holds, the table is cut short: a load error that says so.
     const std::string good = bustest::ManyHeaderLinesTable(12, 30);
     {
         copy.Write("test.table", good);
         LCPTPIPSegments segments;
-        ASSERT_TRUE(segments.Load(copy.Win("test.table"), nullptr));
-        ASSERT_EQ(segments.GetCount(), 30u);
-        EXPECT_EQ(segments.GetSegment(0)->GetRemoteStation(), "host7");
-        EXPECT_EQ(segments.GetSegment(1)->GetRemoteStation(), "Пост");
+        EXPECT_FALSE(segments.Load(copy.Win("test.table"), nullptr));
+        EXPECT_EQ(segments.GetCount(), 0u);
+        EXPECT_EQ(segments.GetLoadError(), "файл содержит 2 записей из 30, указанных в заголовке");
     }
     int loaded = 0;
     ForEachDamaged(good, "\r9|", [&](const std::string& bytes) {

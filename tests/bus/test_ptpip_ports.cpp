@@ -2,6 +2,7 @@
 // open-port box, routing commands and events by port number.
 #include <gtest/gtest.h>
 
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "tests/bus/test_ptpip_kit.h"
 #include "tests/common/MsgBoxRecorder.h"
 
@@ -130,25 +131,53 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
     }
 }
 
-TEST_F(PtpipPortsTest, BrokenPortFileLosesOnlyItsLine)
+TEST_F(PtpipPortsTest, OnlyAMissingPortFileLosesItsLine)
 {
-    Write("PTPIP.ini", "Port0001.ini\r\n\r\nMissing.ini\r\nShort.ini\r\nMyPort.ini\r\n");
+    Write("PTPIP.ini", "Port0001.ini\r\n\r\nMissing.ini\r\nShort.ini\r\nMyPort.ini\r\nCut.ini\r\nPort");
     Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
     Write("Short.ini", "5\r\n");
     Write("MyPort.ini", "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+    Write("Cut.ini", "3\r\n19200\r\n0");
+    LCPTPIPLoadReport report;
     ASSERT_TRUE(Bus().LoadPorts(List()));
-    ASSERT_EQ(Bus().GetPortCount(), 2u);
+    ASSERT_EQ(Bus().GetPortCount(), 3u);
     EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 1u);
     EXPECT_EQ(Bus().GetPort(1)->GetNumber(), 2u);
     EXPECT_EQ(Bus().GetPort(1)->GetSpeed(), 19200u);
-    // Nothing was missing in the files that were read: the list only lost the broken names.
-    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\n\r\nMyPort.ini\r\n");
+    // A file cut short runs with the defaults of what it lacks.
+    EXPECT_EQ(Bus().GetPort(2)->GetNumber(), 3u);
+    EXPECT_EQ(Bus().GetPort(2)->GetLineByte(), 0x00);
+    EXPECT_EQ(Bus().GetPort(2)->GetReplyTimeout(), 100);
+    // The file that is gone lost its line; the short one (no port) and the last name of a list
+    // cut short stay, and every damaged file keeps its bytes.
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\n\r\nShort.ini\r\nMyPort.ini\r\nCut.ini\r\nPort");
+    EXPECT_EQ(Read("Short.ini"), "5\r\n");
+    EXPECT_EQ(Read("Cut.ini"), "3\r\n19200\r\n0");
+    std::vector<std::string> named;
+    for (const LCPTPIPLoadReport::File& f : report.GetFiles())
+        named.push_back(f.path.substr(f.path.find_last_of('/') + 1));
+    EXPECT_EQ(named, (std::vector<std::string>{"Missing.ini", "Short.ini", "Cut.ini", "Port"}));
+    EXPECT_EQ(report.GetPortsLeftOut(), (std::vector<std::string>{"Missing.ini", "Short.ini", "Port"}));
 
-    // Saved again, every port gets its "Port%04u.ini" name.
+    // Saved again, every port read whole gets its "Port%04u.ini" name; the others keep theirs.
     ASSERT_TRUE(Bus().SavePorts());
-    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\n");
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\nCut.ini\r\nShort.ini\r\nPort\r\n");
     EXPECT_EQ(Read("Port0002.ini"), "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+    EXPECT_EQ(Read("Cut.ini"), "3\r\n19200\r\n0");
     EXPECT_EQ(Bus().GetPortListPath(), List());
+}
+
+TEST_F(PtpipPortsTest, AListThatIsNoListIsNeitherUsedNorWritten)
+{
+    const std::string noise("\x01\x93\xff\r\nPort0001.ini\r\n\x98\x00x", 22);
+    Write("PTPIP.ini", noise);
+    Write("Port0001.ini", "1\r\n38400\r\n");
+    LCPTPIPLoadReport report;
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    EXPECT_EQ(Bus().GetPortCount(), 0u);
+    ASSERT_EQ(report.GetFiles().size(), 1u);
+    EXPECT_FALSE(Bus().SavePorts());
+    EXPECT_EQ(Read("PTPIP.ini"), noise);
 }
 
 TEST_F(PtpipPortsTest, MissingPortListIsCreatedEmptyAndAnUnreachableOneGivesNoPorts)

@@ -254,7 +254,7 @@ TEST_F(SegmentsTest, AnswerNoStopsThePortsBeforeExit)
                            "|Потерянный|Тесморин-М QX42|Вход|Вход 1|ABCDEF\r\n"
                            "|Следующий|Тесморин-М QX42|Вход|Вход 1|123456\r\n"));
     LCPTPIPDevices::SetExitFunction(previous);
-    EXPECT_EQ(g_exitCodes, std::vector<int>{0});
+    EXPECT_EQ(g_exitCodes, std::vector<int>{1});  // a supervisor sees the failure
     EXPECT_FALSE(port.HasThreads());
     EXPECT_EQ(boxes.Count(), 1u);  // nothing after the No
     EXPECT_EQ(segments.GetCount(), 0u);
@@ -336,11 +336,20 @@ TEST_F(SegmentsTest, DamagedTables)
     EXPECT_FALSE(segments.Load(sample.Win("nothing.table"), &devices));
     EXPECT_EQ(segments.GetCount(), 0u);
 
-    // Records announced beyond the lines read as empty records: kept, unbound, no question.
-    boxes.Clear();
-    ASSERT_TRUE(LoadTable(Head5(3) + "|А|Тесморин-М QX21|Вход|Вход 1|0001A001\r\n"));
-    ASSERT_EQ(segments.GetCount(), 3u);
-    EXPECT_EQ(segments.GetSegment(2)->GetName(), "");
-    EXPECT_EQ(segments.GetSegment(2)->GetDevice(), nullptr);
-    EXPECT_EQ(boxes.Count(), 0u);
+    // Records announced beyond the lines, or a record line cut before its fifth field: the table
+    // was cut short, a load error with its text (no empty segments, no question).
+    const struct {
+        std::string text;
+        const char* error;
+    } cut[] = {
+        {Head5(3) + "|А|Тесморин-М QX21|Вход|Вход 1|0001A001\r\n", "файл содержит 1 записей из 3, указанных в заголовке"},
+        {Head5(2) + "|А|Тесморин-М QX21|Вход|Вход 1|0001A001\r\n|Б|Тесморин-М QX21|Вх", "запись 2 (строка 5) неполна"},
+    };
+    for (const auto& c : cut) {
+        boxes.Clear();
+        EXPECT_FALSE(LoadTable(c.text));
+        EXPECT_EQ(segments.GetCount(), 0u);
+        EXPECT_EQ(segments.GetLoadError(), c.error);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
 }

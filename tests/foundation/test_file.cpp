@@ -242,6 +242,31 @@ TEST_F(FileTest, WriteSessionsNeverReplaceWithAPartFile)
     EXPECT_EQ(Entries(), 1u);
 }
 
+// A save that a kill interrupted leaves its temporary file; the next save of that file removes it,
+// and never a file of another name, one that only looks alike, or the one a save is writing.
+TEST_F(FileTest, TheNextSaveRemovesWhatAnInterruptedSaveLeft)
+{
+    const std::string path = Path("list.tbl");
+    WriteAll(path + ".~Ab12Cd", "left by a kill");
+    WriteAll(Path("other.tbl.~Ab12Cd"), "another file's");
+    WriteAll(path + ".backup", "the operator's");
+    WriteAll(path + ".~short", "not ours");
+    PlatformAtomicFile writing;
+    ASSERT_TRUE(writing.Begin(path));
+    EXPECT_EQ(writing.TempPath().rfind(path + ".~", 0), 0u);
+    EXPECT_TRUE(PlatformSaveFileAtomic(path, "new", 3));
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_FALSE(fs::exists(path + ".~Ab12Cd"));
+    EXPECT_TRUE(fs::exists(writing.TempPath()));
+    writing.Abort();
+    EXPECT_EQ(ReadAll(Path("other.tbl.~Ab12Cd")), "another file's");
+    EXPECT_EQ(ReadAll(path + ".backup"), "the operator's");
+    EXPECT_EQ(ReadAll(path + ".~short"), "not ours");
+    // The sweep of a folder at start takes the left-overs of every file.
+    EXPECT_EQ(PlatformRemoveStaleTempFiles(m_dir.string()), 1);
+    EXPECT_EQ(Entries(), 3u);
+}
+
 TEST_F(FileTest, ChunkedTransfers)
 {
     const std::string path = Path("big.bin");

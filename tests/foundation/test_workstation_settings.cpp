@@ -21,15 +21,15 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         unsigned short port = 7998;
     };
     const Case cases[] = {
-        {"", false, "", {}, 0},
+        {"", true, "", {}, 0},
         {"PowerOffOnExit=1\r\n", true, "", {}, 0},
         {"; comment\r\n# too\r\n\r\n  poweroffonexit = Yes \r\n", true, "", {}, 0},
         {"PowerOffOnExit=off\r\nStationAddress=10.0.0.5\r\n", false, "10.0.0.5", {}, 0},
-        {"AllowedStations= post2.local, 10.0.0.7 ,,пост-3\r\n", false, "", {"post2.local", "10.0.0.7", "пост-3"}, 0},
-        {"PowerOffOnExit=maybe\r\n", false, "", {}, 1},
-        {"Colour=red\r\nno equals sign\r\nStationAddress=\r\n", false, "", {}, 2},
-        {"StationPort= 17998 \r\n", false, "", {}, 0, 17998},
-        {"StationPort=0\r\nStationPort=65536\r\nStationPort=80x\r\nStationPort=-1\r\nStationPort=\r\n", false, "", {}, 5},
+        {"AllowedStations= post2.local, 10.0.0.7 ,,пост-3\r\n", true, "", {"post2.local", "10.0.0.7", "пост-3"}, 0},
+        {"PowerOffOnExit=maybe\r\n", true, "", {}, 1},
+        {"Colour=red\r\nno equals sign\r\nStationAddress=\r\n", true, "", {}, 2},
+        {"StationPort= 17998 \r\n", true, "", {}, 0, 17998},
+        {"StationPort=0\r\nStationPort=65536\r\nStationPort=80x\r\nStationPort=-1\r\nStationPort=\r\n", true, "", {}, 5},
     };
     for (const Case& c : cases) {
         LCWorkstationSettings s;
@@ -51,7 +51,7 @@ TEST(WorkstationSettingsTest, AMissingFileMeansTheDefaultsAndAFolderIsAWarning)
     LCFileName::ToBackslashes(missing);
     LCWorkstationSettings none;
     EXPECT_TRUE(none.Load(missing));
-    EXPECT_FALSE(none.m_bPowerOffOnExit);
+    EXPECT_TRUE(none.m_bPowerOffOnExit);  // the default: on (only the account "Работа" powers off)
     EXPECT_TRUE(none.m_Warnings.empty());
 
     std::ofstream(folder + "/Workstation.ini", std::ios::binary) << "PowerOffOnExit=true\r\nAllowedStations=a,b";

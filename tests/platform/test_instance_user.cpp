@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/LastError.h"
 #include "platform/SingleInstance.h"
@@ -77,4 +79,57 @@ TEST(SystemMetricsTest, TheScreenSizeComesFromItsSource)
     EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
     SetScreenSizeSource(nullptr);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 0);
+}
+
+// A shared lock folder that another account planted, or that others may write, is not used: the
+// user's own folder takes its place and the notice says why.
+TEST(SingleInstanceTest, AnUntrustedSharedFolderGivesWayToAPrivateOneWithTheReason)
+{
+    char templ[] = "/tmp/vesk_lockchoiceXXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const std::string root = templ;
+    const std::string home = root + "/home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;  // the shared folder's state
+        bool shared;                                     // the shared folder is used
+        const char* why;
+    };
+    const Case cases[] = {
+        {"absent", [](const std::string&) {}, true, ""},
+        {"private", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, true, ""},
+        {"writable by all", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chmod(p.c_str(), 0777); }, false,
+         "могут писать другие пользователи"},
+        {"another account's", [](const std::string& p) { ::mkdir(p.c_str(), 0700); (void)::chown(p.c_str(), 12345, 12345); },
+         ::getuid() != 0, "принадлежит другому пользователю"},
+        {"a file", [](const std::string& p) { std::ofstream(p) << "x"; }, false, "не является папкой"},
+        {"a link", [&](const std::string& p) { (void)::symlink(home.c_str(), p.c_str()); }, false, "не является папкой"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = root + "/shared" + std::to_string(n++);
+        c.plant(shared);
+        std::string notice;
+        const std::string folder = ChooseInstanceLockFolder("", shared, home, notice);
+        if (c.shared) {
+            EXPECT_EQ(folder, shared);
+            EXPECT_TRUE(notice.empty());
+            continue;
+        }
+        EXPECT_EQ(folder, home + "/.vesksys");
+        EXPECT_NE(notice.find(c.why), std::string::npos) << notice;
+        EXPECT_NE(notice.find(folder), std::string::npos) << notice;
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // Without a home of its own a new private folder beside the shared one.
+    std::string notice;
+    const std::string own = ChooseInstanceLockFolder("", root + "/shared2", "", notice);
+    EXPECT_EQ(own.rfind(root + "/shared2-", 0), 0u) << own;
+    EXPECT_FALSE(notice.empty());
+    std::filesystem::remove_all(root);
 }

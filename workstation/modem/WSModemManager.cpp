@@ -67,6 +67,7 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
     m_pFrame = &frame;
     DeleteLinks();
     m_Logon.Clear();
+    m_strLoadError.clear();
 
     std::vector<LinkRow> rows;
     WSModemLogon logon;
@@ -89,15 +90,21 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
         logon.m_strPassword = DecodeDescription(FieldDesc(table, 1).c_str());
     } catch (LCPackerException* e) {
         failed = e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND;
+        if (failed)
+            m_strLoadError = e->GetErrorText();
         e->Delete();
         rows.clear();
         logon.Clear();
     } catch (CException* e) {
         failed = true;
+        m_strLoadError = e->GetErrorText();
         e->Delete();
     }
-    if (failed)
+    if (failed) {
+        if (m_strLoadError.empty())
+            m_strLoadError = "файл повреждён";
         throw kLoadError;
+    }
 
     m_Logon = logon;
     for (const LinkRow& row : rows) {

@@ -27,6 +27,8 @@ public:
     // Reads the links and the logon account; no table means no links. Gives every link its check
     // timer on the frame's window (id 8 + index, 20 × 1000 ms, stopped). Raises kLoadError.
     void Load(WSModemFrame& frame, const std::string& path);
+    // Why the last Load raised kLoadError (the table engine's text).
+    const std::string& GetLoadError() const { return m_strLoadError; }
     void StartAll();
     // Index of the first link of that entry name (byte-wise; null counts as empty), or -1.
     int FindByName(const char* name) const;
@@ -47,6 +49,7 @@ public:
     void OnElemDeleted(void* elem, DWORD index) override;
 
 private:
+    std::string m_strLoadError;
     void DeleteLinks();
 
     WSModemFrame* m_pFrame = nullptr;

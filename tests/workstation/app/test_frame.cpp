@@ -157,7 +157,7 @@ TEST_F(FrameTest, PortPanesShowTheLastSecondsCountsOnceAndTheTimersRunAsTabled)
     app.ExitInstance();
 }
 
-TEST_F(FrameTest, TimersFourToSixStopOnEveryClosePathAndARefusedCloseRestartsThem)
+TEST_F(FrameTest, TimersFourToSixRunWhileTheCloseIsAskedAndStopOnceItIsDecided)
 {
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
@@ -166,17 +166,28 @@ TEST_F(FrameTest, TimersFourToSixStopOnEveryClosePathAndARefusedCloseRestartsThe
     const HWND hwnd = frame->GetSafeHwnd();
     auto running = [&](int id) { return frame->GetTimer(id).IsRunning(); };
 
-    // Refused by the right and answered No: the timers run again, the handover's only if it ran.
+    // While the question waits the output relays, the per-second work and the handover go on (a
+    // siren switched by an alarm must sound); answered No or refused by the right, nothing stopped.
     frame->GetTimer(6).Start();
+    bool runningAtQuestion = false;
+    int questions = 0;
+    const MessageBoxSink previous = SetMessageBoxSink([&](const MessageBoxCall& call) {
+        if (call.text == "Завершить работу системы ?") {
+            ++questions;
+            runningAtQuestion = running(4) && running(5) && running(6);
+        }
+        return IDNO;
+    });
+    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+    SetMessageBoxSink(previous);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(runningAtQuestion);
+    EXPECT_TRUE(running(4) && running(5) && running(6));
     app.SetRights([](int right) { return right != 2; });
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(running(4) && running(5) && running(6));
     app.SetRights(nullptr);
     frame->GetTimer(6).Stop();
-    boxes.SetAnswer(IDNO);
-    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(running(4) && running(5));
-    EXPECT_FALSE(running(6));
 
     // Waiting for a busy port: stopped while the close is pending, every timer gone with the window.
     sim::Converter* c1 = sim::Hub::Get().Find(L"0001");

@@ -37,7 +37,10 @@ TEST_F(ModemLinksTest, ADamagedTableStopsTheStartWithItsMessage)
     TestApp app;
     EXPECT_FALSE(app.InitInstance());
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, "Ошибка загрузки файла параметров модемных соединений.");
+    // The text names the file and the table engine's cause.
+    const std::string head = "Ошибка загрузки файла параметров модемных соединений.\n\n\"" + TablePath() + "\":\n";
+    EXPECT_EQ(boxes.Last().text.rfind(head, 0), 0u) << boxes.Last().text;
+    EXPECT_GT(boxes.Last().text.size(), head.size());
     EXPECT_EQ(boxes.Last().caption, "Запуск системы невозможен");
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     app.ExitInstance();

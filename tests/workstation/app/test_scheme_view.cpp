@@ -253,7 +253,8 @@ TEST_F(SchemeViewTest, WithoutTheSchemeFileTheProgramEndsAfterItsMessage)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(PumpUntil([&] { return frame->GetBus().AllPortsIdle(); }));
     delete frame;
-    app.ExitInstance();
+    // A supervisor sees the failed start in the exit status.
+    EXPECT_EQ(app.ExitInstance(), 1);
 }
 
 TEST_F(SchemeViewTest, AHighlightFlashesBlackAndItsRingShrinks)

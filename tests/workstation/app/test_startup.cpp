@@ -139,6 +139,31 @@ TEST_F(StartupTest, ASecondInstanceIsRefused)
     CloseMutexHandle(again);
 }
 
+// A lock that cannot be taken for another reason than a running instance says what is wrong.
+TEST_F(StartupTest, ALockThatCannotBeTakenGivesTheRealCause)
+{
+    const std::string lock = inst.Root() + "/lock/VESKSYS.lock";
+    const std::function<void()> plants[] = {
+        [&] { std::filesystem::create_directory(lock); },
+        [&] { std::filesystem::create_symlink(inst.Root() + "/nowhere", lock); },
+    };
+    for (const auto& plant : plants) {
+        std::filesystem::remove_all(lock);
+        plant();
+        boxes.Clear();
+        TestApp app;
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(boxes.Count(), 1u);
+        const std::string& text = boxes.Last().text;
+        EXPECT_EQ(text.rfind("Невозможно проверить, не запущена ли программа: блокировка \"" + lock + "\" не создана.", 0), 0u)
+            << text;
+        EXPECT_NE(text.find("\n\nОшибка: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("уже запущена"), std::string::npos);
+        EXPECT_EQ(boxes.Last().caption, "Запуск системы невозможен");
+        app.ExitInstance();
+    }
+}
+
 TEST_F(StartupTest, ABrokenRightsFileEndsStartUpWithItsText)
 {
     inst.Write("Object/Data/Settings/RAS.dbc", "not a rights database");
@@ -252,7 +277,7 @@ TEST_F(StartupTest, PowerOffOnlyOnTheWorkAccountAndOnlyWithTheSetting)
     };
     const Case cases[] = {
         {"Работа", "PowerOffOnExit=1\r\n", 1},
-        {"Работа", nullptr, 0},
+        {"Работа", nullptr, 1},  // on by default
         {"Работа", "PowerOffOnExit=false\r\n", 0},
         {"работа", "PowerOffOnExit=1\r\n", 0},
         {"operator", "PowerOffOnExit=1\r\n", 0},

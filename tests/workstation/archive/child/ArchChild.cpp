@@ -1,7 +1,8 @@
 // Writes batches of events into an archive until it is killed: ArchChild <db path> <batch size>
-// <first batch number>. Batch b has the segment "B<b>" and the messages "0".."<size - 1>"; after each
-// batch is queued and woken, its number is written to standard output, and the next batch waits
-// until this one is stored.
+// <first batch number>. Batch b has the segment "B<b>", the time 1700000000 + b and the messages
+// "0".."<size - 1>"; after it is queued and woken the line "Q <b>" goes to standard output, once the
+// archive holds it (its time is the archive's last) the line "C <b>", and only then the next batch
+// is queued. The last time tells a stored batch also at the row cap, where the count stays.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,6 @@ int main(int argc, char** argv)
     if (!arch.IsOpen())
         return 3;
     for (;; ++batch) {
-        const DWORD before = arch.GetRecordCount();
         SCArchMsgData msg;
         msg.m_Time = 1700000000 + batch;
         msg.m_strSegment = "B" + std::to_string(batch);
@@ -29,9 +29,17 @@ int main(int argc, char** argv)
             arch.AddMsgData(msg);
         }
         arch.Wake();
-        std::printf("%u\n", batch);
+        std::printf("Q %u\n", batch);
         std::fflush(stdout);
-        while (arch.GetRecordCount() < before + size)
+        LONGLONG first = 0, last = 0;
+        for (;;) {
+            if (arch.GetRecordCount() > 0)
+                arch.GetTimeRange(first, last);
+            if (last >= msg.m_Time)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::printf("C %u\n", batch);
+        std::fflush(stdout);
     }
 }

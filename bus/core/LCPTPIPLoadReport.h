@@ -1,0 +1,49 @@
+// What the loading of an installation could not read: every file with its cause, once, and the
+// ports left out. While a report is open on a thread, the loaders of the bus write to it instead of
+// showing a box per problem; the workstation then tells the operator once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CException;
+
+class LCPTPIPLoadReport {
+public:
+    struct File {
+        std::string path;   // as the system shows it
+        std::string cause;  // what was wrong with it
+    };
+
+    // Opens the report: it becomes the thread's current one until it is destroyed.
+    LCPTPIPLoadReport();
+    ~LCPTPIPLoadReport();
+    LCPTPIPLoadReport(const LCPTPIPLoadReport&) = delete;
+    LCPTPIPLoadReport& operator=(const LCPTPIPLoadReport&) = delete;
+
+    // The open report of this thread, or null.
+    static LCPTPIPLoadReport* Current();
+
+    // A file that could not be read, or only in part. Into the open report (a path already named
+    // keeps its first cause); without one, a warning box with boxText (the cause when empty).
+    static void FileProblem(const std::string& path, const std::string& cause, const std::string& boxText = {});
+    // A port that the bus does not run (its file is named with FileProblem).
+    static void PortLeftOut(const std::string& name);
+
+    void AddFile(const std::string& path, const std::string& cause);
+    const std::vector<File>& GetFiles() const { return m_Files; }
+    const std::vector<std::string>& GetPortsLeftOut() const { return m_PortsLeftOut; }
+
+    // A line of an installation file that can be a name or a text: no control characters and no
+    // byte that has no character in CP1251 (a file of random bytes fails this almost surely).
+    static bool IsText(const std::string& line);
+    // The system code of a file exception; fallback for one that carries none.
+    static unsigned long FileErrorCode(CException* e, unsigned long fallback);
+    // The cause of a file error: the system's code and text ("ошибка 2 (...)").
+    static std::string SystemCause(unsigned long code);
+
+private:
+    std::vector<File> m_Files;
+    std::vector<std::string> m_PortsLeftOut;
+    LCPTPIPLoadReport* m_pPrevious = nullptr;
+};

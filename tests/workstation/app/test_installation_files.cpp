@@ -1,0 +1,343 @@
+// The installation's files damaged one at a time (missing, empty, cut at half, random bytes): the
+// workstation names each file it could not read once, in one warning and one archive entry each,
+// with what it costs (the segments left without a channel, the ports left out), or refuses to start
+// with a text naming the file; and no file of the operator's is lost or shortened by the run.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPLoadReport.h"
+#include "bus/core/LCPTPIPSegment.h"
+#include "platform/Cp1251.h"
+#include "tests/workstation/app/AppTestKit.h"
+#include "workstation/SCUncheckedDBT.h"
+
+using namespace apptest;
+
+namespace {
+
+using InstallationFilesTest = WorkstationTest;
+
+enum class Damage { Missing, Empty, Half, Random };
+
+const char* DamageName(Damage d)
+{
+    switch (d) {
+    case Damage::Missing: return "missing";
+    case Damage::Empty: return "empty";
+    case Damage::Half: return "cut at half";
+    case Damage::Random: return "random bytes";
+    }
+    return "";
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Damaged(const std::string& path, Damage d)
+{
+    const std::string bytes = Bytes(path);
+    switch (d) {
+    case Damage::Missing: fs::remove(path); return;
+    case Damage::Empty: std::ofstream(path, std::ios::binary | std::ios::trunc); return;
+    case Damage::Half: std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2); return;
+    case Damage::Random: {
+        std::mt19937 gen(static_cast<unsigned>(bytes.size()) * 7919u + 17u);
+        std::string noise(std::max<size_t>(bytes.size(), 256), '\0');
+        for (char& c : noise)
+            c = static_cast<char>(gen() & 0xFF);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << noise;
+        return;
+    }
+    }
+}
+
+// Every file under Object/ and Data/ by its path relative to the root (the archive aside: it is
+// the workstation's to write).
+std::map<std::string, std::string> OperatorFiles(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const char* top : {"Object", "Data"})
+        for (const auto& e : fs::recursive_directory_iterator(root + "/" + top))
+            if (e.is_regular_file()) {
+                const std::string rel = fs::relative(e.path(), root).string();
+                if (rel.rfind("Object/Data/Arch/", 0) != 0)
+                    files[rel] = Bytes(e.path().string());
+            }
+    return files;
+}
+
+// The archive's rows as "segment|message".
+std::vector<std::string> ArchiveRows(const std::string& root)
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((root + "/Object/Data/Arch/Arch.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT segment, message FROM Arch ORDER BY id;", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "|" +
+                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+const std::vector<std::string> kNorth = {"Север: устройство", "Север: зона 1", "Север: зона 2"};
+const std::vector<std::string> kQX21 = {"Север: устройство", "Север: зона 1", "Север: зона 2", "Восток: зона 1"};
+const std::vector<std::string> kGates = {"Ворота: калитка", "Ворота: сирена"};
+const std::vector<std::string> kAll = {"Север: устройство", "Север: зона 1", "Север: зона 2", "Ворота: калитка",
+                                       "Ворота: сирена",    "Прожектор",      "Юг: зона 1",    "Восток: зона 1",
+                                       "Пост 2: зона 1"};
+
+const std::vector<std::string> kLocal(kAll.begin(), kAll.end() - 1);
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+constexpr const char* kWarningHead = "Не все файлы конфигурации системы прочитаны:";
+
+}  // namespace
+
+TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperatorFileIsLost)
+{
+    struct Case {
+        const char* rel;
+        Damage damage;
+        const char* named;  // the path the warning names (relative); null: no file is named
+        std::vector<std::string> unwatched;  // segments without a channel
+        const char* leftOut;  // port left out, or null
+    };
+    const std::string types = "Data/Devices/";
+    const Case cases[] = {
+        // Device types: their devices get no channel, their segments are named.
+        {"Data/Devices/QX21.ini", Damage::Missing, "Data/Devices/QX21.ini", kQX21, nullptr},
+        {"Data/Devices/QX21.ini", Damage::Empty, "Data/Devices/QX21.ini", kQX21, nullptr},
+        {"Data/Devices/QX21.ini", Damage::Half, "Data/Devices/QX21.ini", kQX21, nullptr},
+        {"Data/Devices/QX42.ini", Damage::Random, "Data/Devices/QX42.ini", kGates, nullptr},
+        {"Data/Devices/QX72.ini", Damage::Missing, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr},
+        {"Data/Devices/Sirvel200.ini", Damage::Random, "Data/Devices/Sirvel200.ini", {"Юг: зона 1"}, nullptr},
+        {"Data/Devices/QX21NET.ini", Damage::Empty, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
+        {"Data/Devices/Devices.ini", Damage::Missing, "Data/Devices/Devices.ini", kAll, nullptr},
+        {"Data/Devices/Devices.ini", Damage::Random, "Data/Devices/Devices.ini", kAll, nullptr},
+        {"Data/Devices/Devices.ini", Damage::Half, "Data/Devices/QX42.i",
+         Join({kGates, {"Прожектор", "Юг: зона 1"}}), nullptr},
+        // A channel file: every type's first input is gone.
+        {"Data/Devices/In1.ini", Damage::Missing, "Data/Devices/In1.ini",
+         {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1"}, nullptr},
+        // State names: the zones stay watched, the names are placeholders.
+        {"Data/Devices/States/InStates.ini", Damage::Missing, "Data/Devices/States/InStates.ini", {}, nullptr},
+        {"Data/Devices/States/InStates.ini", Damage::Empty, "Data/Devices/States/InStates.ini", {}, nullptr},
+        {"Data/Devices/States/InStates.ini", Damage::Random, "Data/Devices/States/InStates.ini", {}, nullptr},
+        {"Data/Devices/States/In3.ini", Damage::Random, "Data/Devices/States/In3.ini", {}, nullptr},
+        {"Data/Devices/States/In3.ini", Damage::Empty, "Data/Devices/States/In3.ini", {}, nullptr},
+        // The devices of the installation: a damaged device file ends the device list there.
+        {"Object/Data/Devices/Device000.ini", Damage::Random, "Object/Data/Devices/Device000.ini", kLocal, nullptr},
+        {"Object/Data/Devices/Device000.ini", Damage::Missing, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
+        // Ports: a damaged file keeps its line and its bytes; only a missing one loses its line.
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Missing, "Object/Data/PTPIP/Port0002.ini", {}, "Port0002.ini"},
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Empty, "Object/Data/PTPIP/Port0002.ini", {}, "Port0002.ini"},
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Half, "Object/Data/PTPIP/Port0002.ini", {}, nullptr},
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Random, "Object/Data/PTPIP/Port0002.ini", {}, "Port0002.ini"},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Random, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr},
+        {"Object/Data/Settings/OutChannels.tbl", Damage::Random, "Object/Data/Settings/OutChannels.tbl", {}, nullptr},
+        {"Object/Data/Settings/OutChannels.tbl", Damage::Half, "Object/Data/Settings/OutChannels.tbl", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
+        Installation fresh;
+        const std::string root = fresh.Root();
+        Damaged(root + "/" + c.rel, c.damage);
+        const std::map<std::string, std::string> before = OperatorFiles(root);
+        boxes.Clear();
+        {
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            CMainFrame* frame = app.Frame();
+
+            // One warning that names the file in the system's own form, with the cost.
+            std::vector<MessageBoxCall> warnings;
+            for (const MessageBoxCall& call : boxes.Calls())
+                if (call.text.find(kWarningHead) != std::string::npos ||
+                    call.text.find("Участки без канала") != std::string::npos ||
+                    call.text.find("Не опрашиваются порты") != std::string::npos)
+                    warnings.push_back(call);
+            ASSERT_EQ(warnings.size(), 1u);
+            const std::string& text = warnings[0].text;
+            EXPECT_EQ(warnings[0].owner, frame->GetSafeHwnd());
+            EXPECT_NE(text.find("\"" + root + "/" + c.named + "\""), std::string::npos) << Cp1251ToUtf8(text);
+            EXPECT_EQ(text.find('\\'), std::string::npos) << Cp1251ToUtf8(text);
+            for (const std::string& seg : kAll) {
+                const bool listed = text.find("\n" + seg) != std::string::npos;
+                const bool expected = std::find(c.unwatched.begin(), c.unwatched.end(), seg) != c.unwatched.end();
+                EXPECT_EQ(listed, expected) << seg << "\n" << Cp1251ToUtf8(text);
+            }
+            if (c.leftOut)
+                EXPECT_NE(text.find(std::string("Не опрашиваются порты: ") + c.leftOut), std::string::npos)
+                    << Cp1251ToUtf8(text);
+            else
+                EXPECT_EQ(text.find("Не опрашиваются порты"), std::string::npos) << Cp1251ToUtf8(text);
+
+            // A state file that holds no text never names a state.
+            LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+            for (DWORD i = 0; i < segments.GetCount(); ++i)
+                if (const LCPTPIPDeviceChanel* chanel = segments.GetSegment(i)->GetChanel())
+                    for (DWORD s = 0; s < chanel->GetStates().GetCount(); ++s)
+                        EXPECT_TRUE(LCPTPIPLoadReport::IsText(chanel->GetStates().GetName(s)));
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+        }
+
+        // One archive entry for the file, one "Не определено" per segment without a channel.
+        const std::vector<std::string> rows = ArchiveRows(root);
+        const std::string fileEntry = "Конфигурация системы|Файл \"" + root + "/" + c.named + "\"";
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(fileEntry, 0) == 0; }),
+                  1);
+        for (const std::string& seg : c.unwatched)
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), seg + "|Не определено"), 1) << seg;
+
+        // Nothing of the operator's is lost or shortened; a missing port file only loses its line.
+        const std::map<std::string, std::string> after = OperatorFiles(root);
+        for (const auto& [rel, bytes] : before) {
+            ASSERT_TRUE(after.count(rel)) << rel << " is gone";
+            if (rel == "Object/Data/PTPIP/PTPIP.ini" && c.damage == Damage::Missing && c.leftOut)
+                EXPECT_EQ(after.at(rel), "Port0001.ini\r\n");
+            else
+                EXPECT_EQ(after.at(rel), bytes) << rel << " changed";
+        }
+    }
+}
+
+TEST_F(InstallationFilesTest, TheDisarmedListIsNeverRewrittenFromAPartialPicture)
+{
+    const std::string list = "Object/Data/Settings/Unchecked.tbl";
+    auto names = [](const std::string& path) {
+        std::vector<std::string> out;
+        std::string error;
+        DWORD code = 0;
+        SCUncheckedDBT::Load(path, out, error, code);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* damagedRel;  // removed before the start
+        bool polls;              // the list is applied at the first poll
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        // No port: no poll ever, the list is never applied and stays as it is.
+        {"no port", "Object/Data/PTPIP/PTPIP.ini", false, {"Север: зона 1", "Юг: зона 1"}},
+        // The QX21 type is gone: its zone keeps its name, the Sirvel zone is saved from its state.
+        {"no QX21 type", "Data/Devices/QX21.ini", true, {"Север: зона 1", "Юг: зона 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + list;
+        SCUncheckedDBT::Save(path, {"Север: зона 1", "Юг: зона 1"});
+        const std::string bytes = Bytes(path);
+        fs::remove(fresh.Root() + "/" + c.damagedRel);
+        if (!c.polls)
+            fresh.Write(c.damagedRel, "");
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.Frame();
+        if (c.polls)
+            ASSERT_TRUE(PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
+        EXPECT_TRUE(CloseWorkstation(app));
+        app.ExitInstance();
+        EXPECT_EQ(names(path), c.saved);
+        if (!c.polls)
+            EXPECT_EQ(Bytes(path), bytes);
+    }
+
+    // A damaged list is put aside with its bytes and the operator is told where; an older damaged
+    // copy stays as well.
+    Installation fresh;
+    const std::string path = fresh.Root() + "/" + list;
+    fresh.Write(list + ".bad", "older");
+    fresh.Write(list, "damaged");
+    boxes.Clear();
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.Frame();
+        ASSERT_TRUE(PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Count() >= 1u && boxes.Last().caption == "Ошибка загрузки настроек"; }));
+        EXPECT_NE(boxes.Last().text.find("\"" + path + ".bad2\""), std::string::npos) << Cp1251ToUtf8(boxes.Last().text);
+        EXPECT_TRUE(CloseWorkstation(app));
+        app.ExitInstance();
+    }
+    EXPECT_EQ(Bytes(path + ".bad"), "older");
+    EXPECT_EQ(Bytes(path + ".bad2"), "damaged");
+}
+
+TEST_F(InstallationFilesTest, TemporaryFilesOfAnInterruptedSaveGoAtTheNextStart)
+{
+    const std::string settings = inst.Root() + "/Object/Data/Settings/";
+    inst.Write("Object/Data/Settings/Unchecked.tbl.~a1B2c3", "left by a kill");
+    inst.Write("Object/Data/PTPIP/PTPIP.ini.~Zz09Qq", "left by a kill");
+    inst.Write("Object/Data/Settings/Unchecked.tbl.backup", "the operator's");
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(fs::exists(settings + "Unchecked.tbl.~a1B2c3"));
+    EXPECT_FALSE(fs::exists(inst.Root() + "/Object/Data/PTPIP/PTPIP.ini.~Zz09Qq"));
+    EXPECT_EQ(Bytes(settings + "Unchecked.tbl.backup"), "the operator's");
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}
+
+TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause)
+{
+    struct Case {
+        const char* rel;
+        Damage damage;
+        const char* cause;  // part of the text
+    };
+    const Case cases[] = {
+        {"Object/Data/Segments/Segments.table", Damage::Half, "запись 2 (строка 13) неполна"},
+        {"Object/Data/Segments/Segments.table", Damage::Random, "повреждён"},
+        {"Object/Data/Segments/Segments.table", Damage::Empty, "повреждён"},
+        {"Object/Data/Settings/Modem.tbl", Damage::Random, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
+        Installation fresh;
+        const std::string root = fresh.Root();
+        if (!fs::exists(root + "/" + c.rel))
+            fresh.Write(c.rel, "x");
+        Damaged(root + "/" + c.rel, c.damage);
+        const std::map<std::string, std::string> before = OperatorFiles(root);
+        boxes.Clear();
+        TestApp app;
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_GE(boxes.Count(), 1u);
+        const MessageBoxCall last = boxes.Last();
+        EXPECT_EQ(last.caption, "Запуск системы невозможен");
+        EXPECT_NE(last.text.find("\"" + root + "/" + c.rel + "\""), std::string::npos) << Cp1251ToUtf8(last.text);
+        EXPECT_NE(last.text.find(c.cause), std::string::npos) << Cp1251ToUtf8(last.text);
+        EXPECT_EQ(last.text.find('\\'), std::string::npos) << Cp1251ToUtf8(last.text);
+        app.ExitInstance();
+        EXPECT_EQ(OperatorFiles(root), before);
+    }
+}
