@@ -41,7 +41,7 @@ constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr const char* kConverterType = "Тесморин-М QX72";
 // The archive's source of the installation's own events, and the state of a segment not watched.
 constexpr const char* kConfigSource = "Конфигурация системы";
-constexpr const char* kUndefinedState = "Не определено";
+constexpr const char* kUndefinedState = "неопределено";  // the archive filter's word for it
 
 struct TimerRow {
     UINT period;

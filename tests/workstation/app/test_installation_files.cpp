@@ -208,13 +208,13 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             app.ExitInstance();
         }
 
-        // One archive entry for the file, one "Не определено" per segment without a channel.
+        // One archive entry for the file, one "неопределено" per segment without a channel.
         const std::vector<std::string> rows = ArchiveRows(root);
         const std::string fileEntry = "Конфигурация системы|Файл \"" + root + "/" + c.named + "\"";
         EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(fileEntry, 0) == 0; }),
                   1);
         for (const std::string& seg : c.unwatched)
-            EXPECT_EQ(std::count(rows.begin(), rows.end(), seg + "|Не определено"), 1) << seg;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), seg + "|неопределено"), 1) << seg;
 
         // Nothing of the operator's is lost or shortened; a missing port file only loses its line.
         const std::map<std::string, std::string> after = OperatorFiles(root);
