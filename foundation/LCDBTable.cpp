@@ -467,14 +467,20 @@ const char* LCDBTable::GetFieldDesc(DWORD field) const
     return LCDBGuard("LCDBTable::GetFieldDesc()", [&] { return LCDBRecord(GetHeader(), field)[2].GetValueAsSZ(); });
 }
 
-const char* LCDBTable::PeekFieldName(DWORD field) const noexcept
+const char* LCDBTable::PeekFieldName(DWORD field, bool* unreadable) const noexcept
 {
-    try {
-        return GetFieldName(field);
-    } catch (CException* e) {
-        e->Delete();
-        return nullptr;
+    // Never through the typed reads: their errors describe the cell with this very name.
+    bool bad = true;
+    const char* name = nullptr;
+    const LCDBTable* header = m_pHeader;
+    if (header && field < header->m_nRecords && header->m_nFields) {
+        const unsigned long long cell = static_cast<unsigned long long>(field) * header->m_nFields;
+        if (cell < header->GetCellCount())
+            name = LCDBCell(const_cast<LCDBTable*>(header), static_cast<DWORD>(cell)).PeekValueAsSZ(&bad);
     }
+    if (unreadable)
+        *unreadable = bad;
+    return name;
 }
 
 DWORD LCDBTable::GetCellTotalSize(DWORD cell) const

@@ -139,8 +139,9 @@ public:
 
     DWORD GetErrMode() const { return m_dwErrMode; }
     DWORD GetGrowStep() const { return m_dwGrowStep; }
-    // For error texts: the field's name, or null; never throws.
-    const char* PeekFieldName(DWORD field) const noexcept;
+    // For error texts: the field's name, or null when the field has none or its name cannot be read
+    // (`unreadable` then tells which). Reads the header's bytes directly: never throws.
+    const char* PeekFieldName(DWORD field, bool* unreadable = nullptr) const noexcept;
 
     LCDBTable* m_pHeader = nullptr;
     LCDBCellStore m_Cells;

@@ -27,6 +27,7 @@
 #include "foundation/LCPackerFile.h"
 #include "foundation/LCPackerMem.h"
 #include "platform/Registry.h"
+#include "tests/common/RetypedTables.h"
 
 namespace {
 
@@ -481,4 +482,45 @@ TEST(DamagedForms, RegistryStoreFile)
         return ok;
     });
     RemoveDir(dir);
+}
+
+// Every cell of a table, of its header and of the root retyped (alone and with the root's Name cell
+// too): the load takes the sound elements; every read then gives its value or the engine's error,
+// whose text is built from what can be read (a field name that cannot be read shows as its index).
+TEST(DamagedForms, RetypedCells)
+{
+    LCDBTable good;
+    FillTable(good);
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        LCDBTable t;
+        t.InternalInit();
+        if (!Load(t, Form(f.bytes.begin(), f.bytes.end())))
+            continue;
+        for (DWORD i = 0; i < t.m_nFields; ++i) {
+            try {
+                t.GetFieldName(i);
+                t.GetFieldType(i);
+                t.GetFieldDesc(i);
+                t.FindField("Key");
+            } catch (LCDBTableException* e) {
+                ++refused;
+                const std::string report = e->BuildReport();
+                EXPECT_EQ(e->m_dwCode, LCDBE_TYPEMISMATCH);
+                EXPECT_NE(report.find("\n\nЯчейка:"), std::string::npos) << report;
+                // A header's Name cell: its field (the root's first record) has no readable name then.
+                if (f.level == 1 && f.cell % 3 == 0 && f.rootNameToo) {
+                    EXPECT_NE(report.find("\n\tИмя поля:\t\t0\n"), std::string::npos) << report;
+                    EXPECT_NE(report.find("LCDBTable::GetFieldName() > LCDBCell::GetValueAsSZ()"), std::string::npos)
+                        << report;
+                } else if (f.level == 1 && f.cell % 3 == 0) {
+                    EXPECT_NE(report.find("\n\tИмя поля:\t\t\"Name\""), std::string::npos) << report;
+                }
+                e->Delete();
+            }
+        }
+        ViewAll(t);
+    }
+    EXPECT_GT(refused, 0);
 }
