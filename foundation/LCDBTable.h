@@ -159,6 +159,9 @@ private:
     void InternalInsField(DWORD index, const char* name, DWORD type, const char* desc);
     // Reads this table's block (with its header's, recursively) into parts; nothing here changes.
     void LoadParts(LCPacker& packer, Parts& parts) const;
+    // The header's and the root's cells are of the types the engine gives them (a damaged header
+    // would fail every later read of a field's name or type); the packer's error otherwise.
+    void CheckHeaderParts(LCPacker& packer, const Parts& parts) const;
     // Takes the parts over; cannot fail.
     void CommitParts(Parts& parts) noexcept;
     unsigned long long ContentSize() const;

@@ -230,10 +230,17 @@ std::vector<std::string> RasSeeds() { return {UncompressedSample("Object/Data/Se
 
 void RunRas(const std::string& input)
 {
+    // One rights object for the run, as the program has one: each file is loaded into it anew.
+    static SCRAS* ras = [] {
+        std::string error;
+        return new SCRAS(Win(WorkPath("none.dbc")), error);
+    }();
     const std::string path = WorkPath("RAS.dbc");
     WriteCompressed(path, input);
+    ras->m_strPath = Win(path);
     std::string error;
-    SCRAS ras(Win(path), error);
+    if (ras->Load(error))
+        ras->GetUserDisplayName(error, ras->m_CurrentUser.m_ID);
 }
 
 // ---- OutChannels.tbl -----------------------------------------------------------------------

@@ -117,7 +117,7 @@ inline void WriteArchiveWithDamagedPage(const std::string& path)
         raw.Fill(5);
         raw.Exec("INSERT INTO Arch (datetime, segment, message) VALUES (2000, 'long', '" + std::string(12000, 'x') + "');");
         ASSERT_EQ(raw.Int("PRAGMA page_size;"), 4096);
-        ASSERT_EQ(raw.Int("PRAGMA page_count;"), 5);  // schema, the table's leaf, three overflow pages
+        ASSERT_EQ(raw.Int("PRAGMA page_count;"), 4);  // schema, the table's leaf, two overflow pages
     }
     FILE* f = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);

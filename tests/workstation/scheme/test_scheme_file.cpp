@@ -324,9 +324,9 @@ TEST(SchemeFilePath, ProgramFolderJoinedWithTheStringTablePath)
 
 }  // namespace
 
-// A scheme file whose cells (of the table, its header or the root) hold other types: a column's name
-// or type that cannot be read is a file of another format, with no object placed from it; a cell of
-// another kind is read as no value; nothing escapes the load.
+// A scheme file whose cells (of the table, its header or the root) hold other types: a damaged
+// header is a load error with no object placed from the file; a cell of another kind is read as no
+// value; nothing escapes the load.
 TEST_F(SchemeTest, RetypedCellsAreRefusedOrSkipped)
 {
     SCSchemeFileDBT good;
@@ -344,9 +344,9 @@ TEST_F(SchemeTest, RetypedCellsAreRefusedOrSkipped)
         ASSERT_EQ(data.SaveMemCompress(LCCompressorSHC::ClassID, mem, com), LCAPPDATA_OK);
         PCScheme scheme(segments, m_path);
         ASSERT_EQ(scheme.GetObjectCount(), 2u);
-        if (f.level == 1 && f.cell % 3 != 2) {
+        if (f.level > 0) {
             EXPECT_TRUE(scheme.m_bError);
-            EXPECT_EQ(scheme.m_strResult, PCSchemeBase::kWrongFormat);
+            EXPECT_TRUE(StartsWith(scheme.m_strResult, PCSchemeBase::kLoadError)) << scheme.m_strResult;
         }
         if (scheme.m_bError) {
             ++refused;
