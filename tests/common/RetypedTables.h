@@ -1,8 +1,9 @@
 // Damaged forms of a table the program wrote: one cell of the table, of its header or of the header's
-// root gets another type of the same size class, so that every element stays sound and the load's
-// checks pass; the damage shows only when a typed read (or the text of its error) meets the cell. Each
-// header or body retype comes once alone and once with the root's first cell (the name of the header's
-// Name field) retyped too, the combination whose error text once described itself without end.
+// root gets another type of the same size class, so that every element stays sound and passes the
+// element checks; the damage shows only when a typed read (or the text of its error) meets the cell.
+// Each retype comes alone and with a root cell retyped too: the name of the header's Name field (whose
+// error text once described itself without end) or the type of that field (which every new header
+// record reads).
 #pragma once
 
 #include <cstring>
@@ -21,7 +22,7 @@ struct Form {
     std::string what;   // for the test's trace
     int level;          // 0 the table, 1 its header, 2 the root
     DWORD cell;
-    bool rootNameToo;   // the root's cell 0 retyped as well
+    int rootCell;       // the root's cell retyped as well (0 to BIN, 1 to U32), or -1
     std::string bytes;  // the packed form
 };
 
@@ -54,6 +55,7 @@ inline DWORD GetWord(LCDBTable& t, DWORD cell)
     std::memcpy(&w, t.m_Cells.GetElemAddress(cell), 4);
     return w;
 }
+
 inline void SetWord(LCDBTable& t, DWORD cell, DWORD w) { std::memcpy(t.m_Cells.GetElemAddress(cell), &w, 4); }
 
 // Every retyped form of the table (whose header and root are the engine's own).
@@ -61,22 +63,24 @@ inline std::vector<Form> Forms(LCDBTable& t)
 {
     LCDBTable* levels[3] = {&t, t.m_pHeader, t.m_pHeader->m_pHeader};
     LCDBTable& root = *levels[2];
-    const DWORD rootNameWord = GetWord(root, 0);
     std::vector<Form> out;
     for (int level = 0; level < 3; ++level) {
         LCDBTable& table = *levels[level];
         for (DWORD c = 0; c < table.GetCellCount(); ++c) {
             const DWORD word = GetWord(table, c);
             for (DWORD alt : Alternatives(word & LCDBCELL_TYPEMASK)) {
-                for (bool both : {false, true}) {
-                    if (both && level == 2 && c == 0)
+                for (int both : {-1, 0, 1}) {
+                    if (level == 2 && static_cast<int>(c) == both)
                         continue;
+                    const DWORD bothWord = both < 0 ? 0 : GetWord(root, static_cast<DWORD>(both));
                     SetWord(table, c, (word & ~LCDBCELL_TYPEMASK) | alt);
-                    if (both)
-                        SetWord(root, 0, (rootNameWord & ~LCDBCELL_TYPEMASK) | LCDB_BIN);
-                    out.push_back({StrFormat("level %d cell %u type %02X%s", level, c, alt, both ? " + root name" : ""),
-                                   level, c, both, Packed(t)});
-                    SetWord(root, 0, rootNameWord);
+                    if (both >= 0)
+                        SetWord(root, static_cast<DWORD>(both),
+                                (bothWord & ~LCDBCELL_TYPEMASK) | (both ? LCDB_U32 : LCDB_BIN));
+                    out.push_back({StrFormat("level %d cell %u type %02X, root cell %d", level, c, alt, both), level, c,
+                                   both, Packed(t)});
+                    if (both >= 0)
+                        SetWord(root, static_cast<DWORD>(both), bothWord);
                     SetWord(table, c, word);
                 }
             }
@@ -84,9 +88,5 @@ inline std::vector<Form> Forms(LCDBTable& t)
     }
     return out;
 }
-
-// The forms whose damage lies in the header or the root (a reader that checks its columns refuses
-// them when the damaged cell is one it reads).
-inline bool InHeader(const Form& f) { return f.level > 0; }
 
 }  // namespace retyped

@@ -484,8 +484,8 @@ TEST(DamagedForms, RegistryStoreFile)
     RemoveDir(dir);
 }
 
-// Every cell of a table, of its header and of the root retyped (alone and with the root's Name cell
-// too): a damaged header or root is refused whole, since every later read of a field's name or type
+// Every cell of a table, of its header and of the root retyped (alone and with a root cell too): a
+// damaged header or root is refused whole, since every later read of a field's name or type
 // relies on it; a retyped body cell is taken and every read gives its value or the engine's error.
 TEST(DamagedForms, RetypedCells)
 {
@@ -496,7 +496,7 @@ TEST(DamagedForms, RetypedCells)
         LCDBTable t;
         t.InternalInit();
         const bool loaded = Load(t, Form(f.bytes.begin(), f.bytes.end()));
-        EXPECT_EQ(loaded, f.level == 0 && !f.rootNameToo);
+        EXPECT_EQ(loaded, f.level == 0 && f.rootCell < 0);
         if (!loaded)
             continue;
         for (DWORD i = 0; i < t.m_nFields; ++i) {
