@@ -43,19 +43,21 @@ namespace fs = std::filesystem;
 
 const std::string& FuzzWorkDir()
 {
-    static const std::string dir = [] {
+    // Never destroyed: the folder is removed at exit, after the statics have gone.
+    static const std::string* dir = [] {
         // Memory-backed when the system has it: every run writes its file.
         char tmpl[64];
         std::snprintf(tmpl, sizeof tmpl, "%s/vesk_fuzz_XXXXXX", fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
         if (!::mkdtemp(tmpl))
             std::abort();
+        auto* made = new std::string(tmpl);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(FuzzWorkDir(), ec);
         });
-        return std::string(tmpl);
+        return made;
     }();
-    return dir;
+    return *dir;
 }
 
 namespace {
