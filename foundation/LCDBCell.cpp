@@ -147,6 +147,31 @@ DWORD LCDBCell::PeekTypeWord() const noexcept
     return ReadU32(m_pTable->m_Cells.GetElemAddress(m_dwIndex));
 }
 
+const char* LCDBCell::PeekValueAsSZ(bool* unreadable) const noexcept
+{
+    bool bad = true;
+    const char* sz = nullptr;
+    const DWORD size = m_pTable && m_dwIndex < m_pTable->GetCellCount() ? m_pTable->m_Cells.GetElemSize(m_dwIndex) : 0;
+    if (size >= 4) {
+        const BYTE* p = m_pTable->m_Cells.GetElemAddress(m_dwIndex);
+        const DWORD word = ReadU32(p);
+        if (LCDBEffectiveType(word & LCDBCELL_TYPEMASK) == LCDB_SZ && (word & LCDBCELL_VARSIZE)) {
+            if (!(word & LCDBCELL_VALUE)) {
+                bad = false;
+            } else if (size >= 8) {
+                const DWORD n = ReadU32(p + 4);
+                if (n <= size - 8 && std::memchr(p + 8, 0, n)) {
+                    bad = false;
+                    sz = reinterpret_cast<const char*>(p + 8);
+                }
+            }
+        }
+    }
+    if (unreadable)
+        *unreadable = bad;
+    return sz;
+}
+
 const char* LCDBCell::PeekName() const noexcept
 {
     try {

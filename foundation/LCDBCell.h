@@ -158,6 +158,9 @@ public:
     // For error texts: never throw.
     DWORD PeekTypeWord() const noexcept;
     const char* PeekName() const noexcept;
+    // The string of a sound SZ cell with a value, else null; `unreadable` (when given) is false only
+    // for a string or an SZ cell without value.
+    const char* PeekValueAsSZ(bool* unreadable = nullptr) const noexcept;
 
 private:
     friend class LCDBCellObject;

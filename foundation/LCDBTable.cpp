@@ -265,14 +265,16 @@ DWORD LCDBTable::AddRecord()
 
 DWORD LCDBTable::InsRecord(DWORD index)
 {
-    const std::string details =
-        StrFormat("\n\tИндекс вставки записи:\t\t%u\n\tКоличество вставляемых записей:\t%u", index, 1u);
+    // The details are written only for a failure: records are inserted by the thousand.
+    const auto details = [&] {
+        return StrFormat("\n\tИндекс вставки записи:\t\t%u\n\tКоличество вставляемых записей:\t%u", index, 1u);
+    };
     if (index > m_nRecords)
-        LCDBThrow(this, LCDBE_RECORDINDEX, "LCDBTable::InsRecord()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_RECORDINDEX, "LCDBTable::InsRecord()", nullptr, std::string(), details());
     if (m_nRecords == 0xFFFFFFFF)
-        LCDBThrow(this, LCDBE_RECORDOVERFLOW, "LCDBTable::InsRecord()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_RECORDOVERFLOW, "LCDBTable::InsRecord()", nullptr, std::string(), details());
     if (m_nFields == 0)
-        LCDBThrow(this, LCDBE_NOFIELDS, "LCDBTable::InsRecord()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_NOFIELDS, "LCDBTable::InsRecord()", nullptr, std::string(), details());
     LCDBGuard("LCDBTable::InsRecord()", [&] {
         // The new cells carry their field's type, inherited, without value.
         std::vector<DWORD> words(m_nFields);
@@ -281,9 +283,9 @@ DWORD LCDBTable::InsRecord(DWORD index)
         try {
             m_Cells.InsElems(index * m_nFields, words.data(), 4, m_nFields);
         } catch (CException* e) {
-            LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", details);
+            LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", details());
         } catch (const std::bad_alloc&) {
-            LCDBThrow(this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", "Недостаточно памяти", details);
+            LCDBThrow(this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", "Недостаточно памяти", details());
         }
         ++m_nRecords;
     });
@@ -293,12 +295,13 @@ DWORD LCDBTable::InsRecord(DWORD index)
 
 void LCDBTable::DelRecord(DWORD index, DWORD count)
 {
-    const std::string details =
-        StrFormat("\n\tИндекс удаляемой записи:\t\t%u\n\tКоличество удаляемых записей:\t%u", index, count);
+    const auto details = [&] {
+        return StrFormat("\n\tИндекс удаляемой записи:\t\t%u\n\tКоличество удаляемых записей:\t%u", index, count);
+    };
     if (index >= m_nRecords)
-        LCDBThrow(this, LCDBE_RECORDINDEX, "LCDBTable::DelRecord()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_RECORDINDEX, "LCDBTable::DelRecord()", nullptr, std::string(), details());
     if (count > m_nRecords - index)
-        LCDBThrow(this, LCDBE_RECORDCOUNT, "LCDBTable::DelRecord()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_RECORDCOUNT, "LCDBTable::DelRecord()", nullptr, std::string(), details());
     if (count == 0)
         return;
     OnDelRecord(index, count);
@@ -306,7 +309,7 @@ void LCDBTable::DelRecord(DWORD index, DWORD count)
         try {
             m_Cells.DelElem(index * m_nFields, count * m_nFields);
         } catch (CException* e) {
-            LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, "LCDBTable::DelRecord()", "LCCollectVSE::DelElem()", details);
+            LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, "LCDBTable::DelRecord()", "LCCollectVSE::DelElem()", details());
         }
     }
     m_nRecords -= count;
@@ -329,11 +332,11 @@ void LCDBTable::AddField(const char* name, DWORD type, const char* desc)
 void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, const char* desc)
 {
     const DWORD eff = LCDBEffectiveType(type);
-    const std::string details = InsFieldDetails(index, name, eff, desc);
+    const auto details = [&] { return InsFieldDetails(index, name, eff, desc); };
     if (index > m_nFields)
-        LCDBThrow(this, LCDBE_FIELDINDEX, "LCDBTable::InternalInsField()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_FIELDINDEX, "LCDBTable::InternalInsField()", nullptr, std::string(), details());
     if (m_nFields == 0xFFFFFFFF)
-        LCDBThrow(this, LCDBE_FIELDOVERFLOW, "LCDBTable::InternalInsField()", nullptr, std::string(), details);
+        LCDBThrow(this, LCDBE_FIELDOVERFLOW, "LCDBTable::InternalInsField()", nullptr, std::string(), details());
     LCDBTable* header = LCDBGuard("LCDBTable::InternalInsField()", [&] { return GetHeader(); });
     LCDBGuard("LCDBTable::InternalInsField()", [&] { header->InsRecord(index); });
     ++m_nFields;
@@ -364,10 +367,10 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
                 }
                 cells.Assign(built.ends, built.bytes);
             } catch (CException* e) {
-                LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", details);
+                LCDBRethrow(e, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", details());
             } catch (const std::bad_alloc&) {
                 LCDBThrow(this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::InsElem()", "Недостаточно памяти",
-                          details);
+                          details());
             }
             m_Cells.Swap(cells);
             cellsInserted = true;
@@ -382,7 +385,7 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
             if (any->GetErrorMessage(buf.data(), static_cast<UINT>(buf.size())))
                 message = buf.data();
             any->Delete();
-            e = new LCDBTableException(this, LCDBE_TABLECOLLECTION, nullptr, nullptr, message, details);
+            e = new LCDBTableException(this, LCDBE_TABLECOLLECTION, nullptr, nullptr, message, details());
         }
         // Roll back: the column, the header record, the count.
         try {
@@ -396,10 +399,10 @@ void LCDBTable::InternalInsField(DWORD index, const char* name, DWORD type, cons
                     cells.Assign(built.ends, built.bytes);
                 } catch (CException* e2) {
                     LCDBRethrow(e2, this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::DelElem()",
-                                details + StrFormat("\n\tИндекс удаляемой ячейки:\t\t%u", index));
+                                details() + StrFormat("\n\tИндекс удаляемой ячейки:\t\t%u", index));
                 } catch (const std::bad_alloc&) {
                     LCDBThrow(this, LCDBE_TABLECOLLECTION, nullptr, "LCCollectVSE::DelElem()", "Недостаточно памяти",
-                              details + StrFormat("\n\tИндекс удаляемой ячейки:\t\t%u", index));
+                              details() + StrFormat("\n\tИндекс удаляемой ячейки:\t\t%u", index));
                 }
                 m_Cells.Swap(cells);
             }
@@ -467,14 +470,20 @@ const char* LCDBTable::GetFieldDesc(DWORD field) const
     return LCDBGuard("LCDBTable::GetFieldDesc()", [&] { return LCDBRecord(GetHeader(), field)[2].GetValueAsSZ(); });
 }
 
-const char* LCDBTable::PeekFieldName(DWORD field) const noexcept
+const char* LCDBTable::PeekFieldName(DWORD field, bool* unreadable) const noexcept
 {
-    try {
-        return GetFieldName(field);
-    } catch (CException* e) {
-        e->Delete();
-        return nullptr;
+    // Never through the typed reads: their errors describe the cell with this very name.
+    bool bad = true;
+    const char* name = nullptr;
+    const LCDBTable* header = m_pHeader;
+    if (header && field < header->m_nRecords && header->m_nFields) {
+        const unsigned long long cell = static_cast<unsigned long long>(field) * header->m_nFields;
+        if (cell < header->GetCellCount())
+            name = LCDBCell(const_cast<LCDBTable*>(header), static_cast<DWORD>(cell)).PeekValueAsSZ(&bad);
     }
+    if (unreadable)
+        *unreadable = bad;
+    return name;
 }
 
 DWORD LCDBTable::GetCellTotalSize(DWORD cell) const

@@ -139,8 +139,9 @@ public:
 
     DWORD GetErrMode() const { return m_dwErrMode; }
     DWORD GetGrowStep() const { return m_dwGrowStep; }
-    // For error texts: the field's name, or null; never throws.
-    const char* PeekFieldName(DWORD field) const noexcept;
+    // For error texts: the field's name, or null when the field has none or its name cannot be read
+    // (`unreadable` then tells which). Reads the header's bytes directly: never throws.
+    const char* PeekFieldName(DWORD field, bool* unreadable = nullptr) const noexcept;
 
     LCDBTable* m_pHeader = nullptr;
     LCDBCellStore m_Cells;
@@ -158,6 +159,9 @@ private:
     void InternalInsField(DWORD index, const char* name, DWORD type, const char* desc);
     // Reads this table's block (with its header's, recursively) into parts; nothing here changes.
     void LoadParts(LCPacker& packer, Parts& parts) const;
+    // The header's and the root's cells are of the types the engine gives them (a damaged header
+    // would fail every later read of a field's name or type); the packer's error otherwise.
+    void CheckHeaderParts(LCPacker& packer, const Parts& parts) const;
     // Takes the parts over; cannot fail.
     void CommitParts(Parts& parts) noexcept;
     unsigned long long ContentSize() const;

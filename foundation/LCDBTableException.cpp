@@ -135,9 +135,13 @@ void LCDBTableException::SetCellText(const LCDBCell& cell)
     if (fields) {
         m_strCell += StrFormat("\n\tНомер записи:\t\t%u", cell.GetIndex() / fields);
         m_strCell += StrFormat("\n\tНомер поля:\t\t%u", cell.GetIndex() % fields);
-        const char* fieldName = table->PeekFieldName(cell.GetIndex() % fields);
-        if (fieldName)
+        // A name that cannot be read (a damaged header) shows as the field's index.
+        bool unreadable = false;
+        const DWORD field = cell.GetIndex() % fields;
+        if (const char* fieldName = table->PeekFieldName(field, &unreadable))
             m_strCell += StrFormat("\n\tИмя поля:\t\t\"%s\"", fieldName);
+        else if (unreadable)
+            m_strCell += StrFormat("\n\tИмя поля:\t\t%u", field);
     }
     m_strCell += StrFormat("\n\tИндекс в таблице:\t\t%u", cell.GetIndex());
 }

@@ -74,6 +74,32 @@ const char* CheckElement(const BYTE* p, DWORD size)
     return nullptr;
 }
 
+// Why the cells of a header (one record per field: Name SZ, Type TYPE, Desc SZ) or of the root (the
+// same three records of the header's own fields, always alike) are not the engine's, or null. Every
+// reader of field names and types relies on them.
+const char* CheckHeaderCells(const LCDBCellStore& cells, bool root)
+{
+    static const char* const kRootNames[3] = {"Name", "Type", "Desc"};
+    static const DWORD kRootTypes[3] = {LCDB_SZ, LCDB_TYPE, LCDB_SZ};
+    for (DWORD i = 0; i < cells.GetCount(); ++i) {
+        const BYTE* p = cells.GetElemAddress(i);
+        const DWORD word = ReadU32(p);
+        const DWORD column = i % 3;
+        if (LCDBEffectiveType(word & LCDBCELL_TYPEMASK) != kRootTypes[column])
+            return "ячейка заголовка другого типа";
+        if (column == 1 && !(word & LCDBCELL_VALUE))
+            return "тип поля в заголовке отсутствует";
+        if (!root)
+            continue;
+        const DWORD record = i / 3;
+        if (column == 0 && (!(word & LCDBCELL_VALUE) || ReadU32(p + 4) != 5 || std::memcmp(p + 8, kRootNames[record], 5) != 0))
+            return "корневой заголовок не соответствует заголовку таблиц";
+        if (column == 1 && (ReadU32(p + 4) & LCDBCELL_TYPEMASK) != kRootTypes[record])
+            return "корневой заголовок не соответствует заголовку таблиц";
+    }
+    return nullptr;
+}
+
 [[noreturn]] void RaiseBadTable(LCPacker& packer, const char* cls, const std::string& what)
 {
     packer.RaiseError(StrFormat("Загружаемая таблица повреждена (%s).\n\t", cls) + what, 0);
@@ -151,6 +177,19 @@ void LCDBTable::LoadParts(LCPacker& packer, Parts& parts) const
     }
 }
 
+void LCDBTable::CheckHeaderParts(LCPacker& packer, const Parts& parts) const
+{
+    // The header's and the root's parts: the first is the header of this table, the second its own.
+    const Parts* header = parts.header.get();
+    const Parts* root = header ? header->header.get() : nullptr;
+    for (const Parts* p : {header, root}) {
+        if (!p)
+            continue;
+        if (const char* why = CheckHeaderCells(p->cells, p == root))
+            RaiseBadTable(packer, GetClassName(), StrFormat("Заголовок повреждён: %s.", why));
+    }
+}
+
 void LCDBTable::CommitParts(Parts& parts) noexcept
 {
     m_Cells.Swap(parts.cells);
@@ -165,6 +204,7 @@ void LCDBTable::PackLoad(LCPacker& packer)
     LCDBGuard("LCDBTable::PackLoad()", [&] { GetHeader(); });
     Parts parts(m_Cells);
     LoadParts(packer, parts);
+    CheckHeaderParts(packer, parts);
     // Only a sound block reaches the table: the hooks see the old content go and the new one come.
     if (m_nRecords)
         OnDelRecord(0, m_nRecords);

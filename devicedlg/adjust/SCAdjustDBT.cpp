@@ -149,19 +149,20 @@ int SCAdjustDBT::Load(const std::string& path, std::string& error)
         error = data.GetLastErrorText();
         return rc == LCAPPDATA_NOT_FOUND ? LCAPPDATA_NOT_FOUND : LCAPPDATA_ERROR;
     }
-    bool shape = file.m_nFields == FieldCount;
-    for (DWORD f = 0; shape && f < FieldCount; ++f) {
-        const char* name = file.GetFieldName(f);
-        shape = name && std::strcmp(name, kColumns[f].name) == 0 &&
-                file.GetFieldType(f) == LCDBEffectiveType(kColumns[f].type);
-    }
-    if (!shape) {
-        error = StrFormat("Файл \"%s\" не является таблицей настроек автоматической регулировки чувствительности.",
-                          path.c_str());
-        return LCAPPDATA_ERROR;
-    }
     std::vector<Row> rows;
     try {
+        // A header whose names or types cannot be read is a table of other columns too.
+        bool shape = file.m_nFields == FieldCount;
+        for (DWORD f = 0; shape && f < FieldCount; ++f) {
+            const char* name = file.PeekFieldName(f);
+            shape = name && std::strcmp(name, kColumns[f].name) == 0 &&
+                    file.GetFieldType(f) == LCDBEffectiveType(kColumns[f].type);
+        }
+        if (!shape) {
+            error = StrFormat("Файл \"%s\" не является таблицей настроек автоматической регулировки чувствительности.",
+                              path.c_str());
+            return LCAPPDATA_ERROR;
+        }
         for (DWORD r = 0; r < file.m_nRecords; ++r) {
             LCDBRecord rec = file[r];
             const char* segment = rec[FieldSegment].GetValueAsSZ();
@@ -171,7 +172,7 @@ int SCAdjustDBT::Load(const std::string& path, std::string& error)
                                rec[FieldEnable].GetValueAsBOOL() != FALSE});
         }
     } catch (CException* e) {
-        // A cell without its value or of another kind.
+        // A header cell or a cell without its value or of another kind.
         error = StrFormat("Файл \"%s\": %s", path.c_str(), e->GetErrorText().c_str());
         e->Delete();
         return LCAPPDATA_ERROR;

@@ -18,6 +18,7 @@
 #include "tests/bus/test_devices_kit.h"
 #include "tests/bus/test_ptpip_kit.h"
 #include "tests/common/MsgBoxRecorder.h"
+#include "tests/common/RetypedTables.h"
 
 namespace {
 
@@ -263,5 +264,37 @@ TEST_F(DamagedFiles, OutputChannelTable)
             EXPECT_EQ(rows[0], (ptpiptest::OutRow{"Ворота: сирена", true, true, 0, {}}));
         }
     });
+    EXPECT_GT(refused, 0);
+}
+
+// Output-channel settings whose cells (of the table, its header or the root) hold other types: a
+// column or a cell that cannot be read drops the file with one message; every output segment keeps
+// its record either way.
+TEST_F(DamagedFiles, OutputChannelTableWithRetypedCells)
+{
+    ptpiptest::Installation inst;
+    ptpiptest::WriteOutChannels(inst.OutChannelsNative(), {{"Ворота: сирена", false, true, 5, {"Ворота: калитка"}}});
+    SCOutChannelsParamDBT good;
+    good.PackLoadFile(inst.OutChannels());
+    LCPTPIP bus;
+    inst.LoadModel(bus);
+    const size_t outputs = ptpiptest::ReadOutChannels(bus.GetOutChannels()).size();
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        inst.copy.Write("Object/Data/Settings/OutChannels.tbl", f.bytes);
+        boxes.Clear();
+        bus.LoadOutChannels(inst.OutChannels());
+        const std::vector<ptpiptest::OutRow> rows = ptpiptest::ReadOutChannels(bus.GetOutChannels());
+        ASSERT_EQ(rows.size(), outputs);
+        if (f.level == 1 && f.cell % 3 == 0) {
+            EXPECT_EQ(boxes.Count(), 1u);
+        }
+        if (boxes.Count()) {
+            ++refused;
+            EXPECT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(rows[0], (ptpiptest::OutRow{"Ворота: сирена", true, true, 0, {}}));
+        }
+    }
     EXPECT_GT(refused, 0);
 }

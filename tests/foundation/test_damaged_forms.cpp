@@ -27,6 +27,7 @@
 #include "foundation/LCPackerFile.h"
 #include "foundation/LCPackerMem.h"
 #include "platform/Registry.h"
+#include "tests/common/RetypedTables.h"
 
 namespace {
 
@@ -481,4 +482,79 @@ TEST(DamagedForms, RegistryStoreFile)
         return ok;
     });
     RemoveDir(dir);
+}
+
+// Every cell of a table, of its header and of the root retyped (alone and with a root cell too): a
+// damaged header or root is refused whole, since every later read of a field's name or type
+// relies on it; a retyped body cell is taken and every read gives its value or the engine's error.
+TEST(DamagedForms, RetypedCells)
+{
+    LCDBTable good;
+    FillTable(good);
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        LCDBTable t;
+        t.InternalInit();
+        const bool loaded = Load(t, Form(f.bytes.begin(), f.bytes.end()));
+        EXPECT_EQ(loaded, f.level == 0 && f.rootCell < 0);
+        if (!loaded)
+            continue;
+        for (DWORD i = 0; i < t.m_nFields; ++i) {
+            EXPECT_STREQ(t.GetFieldName(i), good.GetFieldName(i));
+            EXPECT_EQ(t.GetFieldType(i), good.GetFieldType(i));
+        }
+        ViewAll(t);
+    }
+}
+
+// The error of a header cell read as a string or a type, in a table whose header or root is damaged
+// in memory: its text is built from what can be read; a field name that cannot be read shows as the
+// field's index, and nothing describes itself without end.
+TEST(DamagedForms, ErrorTextOfADamagedHeaderNeverRecurses)
+{
+    struct Case {
+        const char* what;
+        DWORD headerCell;  // retyped to `headerType` in the header
+        DWORD headerType;
+        DWORD rootCell;    // retyped to BIN in the root, or none (9)
+        bool readType;     // GetFieldType of the header cell's record, else GetFieldName
+        const char* nameLine;
+    } cases[] = {
+        {"field 0's name", 0, LCDB_BIN, 9, false, "\n\tИмя поля:\t\t\"Name\""},
+        {"field 0's name, the root's name of Name too", 0, LCDB_BIN, 0, false, "\n\tИмя поля:\t\t0\n"},
+        {"field 1's name as PDBL, the root's name of Name too", 3, LCDB_PDBL, 0, false, "\n\tИмя поля:\t\t0\n"},
+        {"field 1's type, the root's name of Type too", 4, LCDB_U32, 3, true, "\n\tИмя поля:\t\t1\n"},
+        {"field 2's type", 7, LCDB_I32, 9, true, "\n\tИмя поля:\t\t\"Type\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LCDBTable t;
+        FillTable(t);
+        LCDBTable& header = *t.m_pHeader;
+        LCDBTable& root = *header.m_pHeader;
+        retyped::SetWord(header, c.headerCell,
+                         (retyped::GetWord(header, c.headerCell) & ~LCDBCELL_TYPEMASK) | c.headerType);
+        if (c.rootCell < 9)
+            retyped::SetWord(root, c.rootCell, (retyped::GetWord(root, c.rootCell) & ~LCDBCELL_TYPEMASK) | LCDB_BIN);
+        const DWORD field = c.headerCell / 3;
+        try {
+            c.readType ? (void)t.GetFieldType(field) : (void)t.GetFieldName(field);
+            ADD_FAILURE() << "no error";
+        } catch (LCDBTableException* e) {
+            const std::string report = e->BuildReport();
+            EXPECT_EQ(e->m_dwCode, LCDBE_TYPEMISMATCH);
+            EXPECT_NE(report.find(c.readType ? "LCDBTable::GetFieldType() > LCDBCell::GetValueAsTYPE()"
+                                             : "LCDBTable::GetFieldName() > LCDBCell::GetValueAsSZ()"),
+                      std::string::npos)
+                << report;
+            EXPECT_NE(report.find("\n\tКласс:\t\t\tLCDBTableHeader"), std::string::npos) << report;
+            EXPECT_NE(report.find(c.nameLine), std::string::npos) << report;
+            e->Delete();
+        }
+        bool unreadable = false;
+        EXPECT_EQ(header.PeekFieldName(c.headerCell % 3, &unreadable) == nullptr, c.rootCell == c.headerCell % 3 * 3);
+        EXPECT_EQ(unreadable, c.rootCell == c.headerCell % 3 * 3);
+        // The table's own cells still describe themselves.
+        ViewAll(t);
+    }
 }

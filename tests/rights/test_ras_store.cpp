@@ -8,6 +8,7 @@
 #include "foundation/SCOutChannelsParamDBT.h"
 #include "rights/SCRASPassword.h"
 #include "tests/common/MsgBoxRecorder.h"
+#include "tests/common/RetypedTables.h"
 
 using namespace rightstest;
 
@@ -101,6 +102,33 @@ TEST_F(RightsFile, CompressedFileReadsAndOtherFormsAreRefused)
         EXPECT_EQ(ras.m_CurrentUser.m_ID, 0u);
         EXPECT_FALSE(ras.HasRight(SCRAS_RIGHT_ADMIN));
     }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A database whose cells (of the properties table, its header or the root) hold other types: a
+// column or a cell that cannot be read is the format text with no user, never a throw.
+TEST_F(RightsFile, RetypedCellsAreRefusedWithTheFormatText)
+{
+    WriteDefault();
+    std::string error;
+    SCRAS source(file, error);
+    ASSERT_EQ(error, "");
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(source.m_Properties)) {
+        SCOPED_TRACE(f.what);
+        WriteBytes(dir.Sys("RAS.dbc"), Compressed(f.bytes));
+        SCRAS ras(file, error);
+        if (f.level == 1 && f.cell % 3 != 2) {
+            EXPECT_FALSE(error.empty());
+        }
+        if (!error.empty()) {
+            ++refused;
+            EXPECT_EQ(error.rfind(kFormat, 0), 0u) << error;
+            EXPECT_EQ(ras.m_CurrentUser.m_ID, 0u);
+            EXPECT_FALSE(ras.HasRight(SCRAS_RIGHT_ADMIN));
+        }
+    }
+    EXPECT_GT(refused, 0);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

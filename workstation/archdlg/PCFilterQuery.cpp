@@ -66,7 +66,7 @@ void PCFilterQuery::Run(SCArch* arch, PCFilterRequest request, HWND notify)
     try {
         m_Result.DelAllRecords();
         if (arch)
-            RunOn(arch->LockConnection(), request, notify);
+            RunOn(arch, arch->LockConnection(), request, notify);
     } catch (CException* e) {
         e->Delete();
     } catch (const std::bad_alloc&) {
@@ -75,7 +75,7 @@ void PCFilterQuery::Run(SCArch* arch, PCFilterRequest request, HWND notify)
     PostMessage(notify, PC_FILTER_MSG_PROGRESS, PC_FILTER_DONE, 0);
 }
 
-void PCFilterQuery::RunOn(SCArchConnection conn, const PCFilterRequest& request, HWND notify)
+void PCFilterQuery::RunOn(SCArch* arch, SCArchConnection conn, const PCFilterRequest& request, HWND notify)
 {
     if (!conn)
         return;
@@ -96,9 +96,16 @@ void PCFilterQuery::RunOn(SCArchConnection conn, const PCFilterRequest& request,
         m_pRegisteredOn = conn.Handle();
         st = PCFilterPrepare(conn.Handle(), request);
     }
+    const auto stopped = [&] {
+        std::lock_guard<std::mutex> lock(m_InterruptLock);
+        return m_bStop;
+    };
+    if (!st && !stopped())
+        arch->WarnUnreadable(conn.Handle());
     DWORD rows = 0;
+    int rc = SQLITE_DONE;
     try {
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
+        while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
             m_Result.AddRow(st);
             if (++rows % 10 == 0) {
                 // Below the top until the query has ended.
@@ -115,6 +122,9 @@ void PCFilterQuery::RunOn(SCArchConnection conn, const PCFilterRequest& request,
         m_pActiveDB = nullptr;
         throw;
     }
+    // A damaged page ends the rows early; a stop (an interrupt) is no failure.
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && (rc & 0xFF) != SQLITE_INTERRUPT && !stopped())
+        arch->WarnUnreadable(conn.Handle());
     sqlite3_finalize(st);
     std::lock_guard<std::mutex> lock(m_InterruptLock);
     m_pActiveDB = nullptr;

@@ -61,7 +61,7 @@ public:
 
 private:
     void Run(SCArch* arch, PCFilterRequest request, HWND notify);
-    void RunOn(SCArchConnection conn, const PCFilterRequest& request, HWND notify);
+    void RunOn(SCArch* arch, SCArchConnection conn, const PCFilterRequest& request, HWND notify);
 
     std::shared_ptr<PCMatchPatterns> m_pPatterns;
     std::thread m_Thread;

@@ -145,12 +145,21 @@ void SCArch::Open(const std::string& dbPath)
     m_bOpen = true;
 }
 
-void SCArch::Warn(const std::string& what, const std::string& detail)
+void SCArch::Warn(const std::string& what, const std::string& detail, const char* consequence)
 {
     std::string text = what + "\n" + m_strPath + "\n" + detail + "\n\n";
-    text += m_bOpen ? "События, которые не удалось записать, потеряны; работа продолжается."
-                    : "События этого сеанса не будут записаны в архив; работа продолжается.";
+    if (consequence)
+        text += consequence;
+    else
+        text += m_bOpen ? "События, которые не удалось записать, потеряны; работа продолжается."
+                        : "События этого сеанса не будут записаны в архив; работа продолжается.";
     m_pWarn->Warn(text);
+}
+
+void SCArch::WarnUnreadable(sqlite3* db)
+{
+    Warn("Не удалось прочитать архив событий:", db ? sqlite3_errmsg(db) : "",
+         "Показаны не все события архива; работа продолжается.");
 }
 
 bool SCArch::HasWarned() const { return m_pWarn->HasWarned(); }
@@ -381,10 +390,16 @@ void SCArch::LoadPage(DWORD page, SCArchDBT& table)
         Stmt st;
         std::string error;
         if (!st.Prepare(conn.Handle(), kPage, error) || sqlite3_bind_int(st.get(), 1, SCARCH_PAGE_SIZE) != SQLITE_OK
-            || sqlite3_bind_int64(st.get(), 2, offset) != SQLITE_OK)
+            || sqlite3_bind_int64(st.get(), 2, offset) != SQLITE_OK) {
+            WarnUnreadable(conn.Handle());
             return;
-        while (sqlite3_step(st.get()) == SQLITE_ROW)
+        }
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
             table.AddRow(st.get());
+        // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer shows what came.
+        if (rc != SQLITE_DONE)
+            WarnUnreadable(conn.Handle());
     } catch (CException* e) {
         e->Delete();
     }

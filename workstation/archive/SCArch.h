@@ -99,6 +99,10 @@ public:
 
     // True once a warning was raised (open or write failure).
     bool HasWarned() const;
+    // A read of the archive (a page, the filter's query) that ended before its last row: warned about
+    // once, as an archive that cannot be opened, with the connection's error text. The caller holds
+    // the connection.
+    void WarnUnreadable(sqlite3* db);
 
 private:
     void Open(const std::string& dbPath);
@@ -109,7 +113,8 @@ private:
     bool WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string& error);
     void LoadPage(DWORD page, SCArchDBT& table);
     void SetRecordCount(DWORD count);
-    void Warn(const std::string& what, const std::string& detail);
+    // The archive's one warning; without a consequence text, the one of a lost write.
+    void Warn(const std::string& what, const std::string& detail, const char* consequence = nullptr);
 
     std::string m_strPath;
     sqlite3* m_pDB = nullptr;

@@ -1,4 +1,7 @@
 // The scheme model's file side: the objects from and to "Scheme.table".
+#include <optional>
+#include <vector>
+
 #include "foundation/LCAppData.h"
 #include "foundation/LCAppDataCom.h"
 #include "workstation/scheme/PCSchemeBase.h"
@@ -52,19 +55,32 @@ bool PCSchemeBase::LoadSchemeTable()
     bool loaded = LoadFromFile(table, m_strFilePath);
     if (loaded && !table.HasSchemeColumns())
         loaded = SetFileResult(false, kWrongFormat);
-    const DWORD groups = m_PenGroups.GetCount();
     const DWORD segments = m_Segments.GetSegmentCount();
+    // The file's records of the segments, read whole before any object is built.
+    std::vector<std::optional<SCSchemeRecord>> records(segments);
+    if (loaded) {
+        try {
+            for (DWORD j = 0; j < segments; ++j) {
+                const DWORD record =
+                    LCDBField(&table, SCSchemeFileDBT::SegmentName).FindValueAsSZ(m_Segments.GetSegmentName(j));
+                if (record != LCDB_NOT_FOUND)
+                    records[j] = table.GetSchemeRecord(record);
+            }
+        } catch (CException* e) {
+            loaded = SetFileResult(false, std::string(kLoadError) + "\n\n" + e->GetErrorText());
+            e->Delete();
+            records.assign(segments, std::nullopt);
+        }
+    }
+    const DWORD groups = m_PenGroups.GetCount();
     for (DWORD j = 0; j < segments; ++j) {
         LCGDIObject* object = AddSegmentObject();
         object->m_pBrush = &m_NullBrush;
-        const DWORD record = loaded ? LCDBField(&table, SCSchemeFileDBT::SegmentName)
-                                          .FindValueAsSZ(m_Segments.GetSegmentName(j))
-                                    : LCDB_NOT_FOUND;
-        if (record == LCDB_NOT_FOUND) {
+        if (!records[j]) {
             object->m_pPen = GetGroupPen(0, 0);
             continue;
         }
-        const SCSchemeRecord rec = table.GetSchemeRecord(record);
+        const SCSchemeRecord& rec = *records[j];
         object->m_nX = rec.nX;
         object->m_nY = rec.nY;
         object->m_pPen = GetGroupPen(0, rec.dwPenGroup < groups ? static_cast<int>(rec.dwPenGroup) : 0);

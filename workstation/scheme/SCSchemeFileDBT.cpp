@@ -80,11 +80,17 @@ bool SCSchemeFileDBT::HasSchemeColumns() const
 {
     if (m_nFields < FieldCount)
         return false;
-    for (DWORD i = 0; i < FieldCount; ++i) {
-        const char* name = PeekFieldName(i);
-        if (!name || std::strcmp(name, kColumns[i].key) != 0 ||
-            LCDBEffectiveType(GetFieldType(i)) != kColumns[i].type)
-            return false;
+    // A header cell that cannot be read is a table of other columns.
+    try {
+        for (DWORD i = 0; i < FieldCount; ++i) {
+            const char* name = PeekFieldName(i);
+            if (!name || std::strcmp(name, kColumns[i].key) != 0 ||
+                LCDBEffectiveType(GetFieldType(i)) != kColumns[i].type)
+                return false;
+        }
+    } catch (CException* e) {
+        e->Delete();
+        return false;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "foundation/LCDBCell.h"
 #include "foundation/LCMem.h"
 #include "foundation/LCPackerMem.h"
+#include "tests/common/RetypedTables.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -212,4 +213,38 @@ TEST_F(AdjustTableTest, OtherTablesAndCellsAreRefusedAndLevelsClamped)
     EXPECT_EQ(back.GetL2(0), 50);
     EXPECT_EQ(back.GetL3(0), 99);
     EXPECT_EQ(back[0u][SCAdjustDBT::FieldL1].GetValueAsU8(), 99);
+}
+
+// A file whose cells (of the table, its header or the root) hold other types: a header cell the
+// load reads (a column's name or type) or a cell of another kind refuses the file with its text and
+// keeps the table; nothing escapes the load.
+TEST_F(AdjustTableTest, RetypedCellsAreRefusedAndKeepTheTable)
+{
+    SCAdjustDBT good;
+    Fill(good);
+    LCAppData data;
+    LCAppDataCom com;
+    com.SetFilePath(Path());
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        LCMemBlock mem(FALSE, TRUE);
+        mem.InsExtFrag(0, f.bytes.data(), static_cast<DWORD>(f.bytes.size()), static_cast<DWORD>(f.bytes.size()));
+        ASSERT_EQ(data.SaveMemCompress(LCCompressorSHC::ClassID, mem, com), LCAPPDATA_OK);
+        SCAdjustDBT target;
+        target.AddSegmentRow("прежняя");
+        std::string error;
+        const int rc = target.Load(Path(), error);
+        ASSERT_TRUE(rc == LCAPPDATA_OK || rc == LCAPPDATA_ERROR) << rc;
+        if (f.level == 1 && f.cell % 3 != 2) {
+            EXPECT_EQ(rc, LCAPPDATA_ERROR);
+        }
+        if (rc == LCAPPDATA_ERROR) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+            ASSERT_EQ(target.m_nRecords, 1u);
+            EXPECT_STREQ(target[0u][SCAdjustDBT::FieldSegment].GetValueAsSZ(), "прежняя");
+        }
+    }
+    EXPECT_GT(refused, 0);
 }

@@ -15,6 +15,7 @@
 #include "foundation/LCDBCell.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCPackerFile.h"
+#include "tests/common/RetypedTables.h"
 #include "workstation/SCUncheckedDBT.h"
 
 namespace {
@@ -143,4 +144,31 @@ TEST_F(UncheckedTest, AFailedSaveThrowsItsText)
     };
     EXPECT_TRUE(saveFails(dir + "/missing/Unchecked.tbl"));
     EXPECT_FALSE(fs::exists(dir + "/missing"));
+}
+
+// A list whose cells (of the table, its header or the root) hold other types: a column name or type
+// that cannot be read, or a name cell of another kind, is an error with its text and no names.
+TEST_F(UncheckedTest, RetypedCellsAreErrorsWithTheirText)
+{
+    SCUncheckedDBT good;
+    for (const char* name : {"Зона 1", "Периметр"})
+        good[good.AddRecord()][0u].SetValueAsSZ(name);
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        WriteBytes(f.bytes);
+        names = {"stale"};
+        const bool ok = SCUncheckedDBT::Load(path, names, error, code);
+        if ((f.level == 1 && f.cell % 3 != 2) || f.level == 0) {
+            EXPECT_FALSE(ok);
+        }
+        if (!ok) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+            EXPECT_TRUE(names.empty());
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"Зона 1", "Периметр"}));
+        }
+    }
+    EXPECT_GT(refused, 0);
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -105,6 +106,26 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// An archive that opens and counts its rows but cannot read them all: rows 1..5, then row 6 whose
+// long message runs over overflow pages, the first of them pointing on past the end of the file.
+// Reading row 6 gives SQLITE_CORRUPT; the count (which reads no overflow page) does not see it.
+inline void WriteArchiveWithDamagedPage(const std::string& path)
+{
+    {
+        RawDB raw(path);
+        raw.Fill(5);
+        raw.Exec("INSERT INTO Arch (datetime, segment, message) VALUES (2000, 'long', '" + std::string(12000, 'x') + "');");
+        ASSERT_EQ(raw.Int("PRAGMA page_size;"), 4096);
+        ASSERT_EQ(raw.Int("PRAGMA page_count;"), 4);  // schema, the table's leaf, two overflow pages
+    }
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const unsigned char next[4] = {0, 0, 0x7F, 0xFF};  // big-endian page number of the next overflow page
+    ASSERT_EQ(std::fseek(f, 2 * 4096, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(next, 1, 4, f), 4u);
+    std::fclose(f);
+}
 
 inline SCArchMsgData Msg(LONGLONG time, const std::string& segment, const std::string& message)
 {

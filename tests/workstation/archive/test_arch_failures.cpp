@@ -191,3 +191,44 @@ TEST_F(ArchFailures, FailingWritesWarnOnceKeepTheRowsAndTheArchiveRunsOn)
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch WHERE segment = 'fill';"), 10);
     EXPECT_EQ(raw.Int("SELECT id FROM Arch WHERE segment = 'kept';"), 11);
 }
+
+TEST_F(ArchFailures, DamagedPageWarnsOnceAndShowsTheRowsBeforeIt)
+{
+    WriteArchiveWithDamagedPage(m_db);
+    MsgBoxRecorder boxes;
+    SCArch arch(m_db);
+    ASSERT_TRUE(arch.IsOpen());
+    EXPECT_EQ(arch.GetRecordCount(), 6u);
+    PageWindow wnd;
+    for (int round = 0; round < 3; ++round) {
+        SCArchDBT page;
+        ASSERT_TRUE(LoadPage(arch, wnd, 0, page));
+        ASSERT_EQ(page.m_nRecords, 5u);
+        EXPECT_EQ(Cell(page, 4, 4), "5");
+    }
+    EXPECT_TRUE(arch.HasWarned());
+    arch.Shutdown();
+    PumpPostedMessages();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().caption, SCARCH_WARN_CAPTION);
+    EXPECT_NE(boxes.Last().text.find("Не удалось прочитать архив событий"), std::string::npos);
+    EXPECT_NE(boxes.Last().text.find(m_db), std::string::npos);
+    EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
+}
+
+TEST_F(ArchFailures, SoundPagesDoNotWarn)
+{
+    RawDB(m_db).Fill(250);
+    MsgBoxRecorder boxes;
+    SCArch arch(m_db);
+    PageWindow wnd;
+    for (DWORD p = 0; p < 3; ++p) {
+        SCArchDBT page;
+        ASSERT_TRUE(LoadPage(arch, wnd, p, page));
+        EXPECT_EQ(page.m_nRecords, 100u);
+    }
+    arch.Shutdown();
+    PumpPostedMessages();
+    EXPECT_FALSE(arch.HasWarned());
+    EXPECT_EQ(boxes.Count(), 0u);
+}

@@ -1,6 +1,7 @@
 // The link table: links and their timers, the logon account from the descriptions, and what a
 // missing or damaged table does.
 #include "ModemTestKit.h"
+#include "tests/common/RetypedTables.h"
 
 #include "workstation/modem/WSIncoming.h"
 #include "workstation/modem/WSOutcoming.h"
@@ -105,4 +106,37 @@ TEST_F(ModemTest, EntryNamesAreFoundByteWise)
     EXPECT_EQ(manager.FindByName(nullptr), 1);
     EXPECT_EQ(manager.FindByName(""), 1);
     EXPECT_EQ(manager.FindByName("ST2 "), -1);
+}
+
+// A link table whose cells (of the table, its header or the root) hold other types: a column, a
+// description or a cell that cannot be read is the load error with no link and no account kept;
+// nothing else escapes the load.
+TEST_F(ModemTest, RetypedCellsAreLoadErrors)
+{
+    LCDBTable good;
+    good.InternalInit();
+    good.AddField("IS_OUTCOMING", LCDB_BOOL, "\x8A\x8C\x9A\x8D");
+    good.AddField("ENTRY_NAME", LCDB_SZ, "\x8F");
+    for (const char* entry : {"ST2", "ST3"}) {
+        const DWORD r = good.AddRecord();
+        good[r][0u].SetValueAsBOOL(true);
+        good[r][1u].SetValueAsSZ(entry);
+    }
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        WriteBytes(dir.Path("Modem.tbl"), f.bytes);
+        try {
+            manager.Load(frame, dir.Path("Modem.tbl"));
+            EXPECT_EQ(manager.GetCount(), 2u);
+        } catch (int code) {
+            EXPECT_EQ(code, WSModemManager::kLoadError);
+            ++refused;
+            EXPECT_EQ(manager.GetCount(), 0u);
+            EXPECT_EQ(manager.GetLogonName(), "");
+        }
+        if (manager.GetCount())
+            manager.DelElem(0, manager.GetCount());
+    }
+    EXPECT_GT(refused, 0);
 }

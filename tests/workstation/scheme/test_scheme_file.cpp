@@ -8,6 +8,7 @@
 #include "foundation/LCStringTable.h"
 #include "platform/AppPath.h"
 #include "platform/PlatformFile.h"
+#include "tests/common/RetypedTables.h"
 #include "tests/workstation/scheme/SchemeTestKit.h"
 
 namespace {
@@ -322,3 +323,38 @@ TEST(SchemeFilePath, ProgramFolderJoinedWithTheStringTablePath)
 }
 
 }  // namespace
+
+// A scheme file whose cells (of the table, its header or the root) hold other types: a damaged
+// header is a load error with no object placed from the file; a cell of another kind is read as no
+// value; nothing escapes the load.
+TEST_F(SchemeTest, RetypedCellsAreRefusedOrSkipped)
+{
+    SCSchemeFileDBT good;
+    good.AddSchemeRecord(kA);
+    good.AddSchemeRecord(kB);
+    PCSchemeSegmentNames segments({"A", "B"});
+    int refused = 0;
+    for (const retyped::Form& f : retyped::Forms(good)) {
+        SCOPED_TRACE(f.what);
+        LCMemBlock mem(FALSE, TRUE);
+        mem.InsExtFrag(0, f.bytes.data(), static_cast<DWORD>(f.bytes.size()), static_cast<DWORD>(f.bytes.size()));
+        LCAppDataCom com;
+        com.SetFilePath(m_path);
+        LCAppData data;
+        ASSERT_EQ(data.SaveMemCompress(LCCompressorSHC::ClassID, mem, com), LCAPPDATA_OK);
+        PCScheme scheme(segments, m_path);
+        ASSERT_EQ(scheme.GetObjectCount(), 2u);
+        if (f.level > 0) {
+            EXPECT_TRUE(scheme.m_bError);
+            EXPECT_TRUE(StartsWith(scheme.m_strResult, PCSchemeBase::kLoadError)) << scheme.m_strResult;
+        }
+        if (scheme.m_bError) {
+            ++refused;
+            for (DWORD i = 0; i < 2; ++i) {
+                EXPECT_EQ(scheme.GetObject(i)->m_nX, 0);
+                EXPECT_TRUE(LinesOf(scheme, i).empty());
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}

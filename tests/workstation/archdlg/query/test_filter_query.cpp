@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "tests/common/MsgBoxRecorder.h"
 #include "tests/workstation/archdlg/ArchRows.h"
 #include "workstation/archdlg/PCArchContext.h"
 #include "workstation/archdlg/PCFilterQuery.h"
@@ -304,4 +305,22 @@ TEST_F(FilterQuery, StopInterruptsAndJoinsBeforeTheArchiveCloses)
     }
     arch.Shutdown();
     EXPECT_TRUE(WaitFor([&] { return wnd.Done(); }));
+}
+
+TEST_F(FilterQuery, DamagedPageEndsTheResultWithOneWarning)
+{
+    archtest::WriteArchiveWithDamagedPage(m_db);
+    MsgBoxRecorder boxes;
+    SCArch arch(m_db);
+    ASSERT_TRUE(arch.IsOpen());
+    PCFilterQuery q;
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<std::string> messages = RunQuery(arch, q, Period());
+        EXPECT_EQ(messages, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    }
+    EXPECT_TRUE(arch.HasWarned());
+    arch.Shutdown();
+    PumpPostedMessages();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("Не удалось прочитать архив событий"), std::string::npos);
 }
