@@ -36,15 +36,6 @@ protected:
             const OmbrexUnit& u = kOmbrexUnits[i];
             ombrex[i] = &conv2->AddDevice(u.address, u.serial, 38400, sim::Sum::Crc);
             sim::InstallOmbrex(*ombrex[i]);
-            ombrex[i]->Edit([](sim::DeviceState& s) {
-                s.regs[0x00] = 8;
-                s.regs[0x23] = 30;
-                s.regs[0x33] = 3;
-                s.regs[0x40] = 0xFA;  // -6 dB
-                s.regs[0x46] = 1;
-                s.regs[0x47] = 2;
-                s.regs[0x48] = 0;
-            });
             AddType(u.file, u.type, 1);
             char address[8];
             std::snprintf(address, sizeof address, "%02Xh", u.address);

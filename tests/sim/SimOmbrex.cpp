@@ -25,6 +25,16 @@ void InstallOmbrex(Device& d)
 {
     for (uint8_t code : {0x82, 0x83})
         d.SetHandler(code, OmbrexHandler(code));
+    // A detector as set up on a site: every value within the 24-40's limits.
+    d.Edit([](DeviceState& s) {
+        s.regs[0x00] = 8;
+        s.regs[0x23] = 30;
+        s.regs[0x33] = 3;
+        s.regs[0x40] = 0xFA;  // -6 dB
+        s.regs[0x46] = 1;
+        s.regs[0x47] = 2;
+        s.regs[0x48] = 0;
+    });
 }
 
 }  // namespace sim

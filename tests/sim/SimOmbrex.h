@@ -7,7 +7,8 @@
 namespace sim {
 
 const ParameterBank& OmbrexParameters();
-// 0x82 and 0x83 on the bank above.
+// 0x82 and 0x83 on the bank above, and the values of a detector set up on a site: speed 8 m/s,
+// range 30 m, signal 3 dB, threshold -6 dB, sabotage on, anti-bird 2, microwave fault off.
 void InstallOmbrex(Device& d);
 Handler OmbrexHandler(uint8_t code);
 

@@ -31,9 +31,11 @@
 #include "resources/VeskResources.h"
 #include "tests/bus/BusTestKit.h"
 #include "tests/common/MsgBoxRecorder.h"
+#include "tests/sim/SimCommandSets.h"
 #include "tests/sim/SimConverter.h"
 #include "tests/sim/SimOmbrex.h"
 #include "tests/sim/SimQX31.h"
+#include "tests/sim/SimSirvel.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
@@ -170,7 +172,7 @@ inline std::map<uint8_t, sim::Device*>& SampleDevices()
     return devices;
 }
 
-// The sample's converters and the devices behind them, plugged.
+// The sample's converters and the devices behind them, each answering its panel's reads, plugged.
 inline void PlugSampleConverters()
 {
     sim::Hub& hub = sim::Hub::Get();
@@ -180,9 +182,13 @@ inline void PlugSampleConverters()
     std::map<uint8_t, sim::Device*>& devices = SampleDevices();
     devices.clear();
     devices[0x01] = &c1.AddDevice(0x01, 0x0001A001, 38400, sim::Sum::Crc);
+    sim::InstallQX21(*devices[0x01]);
     devices[0x02] = &c1.AddDevice(0x02, 0x00004201, 19200, sim::Sum::Byte);
+    sim::InstallQX42(*devices[0x02]);
     devices[0x04] = &c2.AddDevice(0x04, 0x00020001, 38400, sim::Sum::Crc);
+    sim::InstallSirvel(*devices[0x04]);
     devices[0x05] = &c2.AddDevice(0x05, 0x0001A002, 38400, sim::Sum::Crc);
+    sim::InstallQX21(*devices[0x05]);
     devices[0x10] = &c2.AddDevice(0x10, 0x00062401, 38400, sim::Sum::Crc);
     sim::InstallOmbrex(*devices[0x10]);
     devices[0x11] = &c2.AddDevice(0x11, 0xA1B30101, 38400, sim::Sum::Crc);

@@ -17,6 +17,7 @@
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "devicedlg/SCDeviceDlg.h"
+#include "devicedlg/SCPTPIP_Ombrex_Dlg.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "ui/DlgTemplate.h"
 #include "workstation/VESKSysDoc.h"
@@ -226,6 +227,45 @@ TEST_F(DeviceDlgTest, TheProgramFillsTheTableAndTheFrameHostsThePanels)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), "Север: зона 1");
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+// The program's own Ombrex panel, opened from the frame as the scheme view asks: its cyclic read
+// shows the sample detector's values and keeps following the detector. The idle test stops the
+// read (the reply "Прервано"), and only a refresh starts it again.
+TEST_F(DeviceDlgTest, APanelOpenedFromTheFrameReadsItsParameters)
+{
+    WSRegisterDeviceDialogs();
+    TestApp app;
+    app.SetRights([](int) { return true; });
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    LCPTPIPSegments& segs = frame->GetBus().GetSegments();
+    frame->SelectSegment(segs.FindSegment("Склад: периметр"), false);
+    frame->OpenDevicePanel();
+    auto* adapter = dynamic_cast<WSDeviceDlgAdapter*>(frame->GetDeviceDlg(IndexOf("SCPTPIP_Ombrex2440_Dlg")));
+    ASSERT_NE(adapter, nullptr);
+    auto* panel = dynamic_cast<SCPTPIP_Ombrex_Dlg*>(adapter->GetDialog());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->GetSafeHwnd());
+    const auto signal = [&] { return panel->m_SignalEdit.GetWindowText(); };
+    ASSERT_TRUE(PumpUntil([&] { return signal() == "3 Дб."; })) << signal();
+    EXPECT_EQ(panel->GetItemText(SCDeviceDlg::IdSegmentName), "Склад: периметр");
+    EXPECT_EQ(panel->GetItemText(SCDeviceDlg::IdDeviceNumber), "00062401");
+    EXPECT_EQ(panel->m_RangeList.GetCurSel(), 4);  // 30 m
+    EXPECT_EQ(panel->m_BoundEdit.GetWindowText(), "-6");
+    EXPECT_EQ(panel->GetItemText(SCDeviceDlg::IdAction), "Чтение параметров");
+    SampleDevices().at(0x10)->Edit([](sim::DeviceState& s) { s.regs[0x33] = 0xF6; });  // -10 dB
+    ASSERT_TRUE(PumpUntil([&] { return signal() == "-10 Дб."; })) << signal();
+
+    EXPECT_FALSE(panel->IsIdle());
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetItemText(SCDeviceDlg::IdActionState) == "Прервано (0)"; }));
+    EXPECT_TRUE(panel->IsIdle());
+    panel->Refresh();
+    SampleDevices().at(0x10)->Edit([](sim::DeviceState& s) { s.regs[0x33] = 5; });
+    EXPECT_TRUE(PumpUntil([&] { return signal() == "5 Дб."; })) << signal();
+
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
 }
 
 TEST_F(DeviceDlgTest, TheCloseKeepsTheBusRunningUntilEveryDialogsCommandsAreGone)

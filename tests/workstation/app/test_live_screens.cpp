@@ -20,7 +20,9 @@
 #include "app/WSDeviceDlgTable.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPSegment.h"
-#include "devicedlg/SCDeviceDlg.h"
+#include "devicedlg/SCDevParamRow.h"
+#include "devicedlg/SCDevicePTPIPDlg.h"
+#include "devicedlg/SCPTPIP_Ombrex_Dlg.h"
 #include "platform/Format.h"
 #include "platform/SystemMetrics.h"
 #include "rightsdlg/PCAccessDeniedDlg.h"
@@ -128,6 +130,50 @@ protected:
                     return a->GetDialog();
         return nullptr;
     }
+    // Waits until the panel's first reads have run: no refresh waits, no one-off command of its own
+    // is queued and each cyclic one (the signal streams aside) has been answered once, watched by a
+    // window of the test's own (the panel's idle test would stop its queued commands, the cyclic
+    // reads among them).
+    static bool WaitFirstReads(SCDeviceDlg& panel)
+    {
+        auto* dlg = dynamic_cast<SCDevicePTPIPDlg*>(&panel);
+        if (!dlg)
+            return true;
+        if (!PumpUntil([&] { return dlg->GetPendingAction() == SCDeviceDlg::PendingNone; }))
+            return false;
+        bustest::SubWnd watcher;
+        std::vector<std::pair<LCPTPIPCommand*, std::unique_ptr<LCHWNDMessage>>> cyclic;
+        std::vector<LCPTPIPCommand*> once;
+        LCPTPIPCommands& commands = dlg->GetCommands();
+        for (DWORD i = 0; i < commands.GetCount(); ++i) {
+            LCPTPIPCommand* c = commands.GetCommand(i);
+            if (c == dlg->GetBoundStatePoll() || c->TestFlags(LCPTPIPCommand::FlagStreaming))
+                continue;
+            if (!c->TestFlags(LCPTPIPCommand::FlagCyclic)) {
+                once.push_back(c);
+                continue;
+            }
+            if (!SCDevIsQueued(*c))
+                continue;
+            cyclic.emplace_back(c, std::make_unique<LCHWNDMessage>(watcher.GetSafeHwnd(), bustest::kCommandMessage, 0));
+            c->GetSubscribers().AddElem(cyclic.back().second.get());
+        }
+        const bool done = PumpUntil([&] {
+            return std::none_of(once.begin(), once.end(), [](LCPTPIPCommand* c) { return SCDevIsQueued(*c); }) &&
+                   std::all_of(cyclic.begin(), cyclic.end(), [&](const auto& w) {
+                       return watcher.Count(LCPTPIPCommand::CodeDone, w.first) > 0;
+                   });
+        });
+        for (const auto& [c, record] : cyclic) {
+            LCHWNDMessages& list = c->GetSubscribers();
+            for (DWORD i = 0; i < list.GetCount(); ++i)
+                if (list.GetRecord(i) == record.get()) {
+                    list.DelElem(i, 1);
+                    break;
+                }
+        }
+        return done;
+    }
     void Settle()
     {
         PumpPostedMessages();
@@ -211,9 +257,9 @@ TEST_P(LiveScreens, TheRunningWorkstation)
             continue;
         types.insert(seg->GetDeviceType());
         // The panel's first reads have run (a refresh may have cut one short: it runs again).
-        EXPECT_TRUE(PumpUntil([&] {
-            return panel->IsIdle() && panel->GetItemText(SCDeviceDlg::IdActionState).rfind("Прервано", 0) != 0;
-        })) << seg->GetDeviceType() << ": " << panel->GetItemText(SCDeviceDlg::IdActionState);
+        EXPECT_TRUE(WaitFirstReads(*panel)) << seg->GetDeviceType() << ": " << panel->GetItemText(SCDeviceDlg::IdActionState);
+        if (auto* ombrex = dynamic_cast<SCPTPIP_Ombrex_Dlg*>(panel))
+            EXPECT_EQ(ombrex->m_SignalEdit.GetWindowText(), "3 Дб.");
         Settle();
         const std::string name = "panel-" + PanelName(seg->GetDeviceType());
         ExpectTextsFit(panel->GetWidget(), seg->GetDeviceType());
