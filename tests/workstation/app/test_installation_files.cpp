@@ -101,11 +101,13 @@ std::vector<std::string> ArchiveRows(const std::string& root)
 const std::vector<std::string> kNorth = {"Север: устройство", "Север: зона 1", "Север: зона 2"};
 const std::vector<std::string> kQX21 = {"Север: устройство", "Север: зона 1", "Север: зона 2", "Восток: зона 1"};
 const std::vector<std::string> kGates = {"Ворота: калитка", "Ворота: сирена"};
-const std::vector<std::string> kAll = {"Север: устройство", "Север: зона 1", "Север: зона 2", "Ворота: калитка",
-                                       "Ворота: сирена",    "Прожектор",      "Юг: зона 1",    "Восток: зона 1",
-                                       "Пост 2: зона 1"};
-
-const std::vector<std::string> kLocal(kAll.begin(), kAll.end() - 1);
+const std::vector<std::string> kLocal = {"Север: устройство", "Север: зона 1",   "Север: зона 2",
+                                         "Ворота: калитка",   "Ворота: сирена",  "Прожектор",
+                                         "Юг: зона 1",        "Восток: зона 1",  "Склад: периметр",
+                                         "Котельная: зона 1"};
+const std::vector<std::string> kAll = {"Север: устройство", "Север: зона 1",   "Север: зона 2",   "Ворота: калитка",
+                                       "Ворота: сирена",    "Прожектор",       "Юг: зона 1",      "Восток: зона 1",
+                                       "Пост 2: зона 1",    "Склад: периметр", "Котельная: зона 1"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
 {
@@ -140,11 +142,13 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Data/Devices/QX21NET.ini", Damage::Empty, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
         {"Data/Devices/Devices.ini", Damage::Missing, "Data/Devices/Devices.ini", kAll, nullptr},
         {"Data/Devices/Devices.ini", Damage::Random, "Data/Devices/Devices.ini", kAll, nullptr},
-        {"Data/Devices/Devices.ini", Damage::Half, "Data/Devices/QX42.i",
-         Join({kGates, {"Прожектор", "Юг: зона 1"}}), nullptr},
+        // The sample's list cut at half ends in a bare carriage return: no file name, the list is refused.
+        {"Data/Devices/Devices.ini", Damage::Half, "Data/Devices/Devices.ini", kAll, nullptr},
         // A channel file: every type's first input is gone.
         {"Data/Devices/In1.ini", Damage::Missing, "Data/Devices/In1.ini",
-         {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1"}, nullptr},
+         {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1", "Склад: периметр",
+          "Котельная: зона 1"},
+         nullptr},
         // State names: the zones stay watched, the names are placeholders.
         {"Data/Devices/States/InStates.ini", Damage::Missing, "Data/Devices/States/InStates.ini", {}, nullptr},
         {"Data/Devices/States/InStates.ini", Damage::Empty, "Data/Devices/States/InStates.ini", {}, nullptr},
@@ -315,7 +319,7 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         const char* cause;  // part of the text
     };
     const Case cases[] = {
-        {"Object/Data/Segments/Segments.table", Damage::Half, "запись 2 (строка 13) неполна"},
+        {"Object/Data/Segments/Segments.table", Damage::Half, "запись 3 (строка 14) неполна"},
         {"Object/Data/Segments/Segments.table", Damage::Random, "повреждён"},
         {"Object/Data/Segments/Segments.table", Damage::Empty, "повреждён"},
         {"Object/Data/Settings/Modem.tbl", Damage::Random, ""},
