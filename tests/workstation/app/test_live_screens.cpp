@@ -267,8 +267,9 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         RECT bar, own;
         doc->m_ActionBar.GetWindowRect(&bar);
         panel->GetWindowRect(&own);
-        SCOPED_TRACE(StrFormat("bar (%ld, %ld)-(%ld, %ld), panel (%ld, %ld)-(%ld, %ld)", bar.left, bar.top, bar.right, bar.bottom,
-                               own.left, own.top, own.right, own.bottom));
+        SCOPED_TRACE(StrFormat("bar (%ld, %ld)-(%ld, %ld), panel (%ld, %ld)-(%ld, %ld)", long{bar.left}, long{bar.top},
+                               long{bar.right}, long{bar.bottom}, long{own.left}, long{own.top}, long{own.right},
+                               long{own.bottom}));
         EXPECT_EQ(own.left, bar.left) << seg->GetDeviceType();
         // The offscreen platform moves a framed window whose top is above its frame margin (2 px)
         // down by that margin; the panel asks for the bar's top raised by 20.
