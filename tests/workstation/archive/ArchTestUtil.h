@@ -20,10 +20,12 @@
 
 namespace archtest {
 
-// Waits (pumping posted messages) until the condition holds; false after 30 s.
+// Waits (pumping posted messages) until the condition holds; false after 120 s (a query of the
+// 10,000-row limit grows its result table one exact reallocation per cell, which takes about a
+// minute under ThreadSanitizer's allocator).
 inline bool WaitFor(const std::function<bool()>& cond)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
