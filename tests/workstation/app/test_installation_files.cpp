@@ -81,23 +81,6 @@ std::map<std::string, std::string> OperatorFiles(const std::string& root)
     return files;
 }
 
-// The archive's rows as "segment|message".
-std::vector<std::string> ArchiveRows(const std::string& root)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((root + "/Object/Data/Arch/Arch.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT segment, message FROM Arch ORDER BY id;", -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "|" +
-                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
 const std::vector<std::string> kNorth = {"Север: устройство", "Север: зона 1", "Север: зона 2"};
 const std::vector<std::string> kQX21 = {"Север: устройство", "Север: зона 1", "Север: зона 2", "Восток: зона 1"};
 const std::vector<std::string> kGates = {"Ворота: калитка", "Ворота: сирена"};
@@ -213,7 +196,7 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         }
 
         // One archive entry for the file, one "неопределено" per segment without a channel.
-        const std::vector<std::string> rows = ArchiveRows(root);
+        const std::vector<std::string> rows = ArchiveRecords(root);
         const std::string fileEntry = "Конфигурация системы|Файл \"" + root + "/" + c.named + "\"";
         EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(fileEntry, 0) == 0; }),
                   1);

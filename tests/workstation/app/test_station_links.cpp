@@ -43,24 +43,6 @@ std::unique_ptr<QTcpSocket> Peer(const std::string& from, const std::string& to)
     return s;
 }
 
-// "segment|message" of every archive record of the installation, in order.
-std::vector<std::string> ArchiveRecords(const Installation& inst)
-{
-    std::vector<std::string> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((inst.Root() + "/Object/Data/Arch/Arch.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT segment, message FROM Arch ORDER BY id;", -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "|" +
-                              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
 bool HasRecord(const std::vector<std::string>& records, const std::string& record)
 {
     return std::find(records.begin(), records.end(), record) != records.end();
@@ -122,7 +104,7 @@ TEST_F(StationLinksTest, LinksServeTheFrameFromStartToClose)
     EXPECT_TRUE(PumpUntil([&] { return allowed->state() == QAbstractSocket::UnconnectedState; }));
     app.ExitInstance();
 
-    const std::vector<std::string> records = ArchiveRecords(inst);
+    const std::vector<std::string> records = ArchiveRecords(inst.Root());
     EXPECT_TRUE(HasRecord(records, allowedSource + "|Вх. подключение установлено"));
     EXPECT_TRUE(HasRecord(records, refusedSource + "|Вх. подключение отклонено: адрес не разрешён"));
     for (const std::string& r : records)
@@ -143,7 +125,7 @@ TEST_F(StationLinksTest, AStationPortInUseIsArchivedAndTheStationRunsOn)
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
 
-    EXPECT_TRUE(HasRecord(ArchiveRecords(inst),
+    EXPECT_TRUE(HasRecord(ArchiveRecords(inst.Root()),
                           own + ":" + std::to_string(kStationPort) + "|Вх. подключения не принимаются (" +
                               std::to_string(WSAEADDRINUSE) + ")"));
 }
