@@ -92,14 +92,6 @@ const std::vector<std::string> kAll = {"Север: устройство", "Се
                                        "Ворота: сирена",    "Прожектор",       "Юг: зона 1",      "Восток: зона 1",
                                        "Пост 2: зона 1",    "Склад: периметр", "Котельная: зона 1"};
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 constexpr const char* kWarningHead = "Не все файлы конфигурации системы прочитаны:";
 
 }  // namespace
