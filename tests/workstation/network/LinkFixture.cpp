@@ -46,7 +46,7 @@ void TestFrame::OnStationServerPacket(SCSrvClient& client, const LCASTR& strings
 {
     serverPackets.push_back(Words(strings));
     if (strings.GetCount() >= 3 && std::string(strings.GetStr(0)) == "HSQuestion") {
-        client.m_Peer.Set(strings.GetStr(1), strings.GetStr(2));
+        client.OnHandshake(strings.GetStr(1), strings.GetStr(2));
         client.Send({"HSAnswer", net.own.m_strName, net.own.m_strPriority});
     }
 }

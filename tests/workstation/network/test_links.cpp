@@ -311,7 +311,7 @@ TEST_F(StationLinks, ABurstOfPacketsIsReadInFullAcrossNotices)
 
     // More than one notice may read: the rest follows on notices of its own, nothing is lost.
     std::string burst;
-    const size_t count = 2 * SCSocket::kMaxReadPerNotice / 1000 + 10;
+    const size_t count = 2 * SCSocket::kMaxReadPerTurn / 1000 + 10;
     const std::string payload(980, 'p');
     for (size_t i = 0; i < count; ++i) {
         const std::string body = Header(2) + "AddSegment" + '\0' + payload + '\0';
