@@ -20,9 +20,10 @@ public:
     // Bytes the socket may hold unsent before a send reports WSAEWOULDBLOCK.
     static constexpr DWORD kMaxUnsent = 64 * 1024;
     // Bytes read per turn of the event loop, so that one peer cannot hold the user-interface thread:
-    // the largest packet at most, whose handling takes a few milliseconds. The rest is read on a
-    // notice queued behind the other events (the clock, the keep-alives, the other stations).
-    static constexpr DWORD kMaxReadPerTurn = 64 * 1024;
+    // a larger packet is read over several turns and handled once it is whole (a few milliseconds
+    // at most). The rest is read on a notice queued behind the other events (the clock, the
+    // keep-alives, the other stations).
+    static constexpr DWORD kMaxReadPerTurn = 16 * 1024;
     // Bytes a connection may hold received and unread. Past it the socket takes no more from the
     // system, which holds back the peer; a peer that keeps the buffer full sends faster than the
     // station handles, and the connection is closed with its own reason. A station's largest burst
