@@ -8,8 +8,6 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,32 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "StationBenchHost.h"
 #include "tests/workstation/network/PacketBytes.h"
+#include "tests/workstation/network/RawSocket.h"
 #include "workstation/network/SCHandover.h"
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationLinks.h"
 #include "workstation/network/SCStationMessages.h"
 
 namespace {
-
-class Host : public SCStationHost, public SCSegmentSide, public SCHandoverSide {
-public:
-    CWnd* GetLinkWindow() override { return nullptr; }
-    void PostStationEvent(const std::string&, const std::string&) override {}
-    LCPTPIPSegments* GetSegments() override { return nullptr; }
-    SCNetSettings& GetNetSettings() override { return net; }
-    bool FindSegment(const std::string&, SCSegmentInfo&) override { return false; }
-    bool SetMirrorState(const std::string&, DWORD) override { return false; }
-    void SwitchOwnSegment(const std::string&, bool) override {}
-    void OnStationServerPacket(SCSrvClient& client, const LCASTR& strings) override
-    {
-        if (messages)
-            messages->OnServerPacket(client, strings);
-    }
-
-    SCNetSettings net;
-    SCStationMessages* messages = nullptr;
-};
 
 SCStationLinkSettings Allowed()
 {
@@ -67,29 +48,11 @@ struct Station {
     }
     ~Station() { host.messages = nullptr; }
 
-    Host host;
+    StationBenchHost host;
     SCStationLinks links{host, Allowed()};
     SCHandover handover{links, host.net, host};
     SCStationMessages messages{links, host.net, host, &handover};
 };
-
-int Connect(const std::string& from, WORD port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Peers sending without pause, each from 127.0.0.2 on, until stopped.
 class Flood {
@@ -114,7 +77,7 @@ private:
         const std::string question = packetbytes::Packet({"HSQuestion", from, "255", "", ""});
         const std::string flood = packetbytes::Packet(std::vector<std::string>(65532));
         while (!m_bStop) {
-            const int fd = Connect(from, port);
+            const int fd = rawsocket::Connect(from, port);
             if (fd >= 0) {
                 const timeval t{0, 100000};  // so that a stop is seen while the station holds back
                 ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);

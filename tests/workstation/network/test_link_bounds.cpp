@@ -3,8 +3,6 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 
 #include "LinkFixture.h"
 #include "PacketBytes.h"
+#include "RawSocket.h"
 
 namespace {
 
@@ -22,49 +21,6 @@ SCStationLinkSettings Listening(const std::string& allowed)
     s.allowedStations = {allowed};
     s.listenPort = 0;
     return s;
-}
-
-// A blocking socket from the address to the loopback port; -1 when it cannot connect.
-int RawConnect(const char* from, WORD port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &a.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::unique_ptr<QTcpSocket> From(const std::string& address, WORD port)
-{
-    auto s = std::make_unique<QTcpSocket>();
-    EXPECT_TRUE(s->bind(QHostAddress(QString::fromStdString(address)), 0));
-    s->connectToHost(QHostAddress::LocalHost, port);
-    return s;
-}
-
-size_t Attached(SCStationLinks& links)
-{
-    size_t n = 0;
-    for (DWORD i = 0; i < links.GetServerClients().GetCount(); ++i)
-        n += links.GetServerClients().GetAt(i)->m_pOwner != nullptr;
-    return n;
-}
-
-size_t CountEvents(const TestFrame& f, const std::string& message)
-{
-    size_t n = 0;
-    for (const auto& e : f.events)
-        n += e.second == message;
-    return n;
 }
 
 const std::string kQuestion = packetbytes::Packet({"HSQuestion", "Пост 2", "3", "", ""});
@@ -83,7 +39,7 @@ TEST_F(StationLinks, RefusalsOfAllAddressesShareOneBudgetAMinute)
     };
 
     // A connection reset before it was accepted has no address and writes nothing.
-    const int fd = RawConnect("127.0.0.2", port);
+    const int fd = rawsocket::Connect("127.0.0.2", port);
     ASSERT_GE(fd, 0);
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -117,7 +73,7 @@ TEST_F(StationLinks, APeerThatSendsFasterThanItIsReadIsClosedAtTheUnreadBound)
     TestFrame a(Listening("127.0.0.1"));
     ASSERT_TRUE(a.links->Start());
     const WORD port = a.links->GetListener().GetPort();
-    const int fd = RawConnect("127.0.0.1", port);
+    const int fd = rawsocket::Connect("127.0.0.1", port);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
 
