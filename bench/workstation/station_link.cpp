@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "StationBenchHost.h"
 #include "platform/SocketError.h"
 #include "tests/workstation/network/PacketBytes.h"
 #include "workstation/network/SCHandover.h"
@@ -16,19 +17,6 @@
 #include "workstation/network/SCStationMessages.h"
 
 namespace {
-
-class Host : public SCStationHost, public SCSegmentSide, public SCHandoverSide {
-public:
-    CWnd* GetLinkWindow() override { return nullptr; }
-    void PostStationEvent(const std::string&, const std::string&) override {}
-    LCPTPIPSegments* GetSegments() override { return nullptr; }
-    SCNetSettings& GetNetSettings() override { return net; }
-    bool FindSegment(const std::string&, SCSegmentInfo&) override { return false; }
-    bool SetMirrorState(const std::string&, DWORD) override { return false; }
-    void SwitchOwnSegment(const std::string&, bool) override {}
-
-    SCNetSettings net;
-};
 
 // A station with three attached neighbours (no sockets: what is sent to them is dropped).
 struct Station {
@@ -45,7 +33,7 @@ struct Station {
     SCNetSettings& net() { return host.net; }
     SCSrvClient& from() { return *links.GetServerClients().GetAt(0); }
 
-    Host host;
+    StationBenchHost host;
     SCStationLinks links{host, SCStationLinkSettings{}};
     SCHandover handover{links, host.net, host};
     SCStationMessages messages{links, host.net, host, &handover};

@@ -78,12 +78,18 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     m_bConnecting = connecting;
     socket->setParent(m_pContext.get());
     QObject* ctx = m_pContext.get();
+    socket->setReadBufferSize(kMaxUnread);
     QObject::connect(socket, &QTcpSocket::connected, ctx, [this] {
         m_bConnecting = false;
         RememberPeer();
+        BoundReceive();
         OnConnect(0);
     });
-    QObject::connect(socket, &QTcpSocket::readyRead, ctx, [this] { OnReceive(0); });
+    QObject::connect(socket, &QTcpSocket::readyRead, ctx, [this] {
+        // A read already queued takes what came: one connection is read once per turn.
+        if (!m_bReadQueued)
+            OnReceive(0);
+    });
     QObject::connect(socket, &QTcpSocket::bytesWritten, ctx, [this] { OnSend(0); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, ctx, [this, socket](QAbstractSocket::SocketError e) {
         if (m_bConnecting) {
@@ -102,12 +108,24 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     });
 }
 
+void SCSocket::BoundReceive()
+{
+    if (m_pSocket)
+        m_pSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSystemReceiveBuffer);
+}
+
 void SCSocket::OnReceive(int error)
 {
     BeginReadNotice();
     m_bReadQueued = false;
     if (error) {
         CloseWithReason(("OnReceive(" + std::to_string(error) + ")").c_str());
+        return;
+    }
+    if (!m_pSocket)
+        return;
+    if (m_pSocket->bytesAvailable() >= static_cast<qint64>(kMaxUnread)) {
+        CloseWithReason(("Переполнение очереди приёма: " + std::to_string(kMaxUnread) + " байт").c_str());
         return;
     }
     std::string reason;
@@ -171,7 +189,7 @@ int SCSocket::RawReceive(BYTE* buffer, DWORD length, int* error)
         *error = WSAEWOULDBLOCK;
         return -1;
     }
-    if (m_dwReadThisNotice >= kMaxReadPerNotice) {
+    if (m_dwReadThisNotice >= kMaxReadPerTurn) {
         if (!m_bReadQueued) {
             m_bReadQueued = true;
             QMetaObject::invokeMethod(m_pContext.get(), [this] { OnReceive(0); }, Qt::QueuedConnection);
@@ -180,7 +198,7 @@ int SCSocket::RawReceive(BYTE* buffer, DWORD length, int* error)
         return -1;
     }
     const qint64 want = std::min<qint64>({static_cast<qint64>(length), available,
-                                          static_cast<qint64>(kMaxReadPerNotice - m_dwReadThisNotice)});
+                                          static_cast<qint64>(kMaxReadPerTurn - m_dwReadThisNotice)});
     const qint64 n = m_pSocket->read(reinterpret_cast<char*>(buffer), want);
     if (n < 0) {
         *error = CodeOf(m_pSocket);

@@ -19,9 +19,18 @@ class SCSocket : public SCCmdTrans {
 public:
     // Bytes the socket may hold unsent before a send reports WSAEWOULDBLOCK.
     static constexpr DWORD kMaxUnsent = 64 * 1024;
-    // Bytes read per receive notice, so that one peer cannot hold the user-interface thread; the
-    // rest is read on a notice queued behind the other events.
-    static constexpr DWORD kMaxReadPerNotice = 256 * 1024;
+    // Bytes read per turn of the event loop, so that one peer cannot hold the user-interface thread:
+    // a larger packet is read over several turns and handled once it is whole (a few milliseconds
+    // at most). The rest is read on a notice queued behind the other events (the clock, the
+    // keep-alives, the other stations).
+    static constexpr DWORD kMaxReadPerTurn = 16 * 1024;
+    // Bytes a connection may hold received and unread. Past it the socket takes no more from the
+    // system, which holds back the peer; a peer that keeps the buffer full sends faster than the
+    // station handles, and the connection is closed with its own reason. A station's largest burst
+    // is what its own send queue holds (kMaxQueued); this leaves room for a moment's delay.
+    static constexpr DWORD kMaxUnread = 2 * kMaxQueued;
+    // The system's receive buffer of a connection, so that a flood also costs the system little.
+    static constexpr int kSystemReceiveBuffer = 256 * 1024;
 
     SCSocket();
     ~SCSocket() override;
@@ -64,6 +73,8 @@ protected:
     void RememberPeer();
     // A new readiness notice: the read cap starts again.
     void BeginReadNotice() { m_dwReadThisNotice = 0; }
+    // The receive bounds on a connected socket.
+    void BoundReceive();
 
     QTcpSocket* m_pSocket = nullptr;
     std::unique_ptr<QObject> m_pContext;  // parent of the sockets, receiver of their signals

@@ -10,6 +10,7 @@ void SCSrvClient::Accept(QTcpSocket* socket)
 {
     Adopt(socket, false);
     RememberPeer();
+    BoundReceive();
 }
 
 bool SCSrvClient::Attach(SCStationLinks* owner)
@@ -21,6 +22,8 @@ bool SCSrvClient::Attach(SCStationLinks* owner)
         return false;
     }
     m_pOwner = owner;
+    m_bHandshake = false;
+    m_nWaitedPeriods = 0;
     ResetReceive();
     owner->OnServerClientConnected(*this);
     m_Timer.Start();
@@ -37,6 +40,20 @@ void SCSrvClient::KeepAlive()
         return;
     ++m_dwAckSeq;
     Send({"ConnectAcknowlege", std::to_string(m_dwAckSeq)});
+}
+
+void SCSrvClient::OnHandshake(const char* name, const char* priority)
+{
+    m_Peer.Set(name, priority);
+    m_bHandshake = true;
+}
+
+bool SCSrvClient::CheckHandshake()
+{
+    if (!m_pOwner || m_bHandshake || ++m_nWaitedPeriods < kHandshakePeriods)
+        return false;
+    CloseWithReason(("Нет рукопожатия: " + std::to_string(kHandshakePeriods) + " с").c_str());
+    return true;
 }
 
 void SCSrvClient::OnClose(int error)

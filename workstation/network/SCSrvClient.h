@@ -1,5 +1,6 @@
 // An accepted station connection: it serves this station's segments to the peer, and sends a
-// keep-alive ("ConnectAcknowlege") when it has sent nothing for 3 s.
+// keep-alive ("ConnectAcknowlege") when it has sent nothing for 3 s. A peer that has not sent its
+// "HSQuestion" 5 s after it was accepted is closed: a station sends it at once.
 #pragma once
 
 #include "workstation/network/SCOwningList.h"
@@ -8,6 +9,7 @@
 class SCSrvClient : public SCSocket {
 public:
     static constexpr UINT kKeepAlivePeriods = 3;  // of 1000 ms
+    static constexpr UINT kHandshakePeriods = 5;  // of 1000 ms
 
     SCSrvClient() = default;
 
@@ -17,6 +19,11 @@ public:
     bool Attach(SCStationLinks* owner);
     // The keep-alive timer's periods are complete.
     void KeepAlive();
+    // The peer's "HSQuestion": its identity; the handshake is complete.
+    void OnHandshake(const char* name, const char* priority);
+    // One period of the timer has passed: an attached connection without a handshake by the
+    // deadline is closed. True when it was.
+    bool CheckHandshake();
 
     void OnClose(int error) override;
     void CloseWithReason(const char* reason) override;
@@ -25,6 +32,8 @@ public:
 
     DWORD m_dwAckSeq = 0;
     bool m_bArchived = true;  // its opening was archived, and so is its close
+    bool m_bHandshake = false;
+    UINT m_nWaitedPeriods = 0;  // since it was attached, while no handshake came
 };
 
 // The accepted connections.

@@ -45,6 +45,12 @@ void SCSrvListen::OnAccept()
         QTcpSocket* socket = m_pServer->nextPendingConnection();
         if (!socket)
             break;
+        // A connection the peer reset before it was accepted has no address: nothing to archive.
+        if (socket->peerAddress().isNull() || socket->state() != QAbstractSocket::ConnectedState) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         const std::string address = SCAddressText(socket->peerAddress());
         if (!m_pOwner->Admit(address, socket->peerPort())) {
             socket->abort();

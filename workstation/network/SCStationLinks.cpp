@@ -35,6 +35,7 @@ SCStationLinks::~SCStationLinks()
 {
     m_PurgeTimer.Stop();
     m_ClosedTimer.Stop();
+    m_RefusalTimer.Stop();
     PrepareClose();
 }
 
@@ -97,6 +98,11 @@ bool SCStationLinks::OnTimer(UINT_PTR id)
             m_ClosedTimer.Stop();
         return true;
     }
+    if (id == SCLINK_TIMER_REFUSALS) {
+        if (m_RefusalTimer.Tick(id))
+            EndRefusalMinute();
+        return true;
+    }
     bool handled = false;
     SCSrvClients& accepted = m_Listen.m_Clients;
     for (DWORD i = 0; i < accepted.GetCount(); ++i) {
@@ -104,7 +110,7 @@ bool SCStationLinks::OnTimer(UINT_PTR id)
         if (c->m_Timer.m_nId != id)
             continue;
         handled = true;
-        if (c->m_Timer.Tick(id))
+        if (!c->CheckHandshake() && c->m_Timer.Tick(id))
             c->KeepAlive();
     }
     for (DWORD i = 0; i < m_Clients.GetCount(); ++i) {
@@ -230,9 +236,34 @@ bool SCStationLinks::ArchiveRefusal(const std::string& address, WORD port, const
     auto it = m_Refused.find(address);
     if (it != m_Refused.end() && now - it->second < kRefusalArchiveMs)
         return false;
+    // Without a window no minute can end: then there is no count to keep either.
+    if (m_nRefusalRows > 0 && !m_RefusalTimer.IsRunning())
+        EndRefusalMinute();
+    if (m_nRefusalRows >= kRefusalRowsPerMinute) {
+        ++m_nRefusalsLeftOut;
+        return false;
+    }
+    if (m_nRefusalRows++ == 0) {
+        m_RefusalTimer.Configure(m_Host.GetLinkWindow(), SCLINK_TIMER_REFUSALS, 1000, kRefusalMinutePeriods);
+        m_RefusalTimer.Start();
+    }
     m_Refused[address] = now;
     m_Host.PostStationEvent(address + ":" + std::to_string(port), message);
     return true;
+}
+
+void SCStationLinks::EndRefusalMinute()
+{
+    m_RefusalTimer.Stop();
+    if (m_nRefusalsLeftOut > 0) {
+        const SCStationLinkSettings& s = m_Settings;
+        m_Host.PostStationEvent((s.stationAddress.empty() ? std::string("*") : s.stationAddress) + ":" +
+                                    std::to_string(m_Listen.GetPort()),
+                                "Вх. подключения отклонены: ещё " + std::to_string(m_nRefusalsLeftOut) +
+                                    " за минуту не архивированы");
+    }
+    m_nRefusalRows = 0;
+    m_nRefusalsLeftOut = 0;
 }
 
 bool SCStationLinks::ArchiveAccepted(const std::string& address)

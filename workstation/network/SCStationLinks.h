@@ -28,6 +28,7 @@ struct SCStationLinkSettings {
 
 constexpr UINT_PTR SCLINK_TIMER_PURGE = 2;         // 500 ms x 2: detached accepted connections go
 constexpr UINT_PTR SCLINK_TIMER_CLIENT_CLOSED = 3; // 500 ms x 2: nothing else
+constexpr UINT_PTR SCLINK_TIMER_REFUSALS = 1000;   // 1000 ms x 60: the minute of the refusal rows
 constexpr UINT_PTR SCLINK_TIMER_FIRST_CLIENT = 1024;
 constexpr UINT WM_STATION_CONNECT_FAILED = 0x2403;
 constexpr UINT WM_STATION_CONNECT = 0x2404;
@@ -36,6 +37,12 @@ class SCStationLinks {
 public:
     // A refused peer is archived at most once per this time (ms) per address.
     static constexpr uint64_t kRefusalArchiveMs = 60000;
+    // Refusals archived per minute from all addresses together. A host speaking from many
+    // addresses would otherwise write a row for each and push the operator's events out of the
+    // archive. Past the count the minute's refusals are counted, and one row at its end says how
+    // many were not archived.
+    static constexpr unsigned kRefusalRowsPerMinute = 20;
+    static constexpr UINT kRefusalMinutePeriods = 60;  // of 1000 ms
     // Accepted connections at one time, in all and from one address. A station keeps one connection
     // to each station whose segments it shows (two for a moment while it reconnects), and an
     // installation has a handful of stations; a peer opening connection after connection would
@@ -98,8 +105,11 @@ private:
     void ArchiveClose(const std::string& source, const SCSocket& link, bool archived, const char* withReason,
                       const char* withoutReason, LCWndTimer& timer, UINT_PTR timerId,
                       const std::function<void()>& then);
-    // The refusal's row, at most once a minute per address; false when it is not written.
+    // The refusal's row, at most once a minute per address and kRefusalRowsPerMinute in all; false
+    // when it is not written.
     bool ArchiveRefusal(const std::string& address, WORD port, const std::string& message);
+    // The end of the refusals' minute: the row of those not archived, if any.
+    void EndRefusalMinute();
     // Whether a new accepted connection of the address is archived (kArchivedPerMinute); the first
     // one past the count writes the row that says so.
     bool ArchiveAccepted(const std::string& address);
@@ -112,6 +122,9 @@ private:
     SCPeerFilter m_Peers;
     LCWndTimer m_PurgeTimer;
     LCWndTimer m_ClosedTimer;
+    LCWndTimer m_RefusalTimer;  // runs from the first refusal row of a minute to its end
+    unsigned m_nRefusalRows = 0;      // of the current minute
+    unsigned m_nRefusalsLeftOut = 0;  // of the current minute
     std::map<std::string, uint64_t> m_Refused;  // address -> time of its last archive event
     struct ArchivedMinute {
         uint64_t start = 0;  // of the minute

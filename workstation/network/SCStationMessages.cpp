@@ -134,7 +134,7 @@ void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
             else
                 client.Send({"InvalidSegmentName", items[0]});
         } else if (word == "HSQuestion") {
-            client.m_Peer.Set(items[0].c_str(), items[1].c_str());
+            client.OnHandshake(items[0].c_str(), items[1].c_str());
             client.Send({"HSAnswer", m_Net.own.m_strName, m_Net.own.m_strPriority});
             if (m_pHandover) {
                 SCNetIdentity announced;

@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 
 void Settle()
@@ -46,7 +47,7 @@ void TestFrame::OnStationServerPacket(SCSrvClient& client, const LCASTR& strings
 {
     serverPackets.push_back(Words(strings));
     if (strings.GetCount() >= 3 && std::string(strings.GetStr(0)) == "HSQuestion") {
-        client.m_Peer.Set(strings.GetStr(1), strings.GetStr(2));
+        client.OnHandshake(strings.GetStr(1), strings.GetStr(2));
         client.Send({"HSAnswer", net.own.m_strName, net.own.m_strPriority});
     }
 }
@@ -84,4 +85,28 @@ void StationLinks::Advance(uint64_t ms)
         AdvanceTimerClock(std::min<uint64_t>(1000, ms - done));
         Settle();
     }
+}
+
+std::unique_ptr<QTcpSocket> From(const std::string& address, WORD port)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    EXPECT_TRUE(s->bind(QHostAddress(QString::fromStdString(address)), 0));
+    s->connectToHost(QHostAddress::LocalHost, port);
+    return s;
+}
+
+size_t Attached(SCStationLinks& links)
+{
+    size_t n = 0;
+    for (DWORD i = 0; i < links.GetServerClients().GetCount(); ++i)
+        n += links.GetServerClients().GetAt(i)->m_pOwner != nullptr;
+    return n;
+}
+
+size_t CountEvents(const TestFrame& f, const std::string& message)
+{
+    size_t n = 0;
+    for (const auto& e : f.events)
+        n += e.second == message;
+    return n;
 }

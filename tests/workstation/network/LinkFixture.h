@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,12 @@ public:
     std::vector<std::string> lost;
     std::vector<std::pair<UINT, LPARAM>> posted;
 };
+
+// A socket of the test from the address to the listener's port on the loopback.
+std::unique_ptr<QTcpSocket> From(const std::string& address, WORD port);
+// The accepted connections still attached.
+size_t Attached(SCStationLinks& links);
+size_t CountEvents(const TestFrame& f, const std::string& message);
 
 class StationLinks : public ::testing::Test {
 protected:

@@ -64,14 +64,6 @@ struct LinkToPeer {
     std::unique_ptr<QTcpSocket> served;
 };
 
-size_t CountEvents(const TestFrame& f, const std::string& message)
-{
-    size_t n = 0;
-    for (const auto& e : f.events)
-        n += e.second == message;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(StationLinks, ConnectHandshakeKeepAliveAndClose)
@@ -311,7 +303,7 @@ TEST_F(StationLinks, ABurstOfPacketsIsReadInFullAcrossNotices)
 
     // More than one notice may read: the rest follows on notices of its own, nothing is lost.
     std::string burst;
-    const size_t count = 2 * SCSocket::kMaxReadPerNotice / 1000 + 10;
+    const size_t count = 2 * SCSocket::kMaxReadPerTurn / 1000 + 10;
     const std::string payload(980, 'p');
     for (size_t i = 0; i < count; ++i) {
         const std::string body = Header(2) + "AddSegment" + '\0' + payload + '\0';
@@ -361,27 +353,6 @@ TEST_F(StationLinks, ClosesWithoutAReasonHaveTheirOwnTexts)
     Settle();
     EXPECT_EQ(a.events.size() + b.events.size(), events);  // each close is written once
 }
-
-namespace {
-
-// A socket from the address to the listener.
-std::unique_ptr<QTcpSocket> From(const std::string& address, WORD port)
-{
-    auto s = std::make_unique<QTcpSocket>();
-    EXPECT_TRUE(s->bind(QHostAddress(QString::fromStdString(address)), 0));
-    s->connectToHost(QHostAddress::LocalHost, port);
-    return s;
-}
-
-size_t Attached(SCStationLinks& links)
-{
-    size_t n = 0;
-    for (DWORD i = 0; i < links.GetServerClients().GetCount(); ++i)
-        n += links.GetServerClients().GetAt(i)->m_pOwner != nullptr;
-    return n;
-}
-
-}  // namespace
 
 TEST_F(StationLinks, AcceptedConnectionsAreBoundedInAllAndPerAddress)
 {

@@ -1,0 +1,180 @@
+// The accepting station while allowed peers flood it on the loopback: the time from connecting to
+// the "HSAnswer" of a fresh handshake from another address, with 0 or 8 connections sending packets
+// of 65,532 empty strings back to back (each from a thread of its own, reconnecting when closed),
+// and the process's resident memory at the end.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StationBenchHost.h"
+#include "tests/workstation/network/PacketBytes.h"
+#include "tests/workstation/network/RawSocket.h"
+#include "workstation/network/SCHandover.h"
+#include "workstation/network/SCNetSettings.h"
+#include "workstation/network/SCStationLinks.h"
+#include "workstation/network/SCStationMessages.h"
+
+namespace {
+
+SCStationLinkSettings Allowed()
+{
+    SCStationLinkSettings s;
+    s.stationAddress = "127.0.0.1";
+    s.allowedStations = {"127.0.0.1,127.0.0.2,127.0.0.3,127.0.0.4,127.0.0.5,127.0.0.6,127.0.0.7,127.0.0.8,127.0.0.9"};
+    s.listenPort = 0;
+    return s;
+}
+
+struct Station {
+    Station()
+    {
+        host.net.own.Set("ПОСТ-1", "10");
+        host.messages = &messages;
+        links.Start();
+    }
+    ~Station() { host.messages = nullptr; }
+
+    StationBenchHost host;
+    SCStationLinks links{host, Allowed()};
+    SCHandover handover{links, host.net, host};
+    SCStationMessages messages{links, host.net, host, &handover};
+};
+
+// Peers sending without pause, each from 127.0.0.2 on, until stopped.
+class Flood {
+public:
+    Flood(int connections, WORD port)
+    {
+        for (int k = 0; k < connections; ++k)
+            m_Threads.emplace_back([this, k, port] { Run("127.0.0." + std::to_string(2 + k), port); });
+    }
+    ~Flood()
+    {
+        m_bStop = true;
+        for (std::thread& t : m_Threads)
+            t.join();
+    }
+    double MiB() const { return static_cast<double>(m_nSent) / (1 << 20); }
+    int Reconnects() const { return m_nReconnects; }
+
+private:
+    void Run(const std::string& from, WORD port)
+    {
+        const std::string question = packetbytes::Packet({"HSQuestion", from, "255", "", ""});
+        const std::string flood = packetbytes::Packet(std::vector<std::string>(65532));
+        while (!m_bStop) {
+            const int fd = rawsocket::Connect(from, port);
+            if (fd >= 0) {
+                const timeval t{0, 100000};  // so that a stop is seen while the station holds back
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+                bool up = ::send(fd, question.data(), question.size(), MSG_NOSIGNAL) > 0;
+                while (up && !m_bStop) {
+                    const ssize_t n = ::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+                    if (n > 0)
+                        m_nSent += static_cast<size_t>(n);
+                    up = n > 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+                }
+                ::close(fd);
+            }
+            if (!m_bStop) {
+                ++m_nReconnects;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+
+    std::atomic<bool> m_bStop{false};
+    std::atomic<size_t> m_nSent{0};
+    std::atomic<int> m_nReconnects{0};
+    std::vector<std::thread> m_Threads;
+};
+
+double ResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// From connecting to the whole "HSAnswer" packet (ms); negative when none came within 10 s.
+double Handshake(WORD port)
+{
+    QTcpSocket s;
+    s.bind(QHostAddress("127.0.0.1"), 0);
+    QElapsedTimer clock;
+    clock.start();
+    s.connectToHost(QHostAddress::LocalHost, port);
+    const std::string question = packetbytes::Packet({"HSQuestion", "PROBE", "255", "", ""});
+    bool written = false;
+    std::string in;
+    while (clock.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        if (!written && s.state() == QAbstractSocket::ConnectedState) {
+            s.write(question.data(), static_cast<qint64>(question.size()));
+            written = true;
+        }
+        in += s.readAll().toStdString();
+        if (in.size() >= 4) {
+            const DWORD length = static_cast<BYTE>(in[0]) | static_cast<BYTE>(in[1]) << 8 |
+                                 static_cast<BYTE>(in[2]) << 16 | static_cast<DWORD>(static_cast<BYTE>(in[3])) << 24;
+            if (in.size() >= 4 + length)
+                return in.compare(8, 9, std::string("HSAnswer") + '\0') == 0 ? static_cast<double>(clock.nsecsElapsed()) / 1e6 : -1;
+        }
+    }
+    return -1;
+}
+
+void BM_HandshakeWhilePeersFlood(benchmark::State& state)
+{
+    Station station;
+    const WORD port = station.links.GetListener().GetPort();
+    Flood flood(static_cast<int>(state.range(0)), port);
+    double worst = 0;
+    int missed = 0;
+    for (auto _ : state) {
+        // A turn's worth of other work between the handshakes.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 50)
+            QCoreApplication::processEvents();
+        const double ms = Handshake(port);
+        if (ms < 0)
+            ++missed;
+        worst = std::max(worst, ms);
+        state.SetIterationTime(std::max(ms, 0.0) / 1000);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["missed"] = missed;
+    state.counters["flooded_MiB"] = flood.MiB();
+    state.counters["reconnects"] = flood.Reconnects();
+    state.counters["rss_MiB"] = ResidentMiB();
+}
+BENCHMARK(BM_HandshakeWhilePeersFlood)->Arg(0)->Arg(8)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Soak runs of the station link against the running workstation, on the loopback only.
+
+    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle} [seconds]
+
+Copies BUILD_DIR's Bin/, Object/ and Data/ to RUN_DIR (once), writes a Workstation.ini that listens on
+127.0.0.1:PORT and allows 127.0.0.2 to 127.0.0.10, starts Bin/VESKSys on the offscreen platform and
+runs one case against it:
+  flood    8 connections from 127.0.0.2 to .9 send packets of 65,532 empty strings back to back
+           (reconnecting when closed); a fresh handshake from 127.0.0.10 every 200 ms is timed;
+           the program's RSS is sampled
+  refuse   connections from 1,024 addresses 127.0.1.0 to 127.0.4.255 that are not allowed; the
+           archive's rows are counted before and after
+  trickle  8 connections from 127.0.0.2 send one byte a second; a handshake from 127.0.0.2 is tried
+           every 500 ms until it is answered
+  idle     the program runs; a station from 127.0.0.2 handshakes, subscribes and stays
+Everything is bounded in count and time.
+"""
+import os
+import shutil
+import signal
+import socket
+import sqlite3
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+HOST = "127.0.0.1"
+
+
+def packet(strings):
+    body = struct.pack("<I", len(strings)) + b"".join(s + b"\0" for s in strings)
+    return struct.pack("<I", len(body)) + body
+
+
+def hs_question(name=b"SOAK", priority=b"255"):
+    return packet([b"HSQuestion", name, priority, b"", b""])
+
+
+EMPTY_STRINGS = packet([b""] * 65532)
+
+
+def connect_from(source, port, timeout=5.0):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.settimeout(timeout)
+    s.bind((source, 0))
+    s.connect((HOST, port))
+    return s
+
+
+def read_packets(s, until, deadline):
+    """Reads packets until one whose first string is `until`; True when it came before the deadline."""
+    buf = b""
+    while time.monotonic() < deadline:
+        s.settimeout(max(0.01, deadline - time.monotonic()))
+        try:
+            chunk = s.recv(65536)
+        except socket.timeout:
+            return False
+        if not chunk:
+            return False
+        buf += chunk
+        while len(buf) >= 4:
+            (length,) = struct.unpack_from("<I", buf)
+            if len(buf) < 4 + length:
+                break
+            body, buf = buf[4:4 + length], buf[4 + length:]
+            if body[4:].split(b"\0")[0] == until:
+                return True
+    return False
+
+
+def handshake_ms(source, port, limit=10.0):
+    """Time (ms) from connecting to the HSAnswer, or None when none came within the limit."""
+    start = time.monotonic()
+    try:
+        s = connect_from(source, port, limit)
+        s.sendall(hs_question())
+        ok = read_packets(s, b"HSAnswer", start + limit)
+        s.close()
+    except OSError:
+        return None
+    return (time.monotonic() - start) * 1000 if ok else None
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def archive_rows(run):
+    path = os.path.join(run, "Object", "Data", "Arch", "Arch.db")
+    con = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
+    con.text_factory = bytes
+    rows = con.execute("SELECT id, segment, message FROM Arch ORDER BY id").fetchall()
+    con.close()
+    return [(i, s.decode("cp1251", "replace"), m.decode("cp1251", "replace")) for i, s, m in rows]
+
+
+def prepare(build, run, port):
+    if not os.path.isdir(run):
+        for part in ("Bin", "Object", "Data"):
+            shutil.copytree(os.path.join(build, part), os.path.join(run, part), symlinks=True)
+    allowed = ",".join(f"127.0.0.{i}" for i in range(2, 11))
+    with open(os.path.join(run, "Object", "Data", "Settings", "Workstation.ini"), "w", encoding="cp1251") as f:
+        f.write(f"PowerOffOnExit=0\nStationAddress={HOST}\nStationPort={port}\nAllowedStations={allowed}\n")
+
+
+def start(run, port):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    log = open(os.path.join(run, "program.log"), "ab")
+    proc = subprocess.Popen([os.path.join(run, "Bin", "VESKSys")], cwd=os.path.join(run, "Bin"), env=env,
+                            stdout=log, stderr=log)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if handshake_ms("127.0.0.10", port, 2.0) is not None:
+            return proc
+        time.sleep(0.2)
+    proc.kill()
+    sys.exit("the program does not answer a handshake")
+
+
+def flood(port, seconds, proc):
+    stop = threading.Event()
+    sent = [0] * 8
+    reconnects = [0] * 8
+
+    def flooder(k):
+        while not stop.is_set():
+            try:
+                s = connect_from(f"127.0.0.{2 + k}", port)
+                s.sendall(hs_question(b"FLOOD%d" % k))
+                while not stop.is_set():
+                    s.sendall(EMPTY_STRINGS)
+                    sent[k] += len(EMPTY_STRINGS)
+            except OSError:
+                reconnects[k] += 1
+                time.sleep(0.05)
+
+    threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(8)]
+    for t in threads:
+        t.start()
+    probes, rss = [], []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        rss.append(rss_mb(proc.pid))
+        probes.append(handshake_ms("127.0.0.10", port, 10.0))
+        time.sleep(0.2)
+    stop.set()
+    for t in threads:
+        t.join(5)
+    answered = sorted(p for p in probes if p is not None)
+    print(f"flood {seconds}s: sent {sum(sent) / 2**20:.0f} MiB on 8 connections, {sum(reconnects)} reconnects")
+    print(f"  RSS MB: start {rss[0]:.0f}, max {max(rss):.0f}, end {rss[-1]:.0f}")
+    if answered:
+        print(f"  handshakes: {len(probes)} tried, {len(answered)} answered; ms median "
+              f"{answered[len(answered) // 2]:.1f}, max {answered[-1]:.1f}")
+    else:
+        print(f"  handshakes: {len(probes)} tried, none answered")
+
+
+def refuse(run, port, seconds):
+    before = archive_rows(run)
+    count, end = 0, time.monotonic() + seconds
+    while time.monotonic() < end and count < 20000:
+        source = f"127.0.{1 + (count // 256) % 4}.{count % 256}"
+        try:
+            s = connect_from(source, port, 2.0)
+            s.settimeout(2.0)
+            s.recv(1)  # the refusal closes it
+            s.close()
+        except OSError:
+            pass
+        count += 1
+        time.sleep(0.005)
+    time.sleep(62)  # the minute's last row
+    after = archive_rows(run)
+    added = [r for r in after if not before or r[0] > before[-1][0]]
+    refusals = sum("отклонен" in r[2] for r in added)
+    print(f"refuse {seconds}s: {count} connections from 1024 addresses; {len(added)} rows added, {refusals} of them refusals")
+    kinds = {}
+    for r in added:
+        if "не архивир" in r[2]:
+            print(f"  {r[1]}: {r[2]}")
+        elif "отклонен" not in r[2]:
+            kinds[r[2]] = kinds.get(r[2], 0) + 1
+    for message, n in sorted(kinds.items()):
+        print(f"  other rows: {n} x {message}")
+    if before:
+        print(f"  oldest row before: {before[0][0]}, still there: {bool(after) and after[0][0] == before[0][0]}")
+
+
+def trickle(port, seconds):
+    stop = threading.Event()
+    socks = []
+    for _ in range(8):
+        socks.append(connect_from("127.0.0.2", port))
+
+    def dribble():
+        while not stop.is_set():
+            for s in socks:
+                try:
+                    s.send(b"\0")
+                except OSError:
+                    pass
+            stop.wait(1.0)
+
+    t = threading.Thread(target=dribble, daemon=True)
+    t.start()
+    start = time.monotonic()
+    answered = None
+    while time.monotonic() - start < seconds:
+        if handshake_ms("127.0.0.2", port, 0.5) is not None:
+            answered = time.monotonic() - start
+            break
+        time.sleep(0.5)
+    stop.set()
+    t.join(3)
+    for s in socks:
+        s.close()
+    print(f"trickle: 8 connections from 127.0.0.2 sending a byte a second; the station's handshake "
+          + (f"answered after {answered:.1f} s" if answered is not None else f"not answered in {seconds} s"))
+
+
+def idle(port, seconds):
+    s = connect_from("127.0.0.2", port)
+    s.sendall(hs_question(b"SOAKSTATION", b"5") + packet([b"AddSegment", "Пост 1: зона 1".encode("cp1251")]))
+    end, acks, packets, buf = time.monotonic() + seconds, 0, 0, b""
+    while time.monotonic() < end:
+        s.settimeout(1.0)
+        try:
+            chunk = s.recv(65536)
+        except socket.timeout:
+            continue
+        if not chunk:
+            break
+        buf += chunk
+        while len(buf) >= 4 and len(buf) >= 4 + struct.unpack_from("<I", buf)[0]:
+            (length,) = struct.unpack_from("<I", buf)
+            words = buf[8:4 + length].split(b"\0")
+            buf = buf[4 + length:]
+            packets += 1
+            acks += words.count(b"ConnectAcknowlege")
+    s.close()
+    print(f"idle {seconds}s: the station link stayed up; {packets} packets, {acks} keep-alives received")
+
+
+def main():
+    build, run, port, case = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+    seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 30
+    assert port > 20000
+    prepare(build, run, port)
+    proc = start(run, port)
+    try:
+        print(f"program pid {proc.pid}, RSS at start {rss_mb(proc.pid):.0f} MB")
+        if case == "flood":
+            flood(port, seconds, proc)
+        elif case == "refuse":
+            refuse(run, port, seconds)
+        elif case == "trickle":
+            trickle(port, seconds)
+        elif case == "idle":
+            idle(port, seconds)
+        print(f"program still running: {proc.poll() is None}, RSS {rss_mb(proc.pid):.0f} MB")
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+if __name__ == "__main__":
+    main()

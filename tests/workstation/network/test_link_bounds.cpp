@@ -1,0 +1,202 @@
+// What one peer may cost the accepting station: the refusal rows of the archive, the bytes held
+// unread, the reading per turn of the event loop and the time to the handshake.
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "LinkFixture.h"
+#include "PacketBytes.h"
+#include "RawSocket.h"
+
+namespace {
+
+SCStationLinkSettings Listening(const std::string& allowed)
+{
+    SCStationLinkSettings s;
+    s.allowedStations = {allowed};
+    s.listenPort = 0;
+    return s;
+}
+
+const std::string kQuestion = packetbytes::Packet({"HSQuestion", "Пост 2", "3", "", ""});
+
+}  // namespace
+
+TEST_F(StationLinks, RefusalsOfAllAddressesShareOneBudgetAMinute)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    const std::string refused = "Вх. подключение отклонено: адрес не разрешён";
+    auto refuse = [&](const std::string& address) {
+        auto s = From(address, port);
+        EXPECT_TRUE(WaitFor([&] { return s->state() == QAbstractSocket::UnconnectedState; }));
+    };
+
+    // A connection reset before it was accepted has no address and writes nothing.
+    const int fd = rawsocket::Connect("127.0.0.2", port);
+    ASSERT_GE(fd, 0);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    Settle();
+    EXPECT_TRUE(a.events.empty());
+
+    // Each address once, past the budget: the rest of the minute is counted, then one row says so.
+    const unsigned over = 7;
+    for (unsigned i = 0; i < SCStationLinks::kRefusalRowsPerMinute + over; ++i)
+        refuse("127.0.1." + std::to_string(i));
+    EXPECT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute);
+    EXPECT_EQ(CountEvents(a, refused), SCStationLinks::kRefusalRowsPerMinute);
+    Advance(59000);
+    EXPECT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute);
+    Advance(1000);
+    ASSERT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute + 1);
+    EXPECT_EQ(a.events.back(), std::make_pair("*:" + std::to_string(port),
+                                              "Вх. подключения отклонены: ещё " + std::to_string(over) +
+                                                  " за минуту не архивированы"));
+
+    // The next minute has its budget again; a minute without any left out ends without a row.
+    refuse("127.0.2.1");
+    EXPECT_EQ(CountEvents(a, refused), SCStationLinks::kRefusalRowsPerMinute + 1);
+    Advance(60000);
+    EXPECT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute + 2);
+}
+
+TEST_F(StationLinks, APeerThatSendsFasterThanItIsReadIsClosedAtTheUnreadBound)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    const int fd = rawsocket::Connect("127.0.0.1", port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
+
+    // The peer writes without pause from a thread of its own until the station closes it.
+    std::atomic<size_t> written{0};
+    std::thread flood([&] {
+        const std::string p = packetbytes::Packet({std::string(65530, 'x')});
+        while (written < 64u * 1024 * 1024) {
+            const ssize_t n = ::send(fd, p.data(), p.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+    });
+    const std::string closed =
+        "Вх. закр. (Переполнение очереди приёма: " + std::to_string(SCSocket::kMaxUnread) + " байт)";
+    const bool ok = WaitFor([&] { return a.HasEvent("", closed); });
+    ::shutdown(fd, SHUT_RDWR);
+    flood.join();
+    ::close(fd);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Attached(*a.links), 0u);
+    EXPECT_LT(written.load(), 64u * 1024 * 1024);
+}
+
+TEST_F(StationLinks, OneTurnOfTheEventLoopReadsABoundedPartOfABurst)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    auto busy = From("127.0.0.1", port);
+    auto other = From("127.0.0.1", port);
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 2; }));
+
+    // 1 MB in packets of 1,000 bytes at once on one connection, then a question on the other.
+    std::string burst;
+    const size_t count = 1000;
+    for (size_t i = 0; i < count; ++i)
+        burst += packetbytes::Packet({"AddSegment", std::string(980, 'p')});
+    const size_t packetSize = burst.size() / count;
+    busy->write(burst.data(), static_cast<qint64>(burst.size()));
+    ASSERT_TRUE(WaitFor([&] { return !a.serverPackets.empty(); }));
+    other->write(kQuestion.data(), static_cast<qint64>(kQuestion.size()));
+
+    size_t most = 0, handledAtQuestion = 0;
+    auto question = [&] {
+        for (const auto& p : a.serverPackets)
+            if (!p.empty() && p[0] == "HSQuestion")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        const size_t before = a.serverPackets.size();
+        QCoreApplication::processEvents();
+        most = std::max(most, a.serverPackets.size() - before);
+        if (!handledAtQuestion && question())
+            handledAtQuestion = a.serverPackets.size();
+        return a.serverPackets.size() == count + 1;
+    }));
+    // A turn may finish one read and run one queued: at most two turns' worth.
+    EXPECT_LE(most, 2 * SCSocket::kMaxReadPerTurn / packetSize + 2);
+    EXPECT_LT(handledAtQuestion, count / 2);
+    EXPECT_EQ(Attached(*a.links), 2u);
+}
+
+TEST_F(StationLinks, AConnectionWithoutAHandshakeIsClosedAtTheDeadline)
+{
+    struct Case {
+        const char* name;
+        std::string first;   // sent at once
+        std::string trickle; // then one byte of it a second
+        bool stays;
+    };
+    const std::string periods = std::to_string(SCSrvClient::kHandshakePeriods);
+    const Case cases[] = {
+        {"silent", "", "", false},
+        {"trickling", "", kQuestion, false},
+        {"other words first", packetbytes::Packet({"AddSegment", "Пост 1: зона 1"}), "", false},
+        {"question", kQuestion, "", true},
+        {"question in two parts", kQuestion.substr(0, 9), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFrame a(Listening("127.0.0.1"));
+        ASSERT_TRUE(a.links->Start());
+        auto s = From("127.0.0.1", a.links->GetListener().GetPort());
+        ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
+        s->write(c.first.data(), static_cast<qint64>(c.first.size()));
+        for (UINT second = 1; second < SCSrvClient::kHandshakePeriods; ++second) {
+            if (c.trickle.size() >= second)
+                s->write(c.trickle.data() + second - 1, 1);
+            if (second == 2 && c.first.size() == 9)
+                s->write(kQuestion.data() + 9, static_cast<qint64>(kQuestion.size() - 9));
+            Advance(1000);
+        }
+        EXPECT_EQ(Attached(*a.links), 1u);
+        Advance(1000);
+        EXPECT_EQ(Attached(*a.links), c.stays ? 1u : 0u);
+        EXPECT_EQ(a.HasEvent("", "Вх. закр. (Нет рукопожатия: " + periods + " с)"), !c.stays);
+        Advance(60000);
+        EXPECT_EQ(Attached(*a.links), c.stays ? 1u : 0u);  // no silence rule after it
+    }
+}
+
+TEST_F(StationLinks, TricklingConnectionsHoldAStationsAddressNoLongerThanTheDeadline)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    std::vector<std::unique_ptr<QTcpSocket>> tricklers;
+    for (DWORD i = 0; i < SCStationLinks::kMaxAcceptedPerAddress; ++i)
+        tricklers.push_back(From("127.0.0.1", port));
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == SCStationLinks::kMaxAcceptedPerAddress; }));
+    auto refusedStation = From("127.0.0.1", port);
+    ASSERT_TRUE(WaitFor([&] { return refusedStation->state() == QAbstractSocket::UnconnectedState; }));
+
+    for (UINT second = 0; second < SCSrvClient::kHandshakePeriods; ++second) {
+        for (auto& t : tricklers)
+            t->write("\0", 1);
+        Advance(1000);
+    }
+    EXPECT_EQ(Attached(*a.links), 0u);
+    auto station = From("127.0.0.1", port);
+    station->write(kQuestion.data(), static_cast<qint64>(kQuestion.size()));
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1 && a.serverPackets.size() == 1; }));
+}
