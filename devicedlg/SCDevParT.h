@@ -266,7 +266,8 @@ public:
             }
         }
         if (m_dwFlags & FlagEditDirty) {
-            UpdateEditText(0);
+            // Read or no longer read: every control shows it (or shows nothing).
+            UpdateControls(0, 0);
             m_dwFlags &= ~FlagEditDirty;
         }
     }
@@ -304,13 +305,13 @@ public:
             if (Exists(m_pSlider) && m_pSlider->GetDlgCtrlID())
                 m_pSlider->SetValue(ValueToInt(m_Wanted));
             if (Exists(m_pCombo) && m_pCombo->GetDlgCtrlID() && !m_bComboOpen)
-                m_pCombo->SetCurSel(FindComboValue(m_Wanted));
+                m_pCombo->SetCurSel(ShowsNoValue() ? -1 : FindComboValue(m_Wanted));
             UpdateRadios();
         } else {
             if (Exists(m_pSlider) && (!source || m_pSlider->GetDlgCtrlID() != source))
                 m_pSlider->SetValue(ValueToInt(m_Wanted));
             if (Exists(m_pCombo) && (!source || m_pCombo->GetDlgCtrlID() != source) && !m_bComboOpen)
-                m_pCombo->SetCurSel(FindComboValue(m_Wanted));
+                m_pCombo->SetCurSel(ShowsNoValue() ? -1 : FindComboValue(m_Wanted));
             UpdateRadios();
             if ((m_Wanted != m_Device || source) && delay) {
                 m_Timer.m_nPeriods = delay;
@@ -325,7 +326,7 @@ public:
         std::string text;
         if ((m_dwFlags & FlagUndefined) && !m_strUndefined.empty())
             text = m_strUndefined;
-        else
+        else if (!ShowsNoValue())
             FormatValue(text, m_Wanted);
         if (m_pEdit->GetWindowText() != text) {
             m_pEdit->SetWindowText(text.c_str());
@@ -342,6 +343,8 @@ public:
         m_bInEdit = true;
         if ((m_dwFlags & FlagUndefined) && !m_strUndefined.empty()) {
             m_pEdit->SetWindowText(m_strUndefined.c_str());
+        } else if (ShowsNoValue() && m_pEdit->GetWindowText().empty()) {
+            // The empty edit of a value not read: nothing to set.
         } else {
             T v{};
             ParseValue(v, m_pEdit->GetWindowText());
@@ -439,6 +442,10 @@ public:
     T GetCandidate() const { return m_Candidate; }
     void SetCandidate(T value) { m_Candidate = value; }
     bool IsUndefined() const { return (m_dwFlags & FlagUndefined) != 0; }
+    // A value not read from the device, with no text of its own for that, and no operator change
+    // waiting: its edit stays empty, its combo box shows no item and none of its radio buttons is
+    // set, so that the default does not look read.
+    bool ShowsNoValue() const { return (m_dwFlags & FlagUndefined) && m_strUndefined.empty() && m_Wanted == m_Device; }
     BYTE GetPhase() const { return m_btPhase; }
     LCHWNDMessages& GetWantedListeners() { return m_WantedListeners; }
     LCHWNDMessages& GetDeviceListeners() { return m_DeviceListeners; }
@@ -497,7 +504,7 @@ private:
     {
         for (DWORD i = 0; i < m_RadioItems.GetCount(); ++i)
             if (Exists(m_RadioItems[i].button))
-                SCDevSetChecked(m_RadioItems[i].button, m_RadioItems[i].value == m_Wanted);
+                SCDevSetChecked(m_RadioItems[i].button, !ShowsNoValue() && m_RadioItems[i].value == m_Wanted);
     }
 };
 

@@ -13,14 +13,18 @@ constexpr DWORD kBracketPen = kFlatPen | PS_JOIN_MITER;
 
 bool Bit(DWORD mask, int i) { return i < 32 && (mask >> i & 1u) != 0; }
 
+}  // namespace
+
 // The variable-pitch face of the labels and the legend.
-QFont LabelFont()
+QFont SCLedLineOmbrex::LabelFont()
 {
-    QFont f("DejaVu Sans");
+    // Liberation Sans keeps the stock font's narrow metrics; a sans-serif face stands in without it.
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     return f;
 }
-}  // namespace
 
 void SCLedLineQX21::PreSubclassWindow()
 {

@@ -4,6 +4,8 @@
 // SCLedLineQX21ModeF one of eleven positions with the middle pair marked.
 #pragma once
 
+#include <QFont>
+
 #include "devicedlg/SCDevParItems.h"
 #include "ui/LCStaticPict.h"
 
@@ -54,6 +56,8 @@ public:
     SCLedLineOmbrex();
     void RecalcLayout() override;
     void DrawPict(LCGDIDC& dc) override;
+    // The font of the labels and the legend.
+    static QFont LabelFont();
 
     COLORREF m_clrInterference = SCRgb(255, 255, 128);
     DWORD m_dwInterference = 0;

@@ -55,8 +55,8 @@ void SCRegisterTemplate703()
     b.Add(DlgCtl::Static, 0, "Режим H:", 111, 166, 35, 8);
     b.Add(DlgCtl::Edit, 1139, "", 148, 164, 20, 12, ES_CENTER);
     b.Add(DlgCtl::Spin, 1140, "", 168, 164, 11, 12, kSpinStyle);
-    b.Add(DlgCtl::Static, 0, "Температура:", 5, 182, 50, 8);
-    b.Add(DlgCtl::Edit, 1130, "", 56, 180, 50, 12, kField);
+    b.Add(DlgCtl::Static, 0, "Температура:", 5, 182, 49, 8);
+    b.Add(DlgCtl::Edit, 1130, "", 55, 180, 54, 12, kField);
     b.Add(DlgCtl::Static, 0, "Подогрев:", 111, 182, 36, 8);
     b.Add(DlgCtl::Edit, 1540, "", 148, 180, 63, 12, kField);
     b.Add(DlgCtl::PushButton, 1602, "Тест каналов", 5, 196, 70, 14);

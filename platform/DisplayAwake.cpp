@@ -96,6 +96,19 @@ private:
 
 }  // namespace
 
+bool XDisplayOpens(const char* name)
+{
+#ifdef VESK_HAVE_X11
+    Display* d = XOpenDisplay(name);
+    if (!d)
+        return false;
+    XCloseDisplay(d);
+#else
+    (void)name;
+#endif
+    return true;
+}
+
 DisplayAwakeService* SetDisplayAwakeService(DisplayAwakeService* service)
 {
     DisplayAwakeService* previous = g_installed;

@@ -21,6 +21,10 @@ public:
     virtual void HoldScreenSaver(bool hold) = 0;
 };
 
+// Whether the X display of that name accepts a connection; true when the X libraries are not there
+// to tell.
+bool XDisplayOpens(const char* name);
+
 // Installs a service (null restores the system's); returns the previous one. Not owned.
 DisplayAwakeService* SetDisplayAwakeService(DisplayAwakeService* service);
 DisplayAwakeService& GetDisplayAwakeService();

@@ -762,7 +762,8 @@ bool CWndWidget::HandleMouseEvent(QEvent* event)
         auto* we = static_cast<QWheelEvent*>(event);
         const QPoint d = we->angleDelta();
         const bool horizontal = d.x() != 0 && d.y() == 0;
-        const int delta = horizontal ? d.x() : d.y();
+        // Qt counts a tilt to the right as negative x; the horizontal wheel message counts it positive.
+        const int delta = horizontal ? -d.x() : d.y();
         if (delta == 0)
             return false;
         mods = we->modifiers();

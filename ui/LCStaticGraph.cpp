@@ -91,7 +91,8 @@ int LCStaticGraph::GetRightMargin() const
     // centred on the last plot column.
     if (!m_strXName.empty()) {
         const int zero = fm.horizontalAdvance(QtFromCp1251(FormatLabel(m_strXMajorFormat, 0.0, false)));
-        margin = std::max(margin, fm.horizontalAdvance(QtFromCp1251(m_strXName)) + (zero + 1) / 2 + gap + 1);
+        margin = std::max(margin, fm.horizontalAdvance(QtFromCp1251(m_strXName)) + (zero + 1) / 2 + gap +
+                                      fm.averageCharWidth());
     }
     return margin;
 }
@@ -602,7 +603,9 @@ void LCStaticGraph::DrawPict(LCGDIDC& dc)
         if (!m_strXName.empty()) {
             RECT r = {0, 0, 0, 0};
             dc.DrawText(m_strXName, r, kMeasure);
-            r = {x2 + 2 - r.right, y, x2 + 2, y + r.bottom};
+            // Below the arrow head where the picture leaves room for it.
+            const int top = std::max(y, std::min(y + m_nArrowHalfWidth + 1, static_cast<int>(vis.bottom) - static_cast<int>(r.bottom)));
+            r = {x2 + 2 - r.right, top, x2 + 2, top + r.bottom};
             dc.DrawText(m_strXName, r, kDraw);
         }
     }
@@ -647,9 +650,13 @@ void LCStaticGraph::DrawPict(LCGDIDC& dc)
     std::string line2 = m_tmViewCaption.IsRunning() ? StrFormat("Вид: %s", ViewName(m_dwView)) : std::string();
     JoinTo(line2, m_strHint, "\n");
     if (!line2.empty()) {
+        // On the background colour, so that the grid does not run through the text.
         RECT r = {plot.left + m_nLabelGap, plot.top, plot.left + m_nLabelGap, plot.top};
         dc.DrawText(line2, r, kMeasure);
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(m_Colors.m_clrBackground);
         dc.DrawText(line2, r, kDraw);
+        dc.SetBkMode(TRANSPARENT);
     }
 }
 

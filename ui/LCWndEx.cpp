@@ -296,6 +296,16 @@ void LCWndEx::SetSizeState(DWORD state)
     OnSizeStateChanged(state, old);
 }
 
+void LCWndEx::TakeSizeReference()
+{
+    CWndWidget* host = GetWnd();
+    if (!host)
+        return;
+    host->GetClientRect(&m_rcRef);
+    m_nTotalDX = m_nTotalDY = 0;
+    m_bRefTaken = true;
+}
+
 void LCWndEx::OnWndSize(UINT type, int cx, int cy)
 {
     // The reference is the first client size seen after a reset that is not a minimised one (a

@@ -84,6 +84,9 @@ public:
     void CalcMaxSizeLimits();
     void OffsetControls(int dx, int dy);
     void Reset();
+    // The host's client size now is the one the controls are laid out for (in place of the first
+    // size change's).
+    void TakeSizeReference();
 
     // Host hooks.
     void OnWndSize(UINT type, int cx, int cy);

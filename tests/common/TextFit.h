@@ -1,6 +1,6 @@
 // Whether the texts of a window's controls fit them: every shown label, button, check box, radio
-// button and group box of a window (its children at any depth) is measured with the control's own
-// font, and each text that needs more room than its control gives is reported. Header-only, for
+// button, group box and read-only edit of a window (its children at any depth) is measured with the
+// control's own font, and each text that needs more room than its control gives is reported. Header-only, for
 // any test that draws a dialog or the whole frame.
 #pragma once
 
@@ -9,10 +9,12 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 #include <algorithm>
@@ -91,6 +93,25 @@ inline void CheckButton(const QAbstractButton* b, std::vector<std::string>& cut)
         cut.push_back(Describe(text, w, fm.height(), b->size()));
 }
 
+// A read-only edit shows its whole text: the operator cannot scroll it into view.
+inline void CheckReadOnlyEdit(const QLineEdit* e, std::vector<std::string>& cut)
+{
+    const QString text = e->displayText();
+    if (text.isEmpty() || !e->isReadOnly())
+        return;
+    QStyleOptionFrame option;
+    option.initFrom(e);
+    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+    const QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+    const QMargins margins = e->textMargins();
+    constexpr int kInnerMargin = 2;  // the edit's own space either side of its text
+    const int has = room.width() - margins.left() - margins.right() - 2 * kInnerMargin;
+    const QFontMetrics fm(e->font());
+    const int w = fm.horizontalAdvance(text);
+    if (w > has)
+        cut.push_back(Describe(text, w, fm.height(), QSize(has, room.height())));
+}
+
 inline void CheckGroupBox(const QGroupBox* g, std::vector<std::string>& cut)
 {
     const QString text = g->title();
@@ -117,6 +138,8 @@ inline std::vector<std::string> CutTexts(const QWidget* window)
             CheckButton(b, cut);
         else if (auto* g = qobject_cast<const QGroupBox*>(w))
             CheckGroupBox(g, cut);
+        else if (auto* e = qobject_cast<const QLineEdit*>(w))
+            CheckReadOnlyEdit(e, cut);
     }
     return cut;
 }

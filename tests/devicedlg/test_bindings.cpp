@@ -178,6 +178,42 @@ TEST_F(BindingTest, UndefinedShowsItsTextAndKeepsIt)
     EXPECT_FALSE(dlg.m_SignalEdit.IsWindowEnabled() == FALSE);
 }
 
+TEST_F(BindingTest, AValueNotReadShowsNothingAndStartsNothing)
+{
+    CWndWidget* m0 = dlg.FindItem(IdMode0);
+    CWndWidget* m1 = dlg.FindItem(IdMode1);
+    // Before the first read: an empty edit, no combo line, no radio button set.
+    const auto blank = [&] {
+        EXPECT_EQ(dlg.m_Edit.GetWindowText(), "");
+        EXPECT_EQ(dlg.m_LiteraList.GetCurSel(), -1);
+        EXPECT_FALSE(SCDevIsChecked(m0));
+        EXPECT_FALSE(SCDevIsChecked(m1));
+    };
+    blank();
+    Advance(2000);
+    EXPECT_TRUE(dlg.due.empty());
+    // Read, even as the default value: shown.
+    dlg.m_Bound.SetDeviceValue(-12);
+    dlg.m_Litera.SetDeviceValue(0);
+    dlg.m_Mode.SetDeviceValue(0);
+    EXPECT_EQ(dlg.m_Edit.GetWindowText(), "-12");
+    EXPECT_EQ(dlg.m_LiteraList.GetCurSel(), 0);
+    EXPECT_TRUE(SCDevIsChecked(m0));
+    // Lost again: blank again, and nothing written.
+    for (auto* b : {&dlg.m_Litera, &dlg.m_Mode})
+        b->SetUndefined();
+    dlg.m_Bound.SetUndefined();
+    blank();
+    Advance(2000);
+    EXPECT_TRUE(dlg.due.empty());
+    // The operator may still set a value: it stays shown and is written.
+    Type(dlg.m_Edit, "4");
+    EXPECT_EQ(dlg.m_Edit.GetWindowText(), "4");
+    Advance(2000);
+    ASSERT_EQ(dlg.due.size(), 1u);
+    EXPECT_EQ(dlg.m_Edit.GetWindowText(), "4");
+}
+
 TEST_F(BindingTest, RadioButtonsFollowTheWantedValue)
 {
     CWndWidget* m0 = dlg.FindItem(IdMode0);

@@ -188,6 +188,20 @@ TEST_F(QX21Test, Qx22ShowsTheHeaterPresentAndTwoOfThreeInputs)
     ASSERT_TRUE(WaitValues(7));
 }
 
+TEST_F(QX21Test, NothingReadShowsNoValues)
+{
+    SkipImagesUnderTsan();
+    // A module that answers nothing: the panel's values stay unread.
+    for (BYTE code : {0x82, 0x83})
+        heater->SetHandler(code, [](sim::DeviceState&, const sim::Bytes&, size_t) { return std::optional<sim::Bytes>(); });
+    Make<QX21>();
+    Open("Склад: подогрев", true);
+    EXPECT_EQ(Dlg().m_LevelEdit.GetWindowText(), "");
+    EXPECT_EQ(Dlg().m_ModeFEdit.GetWindowText(), "");
+    EXPECT_EQ(dlg->GetItemText(1130), "неопределено");
+    Shot("devicedlg_qx21_unread.png");
+}
+
 TEST_F(QX21Test, ImagesWithALiveGraph)
 {
     SkipImagesUnderTsan();

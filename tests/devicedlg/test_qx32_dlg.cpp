@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(bustest::PumpUntil([&] {
             return dlg->GetPendingAction() == SCDeviceDlg::PendingNone && Dlg().GetChanel() == c &&
                    Dlg().m_Type.GetDevice() == dvi && Shown(QX3x::IdAutoTune) == dvi &&
-                   Dlg().m_ModeL.GetDevice() == 10 + c;
+                   Dlg().m_ModeL.GetDevice() == 10 + c && Dlg().m_ResetTimeList.GetCurSel() >= 0;
         })) << c;
     }
     std::vector<sim::Bytes> QX32Writes() const { return Writes(*conv2, kQX32Address); }
@@ -110,8 +110,12 @@ TEST_F(QX32Test, TypeWriteSwitchesTheBlockAfterThePoll)
     EXPECT_EQ(QX32Writes(), (std::vector<sim::Bytes>{{0x83, 0x09, 0x01, 0x00, 0x00}}));
     EXPECT_EQ(host->archive[0].text, "регулировка (Тип=ДВИ)");
     EXPECT_EQ(host->archive[0].segment, "Пост: QX32 вход 2");
-    // The module reports the new type in its next answers; the block follows.
-    ASSERT_TRUE(bustest::PumpUntil([&] { return Shown(QX3x::IdModeHP) && dlg->GetPendingAction() == SCDeviceDlg::PendingNone; }));
+    // The module reports the new type in its next answers; the block follows, its reset time shown
+    // once read again.
+    ASSERT_TRUE(bustest::PumpUntil([&] {
+        return Shown(QX3x::IdModeHP) && dlg->GetPendingAction() == SCDeviceDlg::PendingNone &&
+               Dlg().m_ResetTimeList.GetCurSel() >= 0;
+    }));
     EXPECT_EQ(qx32Device->m_btChanelTypes, 0x02);
     EXPECT_EQ(Dlg().m_ResetTimeList.GetLBText(Dlg().m_ResetTimeList.GetCurSel()), "   2 мин.");
     EXPECT_EQ(QX32Writes().size(), 1u);

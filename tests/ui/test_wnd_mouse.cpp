@@ -94,7 +94,8 @@ TEST(WndMouse, ButtonsMovesAndWheelsBecomeTheirMessages)
     EXPECT_EQ(static_cast<SHORT>(HIWORD(static_cast<DWORD>(wheel.wParam))), 240);
     const Msg& hwheel = wnd.log[std::size(kExpected) + 1];
     EXPECT_EQ(hwheel.message, WM_MOUSEHWHEEL);
-    EXPECT_EQ(static_cast<SHORT>(HIWORD(static_cast<DWORD>(hwheel.wParam))), -120);
+    // Qt's x of -120 is a tilt to the right: the message's delta is +120.
+    EXPECT_EQ(static_cast<SHORT>(HIWORD(static_cast<DWORD>(hwheel.wParam))), 120);
 }
 
 TEST(WndMouse, CursorShapesAndCaptureChanges)

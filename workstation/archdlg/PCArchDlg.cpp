@@ -1,5 +1,8 @@
 #include "workstation/archdlg/PCArchDlg.h"
 
+#include <QWidget>
+
+
 #include "platform/Format.h"
 #include "ui/CCtlCommon.h"
 #include "workstation/archdlg/PCArchContext.h"
@@ -35,6 +38,25 @@ PCArchDlg::~PCArchDlg()
 
 SCArch* PCArchDlg::Arch() { return PCGetArchContext().pArch; }
 
+void PCArchDlg::LayOut()
+{
+    const auto add = [this](DWORD code, UINT id) {
+        if (CWndWidget* w = GetDlgItem(id))
+            AddControl(code, w->GetSafeHwnd());
+    };
+    add(LCWNDEX_SIZE_X | LCWNDEX_SIZE_Y, IDC_ARCH_LIST);
+    for (UINT id : {IDC_ARCH_FIRST, IDC_ARCH_PREV, IDC_ARCH_PAGE_EDIT, IDC_ARCH_GOTO, IDC_ARCH_NEXT, IDC_ARCH_LAST,
+                    IDC_ARCH_FOLLOW, IDC_ARCH_PAGE_LABEL, IDC_ARCH_PAGES, IDC_ARCH_COUNT_LABEL, IDC_ARCH_COUNT,
+                    IDC_ARCH_SEL_LABEL, IDC_ARCH_SEL})
+        add(LCWNDEX_MOVE_Y, id);
+    for (UINT id : {IDC_ARCH_FILTER, IDC_ARCH_PRINT, static_cast<UINT>(IDCANCEL)})
+        add(LCWNDEX_MOVE_X | LCWNDEX_MOVE_Y, id);
+    PCCommonDlg::InitLayout();
+    TakeSizeReference();
+    if (QWidget* w = GetWidget())
+        w->setMinimumSize(w->size());
+}
+
 BOOL PCArchDlg::OnInitDialog()
 {
     PCCommonDlg::OnInitDialog();
@@ -45,6 +67,7 @@ BOOL PCArchDlg::OnInitDialog()
     m_List.Refresh(false);
     m_List.SelectItem(0, true);
     m_PageEdit.SubclassDlgItem(IDC_ARCH_PAGE_EDIT, this);
+    LayOut();
     for (UINT id : {IDC_ARCH_SEL_LABEL, IDC_ARCH_SEL})
         if (CWndWidget* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);

@@ -46,6 +46,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The list grows with the window, the controls below it keep to its bottom (the three buttons on
+    // the right also to its right edge); the window is never smaller than laid out.
+    void LayOut();
     void OnPrevNext(int delta);
     void OnChoosePage();
     void AddTip(UINT id, const char* text);

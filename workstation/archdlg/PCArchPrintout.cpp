@@ -45,7 +45,18 @@ PCArchPrintout::PCArchPrintout() = default;
 
 // A viewer that still runs when the dialog goes is ended with it (xdg-open hands the file on and
 // ends at once, so the viewer it opened stays).
-PCArchPrintout::~PCArchPrintout() { EndViewer(); }
+PCArchPrintout::~PCArchPrintout()
+{
+    EndViewer();
+    RemoveFile();
+}
+
+void PCArchPrintout::RemoveFile()
+{
+    if (!m_strFile.empty())
+        ::unlink(m_strFile.c_str());
+    m_strFile.clear();
+}
 
 std::string PCArchPrintout::FormatLine(DWORD id, const char* date, const char* time, const char* segment,
                                        const char* message)
@@ -93,7 +104,9 @@ bool PCArchPrintout::Print(const std::string& cp1251Text, HWND owner)
     EndViewer();
     if (!previous.empty())
         ::unlink(previous.c_str());
-    StartViewer();
+    if (!StartViewer())
+        Warn(owner, "Не удалось открыть программу просмотра текста.\nФайл печати: " + Utf8ToCp1251(m_strFile) +
+                        "\nОн будет удалён при следующей печати или по окончании работы программы.");
     return true;
 }
 
@@ -155,7 +168,7 @@ void PCArchPrintout::EndViewer()
     m_pViewer.reset();
 }
 
-void PCArchPrintout::StartViewer()
+bool PCArchPrintout::StartViewer()
 {
     std::vector<std::string> command = PCGetArchContext().viewer;
     if (command.empty()) {
@@ -168,7 +181,7 @@ void PCArchPrintout::StartViewer()
         }
     }
     if (command.empty())
-        return;  // no viewer: the file stays for the operator, as a failed start is not reported
+        return false;
     QStringList args;
     for (size_t i = 1; i < command.size(); ++i)
         args << QString::fromStdString(command[i]);
@@ -179,6 +192,8 @@ void PCArchPrintout::StartViewer()
     m_pViewer->setProcessChannelMode(QProcess::ForwardedChannels);
     m_pViewer->setStandardInputFile(QProcess::nullDevice());
     m_pViewer->start();
-    if (!m_pViewer->waitForStarted(5000))
-        m_pViewer.reset();
+    if (m_pViewer->waitForStarted(5000))
+        return true;
+    m_pViewer.reset();
+    return false;
 }

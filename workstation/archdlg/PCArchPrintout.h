@@ -2,7 +2,8 @@
 // Windows-1251 so that every letter is one column), CR LF line ends, saved as UTF-8 into a private
 // new file (mode 0600) in the user's temporary folder and opened in the text viewer. The viewer is a
 // process this object starts from an argument list and owns; the next printout ends it only while it
-// still runs.
+// still runs. When no viewer starts the operator is told the file's path; the file goes with the next
+// printout or with this object.
 #pragma once
 
 #include <memory>
@@ -41,7 +42,9 @@ public:
 private:
     bool WriteFile(const std::string& utf8, HWND owner);
     void EndViewer();
-    void StartViewer();
+    // False when no viewer could be started.
+    bool StartViewer();
+    void RemoveFile();
 
     std::unique_ptr<QProcess> m_pViewer;
     std::string m_strFile;

@@ -121,6 +121,8 @@ void PCFilterDlg::OnProgress(WPARAM progress)
     m_Progress.SetPos(100);
     m_Query.TakeResult(m_Tab1.m_Table);
     m_Tab1.m_List.RefreshAndShowItem(0);
+    // The widths fit the rows found.
+    m_Tab1.m_List.SetColumnsWidth(nullptr, static_cast<int>(m_Tab1.m_List.GetColCount()), -2);
     SetIdle();
 }
 

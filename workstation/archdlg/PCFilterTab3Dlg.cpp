@@ -56,8 +56,9 @@ BOOL PCFilterTab3Dlg::OnInitDialog()
     m_List.AddCol("Net", 1, "Интерфейс");
     m_List.SetStateField("Sel");
     m_List.m_nTextMsg = PC_FILTER_MSG_CELLTEXT;
-    m_List.SetColumnsWidth(nullptr, static_cast<int>(m_List.GetColCount()), -2);
+    // The rows first: the widths fit their texts.
     m_List.Refresh(false);
+    m_List.SetColumnsWidth(nullptr, static_cast<int>(m_List.GetColCount()), -2);
     return TRUE;
 }
 

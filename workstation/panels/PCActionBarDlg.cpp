@@ -1,13 +1,38 @@
 #include "workstation/panels/PCActionBarDlg.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QWidget>
+
 #include "foundation/LCFileName.h"
 #include "platform/PlatformFile.h"
 #include "platform/SystemMetrics.h"
 #include "resources/VeskResources.h"
 #include "ui/LCGDIDC.h"
+#include "ui/QtText.h"
 #include "workstation/panels/PCPanelHost.h"
 #include "workstation/panels/PCPanelTemplates.h"
 #include "workstation/scheme/PCSchemeBase.h"
+
+namespace {
+
+// The font of the legend: the panels' font, made smaller until the title and every caption fit the
+// picture's width.
+QFont LegendFont(QFont font, int width)
+{
+    int size = QFontInfo(font).pixelSize();
+    for (;; --size) {
+        font.setPixelSize(size);
+        const QFontMetrics fm(font);
+        bool fits = fm.horizontalAdvance(QtFromCp1251(PCSchemeBase::LegendText(0))) <= width;
+        for (DWORD i = 1; fits && i <= PCSCHEME_STATE_COUNT; ++i)
+            fits = PCSCHEME_LEGEND_TEXT_X + fm.horizontalAdvance(QtFromCp1251(PCSchemeBase::LegendText(i))) < width;
+        if (fits || size <= 8)
+            return font;
+    }
+}
+
+}  // namespace
 
 PCActionBarDlg::PCActionBarDlg() : LCDialog(IDD_ACTION_BAR) {}
 
@@ -27,13 +52,11 @@ BOOL PCActionBarDlg::OnInitDialog()
         if (CWndWidget* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);
     LoadLogo();
-    if (m_pHost)
-        if (const QFont* font = m_pHost->GetPanelFont())
-            m_Legend.SetFont(*font);
     m_Legend.m_bFitToControl = 1;
     RECT r;
     m_Legend.GetClientRect(&r);
     m_Legend.AdjustClientRect(r);
+    FitLegendFont();
     m_Legend.CreatePict(RectWidth(r), RectHeight(r));
     m_Legend.m_OwnerDraw = LCHWNDMessage(GetSafeHwnd(), PCACTIONBAR_DRAW_LEGEND, 0);
     m_Legend.RecalcLayout();
@@ -51,6 +74,22 @@ void PCActionBarDlg::InitLayout()
     if (m_Legend.GetSafeHwnd())
         AddControl(LCWNDEX_SIZE_X | LCWNDEX_MOVE_Y, m_Legend.GetSafeHwnd());
     LCDialog::InitLayout();
+}
+
+void PCActionBarDlg::FitLegendFont()
+{
+    const QFont* font = m_pHost ? m_pHost->GetPanelFont() : nullptr;
+    if (!font || !m_Legend.GetSafeHwnd())
+        return;
+    RECT r;
+    m_Legend.GetClientRect(&r);
+    m_Legend.AdjustClientRect(r);
+    const QFont fitted = LegendFont(*font, RectWidth(r));
+    if (m_Legend.GetWidget() && m_Legend.GetWidget()->font() == fitted)
+        return;
+    m_Legend.SetFont(fitted);
+    m_Legend.m_bPictDirty = m_Legend.HasPict() ? 1 : 0;
+    m_Legend.Invalidate(FALSE);
 }
 
 void PCActionBarDlg::LoadLogo()
@@ -90,5 +129,8 @@ LRESULT PCActionBarDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == PCACTIONBAR_DRAW_LEGEND && wParam && lParam)
         return OnDrawLegend(*reinterpret_cast<LCGDIDC*>(wParam), *reinterpret_cast<LCStaticPict*>(lParam));
-    return LCDialog::WindowProc(message, wParam, lParam);
+    const LRESULT result = LCDialog::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE)
+        FitLegendFont();
+    return result;
 }

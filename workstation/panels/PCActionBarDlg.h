@@ -30,4 +30,6 @@ protected:
 
 private:
     void LoadLogo();
+    // The legend's font for the picture's width now.
+    void FitLegendFont();
 };

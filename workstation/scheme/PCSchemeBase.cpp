@@ -92,6 +92,13 @@ void PCSchemeBase::BuildLegend()
     m_LegendFrame.AddElem(&m_LegendTextLayer);
 }
 
+const char* PCSchemeBase::LegendText(DWORD index)
+{
+    if (index == 0)
+        return kLegendTitle;
+    return index <= PCSCHEME_STATE_COUNT ? kStates[index - 1].caption : "";
+}
+
 std::string PCSchemeBase::SchemeFilePath()
 {
     std::string folder;

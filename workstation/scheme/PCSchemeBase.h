@@ -78,6 +78,8 @@ public:
     const std::string& GetFilePath() const { return m_strFilePath; }
     // The program's folder joined with the string-table path of the scheme file, normalised.
     static std::string SchemeFilePath();
+    // The legend's title (0) and its state captions (1 to 8).
+    static const char* LegendText(DWORD index);
 
     // Result texts of the file operations.
     static constexpr const char* kLoaded = "Файл векторного изображения объекта загружен.";

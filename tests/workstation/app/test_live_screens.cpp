@@ -1,12 +1,14 @@
 // Images of the running workstation as the operator sees it, at 1920 x 1080 and 1280 x 1024: the
 // main window, the panel of each device type the sample has (the frame's own dialog table), the
-// access-denied and login dialogs with the list open, the archive viewer, the filter's three pages
-// and the alarm list, each written as build/screenshots/live-<what>-<width>x<height>.png with every
-// window shown on the screen. Every label and button text fits its control in its own font, and a
-// panel takes the action bar's place.
+// access-denied and login dialogs with the list open, the archive viewer (also after a resize), the
+// filter's three pages (the segment page with twelve rows) and the alarm list, each written as build/screenshots/live-<what>-<width>x<height>.png with every
+// window shown on the screen. Every label and button text fits its control in its own font, as do the
+// legend's captions, the Ombrex range labels and the segment list's cells, and a panel takes the
+// action bar's place.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "devicedlg/SCDevParamRow.h"
 #include "devicedlg/SCDevicePTPIPDlg.h"
+#include "devicedlg/SCLedLine.h"
 #include "devicedlg/SCPTPIP_Ombrex_Dlg.h"
 #include "platform/Format.h"
 #include "platform/SystemMetrics.h"
@@ -31,12 +34,15 @@
 #include "tests/common/TextFit.h"
 #include "tests/workstation/app/SegmentTestKit.h"
 #include "ui/QtMessageBox.h"
+#include "ui/QtText.h"
+#include "workstation/archdlg/PCArchContext.h"
 #include "workstation/VESKSysDoc.h"
 #include "workstation/VESKSysView.h"
 #include "workstation/archdlg/PCArchDlg.h"
 #include "workstation/archdlg/PCFilterDlg.h"
 #include "workstation/panels/PCAlarmListDlg.h"
 #include "workstation/panels/PCPanelTemplates.h"
+#include "workstation/scheme/PCSchemeBase.h"
 
 using namespace apptest;
 
@@ -121,6 +127,36 @@ protected:
         for (const std::string& clipped : textfit::CutTexts(window))
             ADD_FAILURE() << what << ": " << clipped;
     }
+    // Every cell text of the list fits its column.
+    static void ExpectColumnsFit(LCListCtrl& list, const std::string& what)
+    {
+        for (int c = 0; c < list.GetHeaderItemCount(); ++c)
+            EXPECT_LE(list.GetColumnTextWidth(c), list.GetColumnWidth(c)) << what << ": column " << c;
+    }
+    // The legend's title and captions fit its picture in the picture's font.
+    void ExpectLegendFits()
+    {
+        LCStaticPict& legend = doc->m_ActionBar.m_Legend;
+        const QFontMetrics fm(legend.GetWidget()->font());
+        const int width = legend.GetPict().GetWidth();
+        EXPECT_LE(fm.horizontalAdvance(QtFromCp1251(PCSchemeBase::LegendText(0))), width);
+        for (DWORD i = 1; i <= PCSCHEME_STATE_COUNT; ++i)
+            EXPECT_LT(PCSCHEME_LEGEND_TEXT_X + fm.horizontalAdvance(QtFromCp1251(PCSchemeBase::LegendText(i))), width)
+                << PCSchemeBase::LegendText(i);
+    }
+    // Each range label of the Ombrex panel stays within its cell and the gaps either side.
+    static void ExpectOmbrexLabelsFit(SCPTPIP_Ombrex_Dlg& panel)
+    {
+        const SCLedLineOmbrex& leds = panel.m_Leds;
+        ASSERT_NE(leds.m_pLabels, nullptr);
+        const QFontMetrics fm(SCLedLineOmbrex::LabelFont());
+        for (DWORD i = 0; i < leds.m_pLabels->count && i < static_cast<DWORD>(leds.GetCount()); ++i) {
+            const RECT& cell = leds.GetCellRect(static_cast<int>(i));
+            EXPECT_LT(fm.horizontalAdvance(QtFromCp1251(leds.m_pLabels->items[i].text)), RectWidth(cell) + leds.m_nGap)
+                << leds.m_pLabels->items[i].text;
+        }
+    }
+
     // The open device panel of the frame's table, or null.
     SCDeviceDlg* OpenPanel()
     {
@@ -205,6 +241,7 @@ TEST_P(LiveScreens, TheRunningWorkstation)
     ASSERT_TRUE(PumpUntil([&] { return segs.GetSegment(static_cast<DWORD>(north))->GetChanel()->m_dwState == 2; }));
     EXPECT_TRUE(PumpUntil([&] { return doc->m_CurrentDateTime.GetDlgItem(IDC_CLOCK_TIME)->GetWindowText() != "Время"; }));
     Settle();
+    ExpectLegendFits();
     Shot("main");
 
     // The default user may not view the archive: the real refusal, then the login dialog with its list.
@@ -258,8 +295,10 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         types.insert(seg->GetDeviceType());
         // The panel's first reads have run (a refresh may have cut one short: it runs again).
         EXPECT_TRUE(WaitFirstReads(*panel)) << seg->GetDeviceType() << ": " << panel->GetItemText(SCDeviceDlg::IdActionState);
-        if (auto* ombrex = dynamic_cast<SCPTPIP_Ombrex_Dlg*>(panel))
+        if (auto* ombrex = dynamic_cast<SCPTPIP_Ombrex_Dlg*>(panel)) {
             EXPECT_EQ(ombrex->m_SignalEdit.GetWindowText(), "3 Дб.");
+            ExpectOmbrexLabelsFit(*ombrex);
+        }
         Settle();
         const std::string name = "panel-" + PanelName(seg->GetDeviceType());
         ExpectTextsFit(panel->GetWidget(), seg->GetDeviceType());
@@ -295,6 +334,29 @@ TEST_P(LiveScreens, TheRunningWorkstation)
     Settle();
     ExpectTextsFit(viewer->GetWidget(), "archive viewer");
     Shot("archive", {viewer->GetWidget()->window()});
+    // A resize by the window manager: the list takes the room, the buttons keep to the corner.
+    {
+        QWidget* window = viewer->GetWidget()->window();
+        QWidget* list = viewer->m_List.GetWidget();
+        QWidget* close = viewer->GetDlgItem(IDCANCEL)->GetWidget();
+        const QSize before = window->size(), listBefore = list->size();
+        const QPoint closeBefore = close->pos();
+        window->resize(before + QSize(240, 160));
+        Settle();
+        EXPECT_EQ(window->size(), before + QSize(240, 160));
+        EXPECT_EQ(list->size(), listBefore + QSize(240, 160));
+        EXPECT_EQ(close->pos(), closeBefore + QPoint(240, 160));
+        ExpectTextsFit(viewer->GetWidget(), "archive viewer resized");
+        Shot("archive-resized", {window});
+        // Never smaller than laid out.
+        window->resize(before - QSize(100, 100));
+        Settle();
+        EXPECT_EQ(window->size(), before);
+    }
+    // The segment page with more rows than the sample has, the numbers past 9 among them.
+    std::vector<PCFilterSegment>& segments = PCGetArchContext().segments;
+    for (int i = static_cast<int>(segments.size()); i < 12; ++i)
+        segments.push_back({"Участок " + std::to_string(i + 1), "Тесморин-М QX21", "", 0x0001A000u + static_cast<DWORD>(i), 1});
     viewer->OnFilter();
     PCFilterDlg* filter = PCGetFilterDlg();
     ASSERT_NE(filter, nullptr);
@@ -303,6 +365,10 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         filter->m_Tab.SelectTab(page);
         Settle();
         ExpectTextsFit(filter->GetWidget(), "filter page " + std::to_string(page + 1));
+        if (page == 2) {
+            EXPECT_GE(filter->m_Tab3.m_List.GetItemCount(), 11);
+            ExpectColumnsFit(filter->m_Tab3.m_List, "segments");
+        }
         Shot("filter-" + std::to_string(page + 1), {filter->GetWidget()->window()});
     }
     filter->ShowWindow(SW_HIDE);

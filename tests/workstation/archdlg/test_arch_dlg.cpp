@@ -5,6 +5,7 @@
 #include "ArchDlgTestKit.h"
 #include "platform/Cp1251.h"
 #include "rights/SCRAS.h"
+#include "tests/common/MsgBoxRecorder.h"
 #include "workstation/archdlg/PCArchDlg.h"
 #include "workstation/archdlg/PCArchTemplates.h"
 
@@ -180,6 +181,36 @@ TEST_F(ArchViewer, PrintoutOfTheSelectedRowsNeedsRightSeven)
     for (const std::string& l : lines)
         EXPECT_EQ(l.size(), 79u);
     EXPECT_TRUE(m_dlg->m_Printout.IsViewerRunning());
+}
+
+TEST_F(ArchViewer, PrintoutWithoutAViewerNamesItsFileWhichGoesWithTheViewer)
+{
+    // A viewer that does not start, and none found on an empty PATH.
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (const std::vector<std::string>& viewer : {std::vector<std::string>{m_dir + "/missing/viewer"},
+                                                   std::vector<std::string>{}}) {
+        SCOPED_TRACE(viewer.empty() ? "none on PATH" : viewer[0]);
+        PCGetArchContext().viewer = viewer;
+        setenv("PATH", viewer.empty() ? (m_dir + "/missing").c_str() : oldPath.c_str(), 1);
+        Open(5);
+        m_dlg->m_List.SelectItem(0, true);
+        MsgBoxRecorder boxes;
+        Click(IDC_ARCH_PRINT);
+        setenv("PATH", oldPath.c_str(), 1);
+        EXPECT_FALSE(m_dlg->m_Printout.IsViewerRunning());
+        const std::vector<std::string> files = TempFiles();
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, "Печать невозможна");
+        EXPECT_NE(boxes.Last().text.find(Utf8ToCp1251(files[0])), std::string::npos) << boxes.Last().text;
+        // The next printout replaces the file; the viewer's end removes it.
+        Click(IDC_ARCH_PRINT);
+        EXPECT_EQ(TempFiles().size(), 1u);
+        EXPECT_NE(TempFiles(), files);
+        m_dlg.reset();
+        EXPECT_TRUE(TempFiles().empty());
+        m_arch.reset();
+    }
 }
 
 TEST_F(ArchViewer, ClosesWhenTheNewUserMayNotViewTheArchive)
