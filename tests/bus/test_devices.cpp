@@ -460,9 +460,12 @@ TEST_F(DevicesTest, DamagedDeviceFilesLoseNothing)
              s.Write("Object/Data/Devices/DeviceItm.ini",
                      "Device000.ini\r\n..\\PTPIP\\Port0001.ini\r\nDevice001.ini\r\n/etc/passwd\r\n");
          },
-         1, 2, false},
-        {"index with empty lines and no final line end",
-         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", "\r\nDevice000.ini\r\n\r\nDevice004.ini"); }, 1, 0, true},
+         0, 1, false},  // an index with lines that are no file names is not trusted at all
+        {"index with empty lines and no final line end",  // read, told as cut, and not saved again
+         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", "\r\nDevice000.ini\r\n\r\nDevice004.ini"); }, 1, 1, false},
+        {"index with a NUL byte in a name",
+         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", std::string("Device000.ini\0x\r\nDevice001.ini\r\n", 32)); },
+         0, 1, false},
         {"garbage index", [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", std::string("\0\xFF\r\n\x01", 5)); }, 0, 1, false},
     };
     for (const Case& c : cases) {
