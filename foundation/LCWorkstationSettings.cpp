@@ -82,14 +82,14 @@ void LCWorkstationSettings::Parse(const std::string& text)
     while (std::getline(lines, line)) {
         ++number;
         const std::string where = "строка " + std::to_string(number) + ": ";
-        if (lines.eof() && !text.empty() && text.back() != '\n')
-            m_Warnings.push_back(where + "нет конца строки (файл мог быть обрезан), строка прочитана как есть");
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.find('\0') != std::string::npos || !LCFileStr::IsText(line)) {
             m_Warnings.push_back(where + "строка не является текстом, пропущена");
             continue;
         }
+        if (lines.eof() && text.back() != '\n')
+            m_Warnings.push_back(where + "нет конца строки (файл мог быть обрезан), строка прочитана как есть");
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;

@@ -166,7 +166,12 @@ void CMainFrame::ReportLoadProblems(const LCPTPIPLoadReport& report)
     std::string text;
     for (const LCPTPIPLoadReport::File& file : report.GetFiles()) {
         text += "\n\"" + file.path + "\": " + file.cause + ";";
-        PostArchiveEvent(0, now, kConfigSource, "Файл \"" + file.path + "\" прочитан не полностью: " + file.cause);
+        // "Файл ... прочитан не полностью" once, also where the cause says it itself.
+        static const std::string partly = "файл прочитан не полностью";
+        const bool says = file.cause.rfind(partly, 0) == 0;
+        PostArchiveEvent(0, now, kConfigSource,
+                         "Файл \"" + file.path + "\" прочитан не полностью" +
+                             (says ? file.cause.substr(partly.size()) : ": " + file.cause));
     }
     // A segment without a channel is not watched: it shows and is archived as undefined.
     std::string unwatched;

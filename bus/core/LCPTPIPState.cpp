@@ -73,9 +73,10 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
                 complete = false;
             }
         } catch (CException* e) {
-            Problem(path.empty() ? files.GetList().GetStr(i) : path,
-                    LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
-                        StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
+            if (!listCut || i + 1 != files.GetCount())  // a cut last name is told with the list
+                Problem(path.empty() ? files.GetList().GetStr(i) : path,
+                        LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
+                            StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
             e->Delete();
             name = PlaceholderName(i);
             complete = false;
