@@ -277,7 +277,7 @@ bool PCAdjustDlg::LoadTable()
             m_strWarning = StrFormat("Файл настроек автоматической регулировки чувствительности\n\"%s\"\n"
                                      "повреждён и не загружен.\n\n%s\n\nИспользуются настройки по умолчанию, "
                                      "автоматическая регулировка отключена для всех участков.",
-                                     path.c_str(), error.c_str());
+                                     LCFileName::ForDisplay(path).c_str(), error.c_str());
             if (GetSafeHwnd())
                 ::PostMessage(GetSafeHwnd(), MsgLoadWarning, 0, 0);
         }

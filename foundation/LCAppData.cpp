@@ -56,7 +56,14 @@ std::string LCAppData::ComponentText(const char* operation, const LCAppDataCom& 
 {
     return StrFormat("%s:\n\tИмя компонента: \"%s\"\n\tРасширение имени: \"%s\"\n\tМестоположение: \"%s\"\n\t"
                      "Описание ошибки: %s",
-                     operation, com.m_strName.c_str(), com.m_strExt.c_str(), location.c_str(), description.c_str());
+                     operation, com.m_strName.c_str(), com.m_strExt.c_str(), ShownLocation(com, location).c_str(),
+                     description.c_str());
+}
+
+std::string LCAppData::ShownLocation(const LCAppDataCom& com, const std::string& location)
+{
+    // A registry key keeps its backslashes; a folder is shown as the system writes paths.
+    return com.IsRegistryMode() ? location : LCFileName::ForDisplay(location);
 }
 
 bool LCAppData::GetAppSpecialFolderPath(int csidl, std::string& path)
@@ -289,7 +296,8 @@ bool LCAppData::MakeComponentLocation(const LCAppDataCom& com, std::string& loca
     if (!ok) {
         m_dwLastError = GetLastError();
         m_strLastError = StrFormat("%s:\n\tИмя компонента:\t\"%s\"\n\tМестоположение:\t\"%s\"\n\tОписание ошибки: %s",
-                                   "LCAppData::MakeComponentLocation()", com.m_strName.c_str(), location.c_str(),
+                                   "LCAppData::MakeComponentLocation()", com.m_strName.c_str(),
+                                   ShownLocation(com, location).c_str(),
                                    "Ошибка создания пути к местоположению компонента.") +
                          "\n" + SysMessage(m_dwLastError);
         return false;
@@ -301,7 +309,7 @@ bool LCAppData::MakeComponentLocation(const LCAppDataCom& com, std::string& loca
 bool LCAppData::FileFailure(const char* operation, const std::string& path, const std::string& stepText, DWORD code)
 {
     m_dwLastError = code;
-    m_strLastError = StrFormat("%s:", operation) + "\n\n" + stepText + StrFormat("\n\nИмя файла:\n\t\"%s\"", path.c_str());
+    m_strLastError = StrFormat("%s:", operation) + "\n\n" + stepText + StrFormat("\n\nИмя файла:\n\t\"%s\"", LCFileName::ForDisplay(path).c_str());
     return false;
 }
 

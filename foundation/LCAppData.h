@@ -74,6 +74,8 @@ public:
 
 private:
     bool GetFullName(const LCAppDataCom& com, const std::string& location, std::string& fullName);
+    // The location as a message shows it.
+    static std::string ShownLocation(const LCAppDataCom& com, const std::string& location);
     std::string ComponentText(const char* operation, const LCAppDataCom& com, const std::string& location,
                               const std::string& description) const;
     bool FileFailure(const char* operation, const std::string& path, const std::string& stepText, DWORD code);

@@ -47,6 +47,39 @@ void LCFileStr::Parse()
     }
 }
 
+DWORD LCFileStr::FindDamage(bool* cut) const
+{
+    if (cut)
+        *cut = false;
+    if (m_mode != MODE_CRLF || !m_buf.HasContent())
+        return kWhole;
+    const char* const base = m_buf.GetContent();
+    const DWORD length = m_buf.GetLength();
+    for (size_t i = 0; i < m_offsets.size(); ++i) {
+        // A line ends at the CR LF (NUL NUL in memory) before the next one, the last at the end.
+        const DWORD end = i + 1 < m_offsets.size() ? m_offsets[i + 1] - 2 : length;
+        const std::string_view line(base + m_offsets[i], end > m_offsets[i] ? end - m_offsets[i] : 0);
+        if (line.find('\0') != std::string_view::npos || !IsText(line))
+            return static_cast<DWORD>(i);
+    }
+    if (!m_offsets.empty() && m_offsets.back() < length) {
+        if (cut)
+            *cut = true;
+        return static_cast<DWORD>(m_offsets.size() - 1);
+    }
+    return kWhole;
+}
+
+bool LCFileStr::IsText(std::string_view line)
+{
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7F || c == 0x98)
+            return false;
+    }
+    return true;
+}
+
 bool LCFileStr::Save(const std::string& path)
 {
     const std::string target = path.empty() ? m_buf.GetPath() : path;

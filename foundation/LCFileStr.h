@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/LCFileBuf.h"
@@ -42,6 +43,15 @@ public:
     void DelAll();
     // Replaces the bytes of string `index` (out of range throws LCBoundException*).
     int SetStr(DWORD index, const std::string& text);
+
+    // Of a CR LF text as loaded: the first line that was not read whole (one holding a NUL byte or
+    // a byte that is no text, or the last line when no CR LF ends it, then `cut` is set); kWhole
+    // when every line was.
+    static constexpr DWORD kWhole = 0xFFFFFFFF;
+    DWORD FindDamage(bool* cut = nullptr) const;
+    // A line that can be a name or a text: no control characters but tab and no byte that has no
+    // character in CP1251.
+    static bool IsText(std::string_view line);
 
     DWORD GetCount() const { return static_cast<DWORD>(m_offsets.size()); }
     // The text of string `index` (out of range throws LCBoundException*).

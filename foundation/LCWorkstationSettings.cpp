@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "foundation/LCFileStr.h"
 #include "platform/PlatformFile.h"
 
 namespace {
@@ -40,6 +41,22 @@ bool ReadBool(const std::string& value, bool& out)
     return false;
 }
 
+// A host name or an address: letters (CP1251 ones too), digits and the marks of names and of
+// IPv4 and IPv6 addresses; nothing that is blank, a control byte or another mark.
+bool IsHostText(const std::string& host)
+{
+    if (host.empty() || host.size() > 253)
+        return false;
+    for (const char ch : host) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                        c == '.' || c == '_' || c == ':' || c >= 0xC0 || c == 0xA8 || c == 0xB8;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LCWorkstationSettings::Load(const std::string& path)
@@ -50,7 +67,7 @@ bool LCWorkstationSettings::Load(const std::string& path)
         return true;
     std::ifstream in(native, std::ios::binary);
     if (isFolder || !in) {
-        m_Warnings.push_back("Невозможно прочитать файл настроек \"" + path + "\".");
+        m_Warnings.push_back("файл не прочитан, приняты настройки по умолчанию");
         return false;
     }
     Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -64,27 +81,43 @@ void LCWorkstationSettings::Parse(const std::string& text)
     unsigned number = 0;
     while (std::getline(lines, line)) {
         ++number;
+        const std::string where = "строка " + std::to_string(number) + ": ";
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find('\0') != std::string::npos || !LCFileStr::IsText(line)) {
+            m_Warnings.push_back(where + "строка не является текстом, пропущена");
+            continue;
+        }
+        if (lines.eof() && text.back() != '\n')
+            m_Warnings.push_back(where + "нет конца строки (файл мог быть обрезан), строка прочитана как есть");
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         const size_t eq = line.find('=');
-        const std::string where = "Workstation.ini, строка " + std::to_string(number) + ": ";
         if (eq == std::string::npos) {
-            m_Warnings.push_back(where + "нет знака \"=\"; строка пропущена.");
+            m_Warnings.push_back(where + "нет знака \"=\", строка пропущена");
             continue;
         }
         const std::string key = LowerAscii(Trim(line.substr(0, eq)));
         const std::string value = Trim(line.substr(eq + 1));
         if (key == "poweroffonexit") {
             if (!ReadBool(value, m_bPowerOffOnExit))
-                m_Warnings.push_back(where + "значение PowerOffOnExit \"" + value + "\" не распознано.");
+                m_Warnings.push_back(where + "значение PowerOffOnExit \"" + value + "\" не распознано, принято " +
+                                     (m_bPowerOffOnExit ? "1" : "0"));
         } else if (key == "stationaddress") {
-            m_strStationAddress = value;
+            if (value.empty() || IsHostText(value))
+                m_strStationAddress = value;
+            else
+                m_Warnings.push_back(where + "значение StationAddress \"" + value +
+                                     "\" не является именем или адресом, принято " +
+                                     (m_strStationAddress.empty() ? std::string("«любой адрес»")
+                                                                  : "\"" + m_strStationAddress + "\""));
         } else if (key == "stationport") {
             char* end = nullptr;
             const unsigned long port = std::strtoul(value.c_str(), &end, 10);
             if (value.empty() || *end || value[0] == '-' || value[0] == '+' || port == 0 || port > 65535)
-                m_Warnings.push_back(where + "значение StationPort \"" + value + "\" не распознано.");
+                m_Warnings.push_back(where + "значение StationPort \"" + value + "\" не распознано, принят порт " +
+                                     std::to_string(m_nStationPort));
             else
                 m_nStationPort = static_cast<unsigned short>(port);
         } else if (key == "allowedstations") {
@@ -92,10 +125,24 @@ void LCWorkstationSettings::Parse(const std::string& text)
             std::istringstream items(value);
             std::string item;
             while (std::getline(items, item, ','))
-                if (const std::string t = Trim(item); !t.empty())
+                if (const std::string t = Trim(item); IsHostText(t))
                     m_AllowedStations.push_back(t);
+                else if (!t.empty())
+                    m_Warnings.push_back(where + "станция \"" + t +
+                                         "\" в AllowedStations не является именем или адресом, пропущена");
         } else {
-            m_Warnings.push_back(where + "неизвестный ключ \"" + Trim(line.substr(0, eq)) + "\" пропущен.");
+            m_Warnings.push_back(where + "неизвестный ключ \"" + Trim(line.substr(0, eq)) + "\", строка пропущена");
         }
     }
+}
+
+std::string LCWorkstationSettings::WarningsText() const
+{
+    constexpr size_t kShown = 4;  // a file of random bytes would fill the screen
+    std::string text;
+    for (size_t i = 0; i < m_Warnings.size() && i < kShown; ++i)
+        text += (i ? "; " : "") + m_Warnings[i];
+    if (m_Warnings.size() > kShown)
+        text += "; и ещё предупреждений: " + std::to_string(m_Warnings.size() - kShown);
+    return text;
 }

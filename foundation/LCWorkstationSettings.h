@@ -1,7 +1,7 @@
 // The workstation's own settings, which none of the installation's files carry:
 // "..\Object\Data\Settings\Workstation.ini", key=value lines in CP1251, read once at start.
-// A missing file or key means the default; an unknown key or a value that does not read is
-// ignored with a warning. Blank lines and lines starting with ';' or '#' are comments.
+// A missing file or key means the default; an unknown key, a value that does not read or a line
+// that is no text is ignored with a warning. Blank lines and lines starting with ';' or '#' are comments.
 #pragma once
 
 #include <string>
@@ -27,6 +27,8 @@ public:
     unsigned short m_nStationPort = 7998;
     // Hosts or addresses that may connect as stations, in file order; empty: the file names none.
     std::vector<std::string> m_AllowedStations;
-    // One text per problem found, in file order (CP1251).
+    // One text per problem found, in file order (CP1251): the line and what was taken instead.
     std::vector<std::string> m_Warnings;
+    // The warnings as one text, the first few of a long list with the count of the rest.
+    std::string WarningsText() const;
 };

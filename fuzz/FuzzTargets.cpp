@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "bus/core/LCPTPIP.h"
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPLoadReport.h"
+#include "bus/core/LCPTPIPState.h"
 #include "devicedlg/adjust/SCAdjustDBT.h"
 #include "foundation/LCAppData.h"
 #include "foundation/LCAppDataCom.h"
@@ -30,6 +33,7 @@
 #include "foundation/LCPacker.h"
 #include "foundation/LCPackerFile.h"
 #include "foundation/LCPackerMem.h"
+#include "foundation/LCWorkstationSettings.h"
 #include "fuzz/FuzzTarget.h"
 #include "platform/DialUpSim.h"
 #include "platform/Window.h"
@@ -275,6 +279,100 @@ void RunOutChannels(const std::string& input)
         std::strlen(t[r][0u].GetValueAsSZ());
 }
 
+// ---- Workstation.ini -----------------------------------------------------------------------
+
+std::vector<std::string> SettingsSeeds()
+{
+    return {Sample("Object/Data/Settings/Workstation.ini"),
+            "PowerOffOnExit=0\r\nStationAddress=10.0.0.5\r\nStationPort=7998\r\nAllowedStations=post2.local, "
+            "10.0.0.7,::1\r\n; comment\r\n"};
+}
+
+void RunSettings(const std::string& input)
+{
+    LCWorkstationSettings s;
+    s.Parse(input);
+    std::strlen(s.WarningsText().c_str());
+}
+
+// ---- State names (DevStates.ini and its state files) ---------------------------------------
+
+const std::string& StatesDir()
+{
+    static const std::string dir = [] {
+        const std::string d = WorkPath("states");
+        fs::copy(std::string(VESK_SAMPLE_DIR) + "/Data/Devices/States", d, fs::copy_options::recursive);
+        return d;
+    }();
+    return dir;
+}
+
+std::vector<std::string> StatesSeeds()
+{
+    return {Sample("Data/Devices/States/DevStates.ini"), Sample("Data/Devices/States/InStates.ini")};
+}
+
+// The input is the state list and also its first state file, so that both readers see it.
+void RunStates(const std::string& input)
+{
+    const std::string& dir = StatesDir();
+    WriteFile(dir + "/List.ini", input);
+    WriteFile(dir + "/Dev0.ini", input);
+    LCPTPIPLoadReport report;
+    LCPTPIPStates states;
+    states.Load(Win(dir + "/List.ini"));
+    for (DWORD i = 0; i <= states.GetCount(); ++i)
+        std::strlen(states.GetName(i).c_str());
+}
+
+// ---- The item lists (Devices.ini, DeviceItm.ini) -------------------------------------------
+
+struct ItemFiles {
+    std::string root;
+    std::vector<std::pair<std::string, std::string>> devices;  // Object/Data/Devices: name, bytes
+};
+
+const ItemFiles& Items()
+{
+    static const ItemFiles items = [] {
+        ItemFiles f;
+        f.root = WorkPath("items");
+        fs::create_directories(f.root + "/Object/Data");
+        fs::copy(std::string(VESK_SAMPLE_DIR) + "/Data", f.root + "/Data", fs::copy_options::recursive);
+        const std::string devices = std::string(VESK_SAMPLE_DIR) + "/Object/Data/Devices";
+        fs::create_directories(f.root + "/Object/Data/Devices");
+        for (const auto& e : fs::directory_iterator(devices))
+            f.devices.emplace_back(e.path().filename().string(), ReadFile(e.path().string()));
+        return f;
+    }();
+    return items;
+}
+
+// The first byte chooses the list the rest is: even the index of the devices, odd the type list.
+std::vector<std::string> ItemsSeeds()
+{
+    return {std::string(1, '\0') + Sample("Object/Data/Devices/DeviceItm.ini"),
+            std::string(1, '\1') + Sample("Data/Devices/Devices.ini")};
+}
+
+void RunItems(const std::string& input)
+{
+    const ItemFiles& f = Items();
+    // A load that renumbers saves the device files again: every run starts from the sample's.
+    for (const auto& [name, bytes] : f.devices)
+        WriteFile(f.root + "/Object/Data/Devices/" + name, bytes);
+    const bool typeList = !input.empty() && (input[0] & 1);
+    const std::string rest = input.empty() ? std::string() : input.substr(1);
+    WriteFile(f.root + "/Data/Devices/Devices.ini", typeList ? rest : Sample("Data/Devices/Devices.ini"));
+    if (!typeList)
+        WriteFile(f.root + "/Object/Data/Devices/DeviceItm.ini", rest);
+    LCPTPIPLoadReport report;
+    LCPTPIP bus;
+    bus.GetDevices().Load(Win(f.root + "/Data/Devices/Devices.ini"), &bus, Win(f.root + "/Object/Data/Devices/Device.ini"));
+    for (DWORD i = 0; i < bus.GetDevices().GetCount(); ++i)
+        std::strlen(bus.GetDevices().GetDevice(i)->GetTypeName().c_str());
+}
+
 // ---- Modem.tbl -----------------------------------------------------------------------------
 
 class Frame : public CWnd, public WSModemFrame {
@@ -492,6 +590,11 @@ const std::vector<FuzzTarget>& FuzzTargets()
         {"adjust", "Adjust.tbl, the automatic adjustment (SCAdjustDBT::Load)", AdjustSeeds, RunAdjust},
         {"scheme", "Scheme.table, the scheme objects (PCSchemeBase::LoadSchemeTable)", SchemeSeeds, RunScheme},
         {"appdata", "a compressed application-data file (LCAppData::LoadMemCompress)", AppDataSeeds, RunAppData},
+        {"settings", "Workstation.ini, the workstation's settings (LCWorkstationSettings::Parse)", SettingsSeeds,
+         RunSettings},
+        {"states", "a state list and its state files, the state names (LCPTPIPStates::Load)", StatesSeeds, RunStates},
+        {"items", "DeviceItm.ini or Devices.ini, the device and type lists (LCPTPIPDevices::Load)", ItemsSeeds,
+         RunItems},
     };
     return targets;
 }

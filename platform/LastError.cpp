@@ -56,6 +56,7 @@ DWORD MapErrno(int err, const char* path)
     case ENXIO: return ERROR_DEVICE_NOT_CONNECTED;
     case EIO: return ERROR_GEN_FAILURE;
     case ESPIPE: return ERROR_SEEK;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;  // a symbolic link where none may be
     default: return ERROR_GEN_FAILURE;
     }
 }

@@ -92,7 +92,6 @@ CMainFrame::CMainFrame()
 
     const std::string folder = AppFolder();
     m_pArchive = std::make_unique<SCArch>(SCArch::PathInFolder(folder));
-    m_Settings.Load(folder + LCWorkstationSettings::kRelativePath);
     m_Bus.SetNotifyWindow(GetSafeHwnd(), kMsgBusEvent);
 
     // What saves interrupted at the last run left in the installation's folders goes first.
@@ -102,6 +101,10 @@ CMainFrame::CMainFrame()
     }
     // The loaders name what they could not read here; the operator hears of it once, below.
     LCPTPIPLoadReport report;
+    const std::string settings = folder + LCWorkstationSettings::kRelativePath;
+    m_Settings.Load(settings);
+    if (!m_Settings.m_Warnings.empty())
+        report.AddFile(settings, m_Settings.WarningsText());
     if (!m_Bus.LoadPorts(DataPath(folder, IDS_PATH_PORTS)) || m_Bus.GetPortCount() == 0)
         Warn(GetSafeHwnd(), "Не загружено ни одного порта: устройства опрашиваться не будут.");
     m_Bus.GetDevices().Load(DataPath(folder, IDS_PATH_DEVICE_TYPES), &m_Bus, DataPath(folder, IDS_PATH_DEVICES));
@@ -163,7 +166,12 @@ void CMainFrame::ReportLoadProblems(const LCPTPIPLoadReport& report)
     std::string text;
     for (const LCPTPIPLoadReport::File& file : report.GetFiles()) {
         text += "\n\"" + file.path + "\": " + file.cause + ";";
-        PostArchiveEvent(0, now, kConfigSource, "Файл \"" + file.path + "\" прочитан не полностью: " + file.cause);
+        // "Файл ... прочитан не полностью" once, also where the cause says it itself.
+        static const std::string partly = "файл прочитан не полностью";
+        const bool says = file.cause.rfind(partly, 0) == 0;
+        PostArchiveEvent(0, now, kConfigSource,
+                         "Файл \"" + file.path + "\" прочитан не полностью" +
+                             (says ? file.cause.substr(partly.size()) : ": " + file.cause));
     }
     // A segment without a channel is not watched: it shows and is archived as undefined.
     std::string unwatched;

@@ -2,6 +2,7 @@
 
 #include "foundation/LCDBCell.h"
 #include "foundation/LCFileIO.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCPackerFile.h"
 #include "platform/Format.h"
 #include "platform/PlatformFile.h"
@@ -30,7 +31,7 @@ bool SCUncheckedDBT::Load(const std::string& path, std::vector<std::string>& nam
         table.PackLoadFile(path);
         const DWORD field = table.FindField(kField);
         if (field >= table.m_nFields || table.GetFieldType(field) != LCDB_SZ) {
-            error = StrFormat("Файл \"%s\" не содержит списка участков, снятых с охраны.", path.c_str());
+            error = StrFormat("Файл \"%s\" не содержит списка участков, снятых с охраны.", LCFileName::ForDisplay(path).c_str());
             return false;
         }
         for (DWORD r = 0; r < table.m_nRecords; ++r)

@@ -449,7 +449,7 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
         SCOutChannelsParamDBT read;
         read.PackLoadFile(path);
         if (!HasOutChannelFields(read)) {
-            error = StrFormat("Файл \"%s\" не содержит таблицы настроек выходных каналов.", path.c_str());
+            error = StrFormat("Файл \"%s\" не содержит таблицы настроек выходных каналов.", LCFileName::ForDisplay(path).c_str());
         } else {
             for (DWORD r = 0; r < read.m_nRecords; ++r) {
                 LCDBRecord rec = read[r];

@@ -134,33 +134,48 @@ bool LCPTPIPDevices::Load(const std::string& typeListPath, LCPTPIP* bus, const s
     m_pBus = bus;
     m_TypeFiles.DelAll();
     m_TypeFiles.SetFolder(typeListPath);
+    DWORD damaged = LCFileStr::kWhole;
+    bool cut = false;
+    bool read = true;
     try {
         m_TypeFiles.GetList().Load(typeListPath);
+        damaged = m_TypeFiles.GetList().FindDamage(&cut);
         m_TypeFiles.GetList().DelEmptyStrs();
     } catch (CException* e) {
         const DWORD code = ErrorCode(e);
         e->Delete();
         m_TypeFiles.DelAll();
         LoadProblem("Невозможно загрузить файл", typeListPath, code);
+        read = false;
     }
     m_strTemplate = deviceTemplate;
-    CheckTypeFiles();
+    if (read)
+        CheckTypeFiles(damaged, cut);
     return LoadFromFiles();
 }
 
-void LCPTPIPDevices::CheckTypeFiles()
+void LCPTPIPDevices::CheckTypeFiles(DWORD damaged, bool cut)
 {
     if (!LCPTPIPLoadReport::Current())
         return;
-    for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
-        const std::string line = m_TypeFiles.GetList().GetStr(i);
-        if (!LCFileName::IsPlainName(line) || !LCPTPIPLoadReport::IsText(line)) {
-            // Lines that are no file names: the list is damaged and names no type.
-            LCPTPIPLoadReport::FileProblem(m_TypeFiles.GetList().GetPath(), "файл повреждён: типы устройств не загружены");
-            m_TypeFiles.DelAll();
-            return;
-        }
+    const std::string listPath = m_TypeFiles.GetList().GetPath();
+    if (m_TypeFiles.GetCount() == 0 && damaged == LCFileStr::kWhole) {
+        LCPTPIPLoadReport::FileProblem(listPath, "файл пуст: типы устройств не загружены");
+        return;
     }
+    bool names = damaged == LCFileStr::kWhole || cut;
+    for (DWORD i = 0; i < m_TypeFiles.GetCount() && names; ++i)
+        names = LCFileName::IsPlainName(m_TypeFiles.GetList().GetStr(i));
+    if (!names) {
+        // Lines that are no file names: the list is damaged and names no type.
+        LCPTPIPLoadReport::FileProblem(listPath, "файл повреждён: типы устройств не загружены");
+        m_TypeFiles.DelAll();
+        return;
+    }
+    if (cut)
+        LCPTPIPLoadReport::FileProblem(
+            listPath, StrFormat("файл прочитан не полностью, тип устройства \"%s\" и следующие могут быть не загружены",
+                                m_TypeFiles.GetList().GetStr(m_TypeFiles.GetCount() - 1)));
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
         std::string path;
         try {
@@ -207,28 +222,45 @@ bool LCPTPIPDevices::LoadFromFiles()
         e->Delete();
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
             LoadProblem("Невозможно загрузить файл", indexPath, code);
+        else if (LCPTPIPLoadReport::Current())
+            LCPTPIPLoadReport::FileProblem(indexPath, "файл не найден: устройства не загружены");
         return false;
     }
+    bool cut = false;
+    const DWORD damaged = index.FindDamage(&cut);
     index.DelEmptyStrs();
-
+    if (index.GetCount() == 0 && damaged == LCFileStr::kWhole) {
+        if (LCPTPIPLoadReport::Current())
+            LCPTPIPLoadReport::FileProblem(indexPath, "файл пуст: устройства не загружены");
+        return false;
+    }
+    // An index with lines that are no file names is damaged: none of its names is trusted.
+    bool names = damaged == LCFileStr::kWhole || cut;
+    for (DWORD i = 0; i < index.GetCount() && names; ++i)
+        names = LCFileName::IsPlainName(index.GetStr(i));
+    if (!names) {
+        LoadProblem("Недопустимое имя файла устройства", indexPath, ERROR_INVALID_NAME,
+                    "файл повреждён: строки не являются именами файлов устройств, устройства не загружены");
+        return false;
+    }
+    // The last name of an index cut short may be cut too: it is tried, and the index is named.
     bool renumber = false;
-    bool complete = true;
+    bool complete = !cut;
+    if (cut)
+        LCPTPIPLoadReport::FileProblem(
+            indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
+                                 index.GetStr(index.GetCount() - 1)));
     for (DWORD i = 0; i < index.GetCount(); ++i) {
         const std::string name = index.GetStr(i);
         const std::string path = folder + name;
-        if (!LCFileName::IsPlainName(name)) {
-            LoadProblem("Недопустимое имя файла устройства", indexPath, ERROR_INVALID_NAME,
-                        "файл повреждён: строка не является именем файла устройства");
-            complete = false;
-            continue;
-        }
         LCFileStr file(LCFileStr::MODE_NUL);
         try {
             file.Load(path);
         } catch (CException* e) {
             const DWORD code = ErrorCode(e);
             e->Delete();
-            LoadProblem("Невозможно загрузить файл", path, code);
+            if (!cut || i + 1 != index.GetCount())  // a cut last name is told with the index
+                LoadProblem("Невозможно загрузить файл", path, code);
             complete = false;
             continue;
         }

@@ -31,15 +31,17 @@ public:
     // Loads the device-type list, keeps the template and loads the devices from their files.
     // False when the devices could not all be read (see LoadFromFiles).
     bool Load(const std::string& typeListPath, LCPTPIP* bus, const std::string& deviceTemplate);
-    // Reads the index file of the template and every device file it names. A missing index gives
-    // no devices and false. A listed file that is missing or unreadable is skipped with a warning;
+    // Reads the index file of the template and every device file it names. A missing or empty
+    // index gives no devices and false; an index with a line that is no plain file name gives none
+    // of its devices (it is named to the open load report). A listed file that is missing or unreadable is skipped with a warning;
     // a damaged one (fewer than six values) ends the loading with a warning. Devices with a serial
     // of 4 or less are dropped; then, only when every listed file was read, the addresses are
     // renumbered and the files saved again. False when anything listed could not be read.
     bool LoadFromFiles();
     // Names to the open load report every device-type file that cannot be read or is damaged (its
-    // devices get no channels).
-    void CheckTypeFiles();
+    // devices get no channels), and the list itself when it is empty, damaged (`damaged`: its first
+    // line not read whole) or cut short.
+    void CheckTypeFiles(DWORD damaged, bool cut);
     // Writes one file per device (atomically), then the index of the files written, and only when
     // everything was written removes the files of the old index that are no longer listed (plain
     // names inside the devices folder only). Failures are shown; false when any occurred.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/LCFileName.h"
+#include "foundation/LCFileStr.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
@@ -56,10 +57,7 @@ void LCPTPIPLoadReport::PortLeftOut(const std::string& name)
 
 bool LCPTPIPLoadReport::IsText(const std::string& line)
 {
-    return std::none_of(line.begin(), line.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return (c < 0x20 && c != '\t') || c == 0x7F || c == 0x98;
-    });
+    return LCFileStr::IsText(line);
 }
 
 unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fallback)

@@ -9,6 +9,7 @@
 #include "foundation/LCDBCell.h"
 #include "foundation/LCDBTableException.h"
 #include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
 #include "platform/Format.h"
 
 namespace {
@@ -160,7 +161,7 @@ int SCAdjustDBT::Load(const std::string& path, std::string& error)
         }
         if (!shape) {
             error = StrFormat("Файл \"%s\" не является таблицей настроек автоматической регулировки чувствительности.",
-                              path.c_str());
+                              LCFileName::ForDisplay(path).c_str());
             return LCAPPDATA_ERROR;
         }
         for (DWORD r = 0; r < file.m_nRecords; ++r) {
@@ -173,7 +174,7 @@ int SCAdjustDBT::Load(const std::string& path, std::string& error)
         }
     } catch (CException* e) {
         // A header cell or a cell without its value or of another kind.
-        error = StrFormat("Файл \"%s\": %s", path.c_str(), e->GetErrorText().c_str());
+        error = StrFormat("Файл \"%s\": %s", LCFileName::ForDisplay(path).c_str(), e->GetErrorText().c_str());
         e->Delete();
         return LCAPPDATA_ERROR;
     }

@@ -2,6 +2,8 @@
 // each row, the output rules, and the numbered device files.
 #include <cstring>
 
+#include "bus/core/LCPTPIPLoadReport.h"
+#include "bus/core/LCPTPIPState.h"
 #include "foundation/SCOutChannelsParamDBT.h"
 #include "platform/PlatformFile.h"
 #include "tests/bus/BusTestKit.h"
@@ -460,9 +462,12 @@ TEST_F(DevicesTest, DamagedDeviceFilesLoseNothing)
              s.Write("Object/Data/Devices/DeviceItm.ini",
                      "Device000.ini\r\n..\\PTPIP\\Port0001.ini\r\nDevice001.ini\r\n/etc/passwd\r\n");
          },
-         1, 2, false},
-        {"index with empty lines and no final line end",
-         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", "\r\nDevice000.ini\r\n\r\nDevice004.ini"); }, 1, 0, true},
+         0, 1, false},  // an index with lines that are no file names is not trusted at all
+        {"index with empty lines and no final line end",  // read, told as cut, and not saved again
+         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", "\r\nDevice000.ini\r\n\r\nDevice004.ini"); }, 1, 1, false},
+        {"index with a NUL byte in a name",
+         [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", std::string("Device000.ini\0x\r\nDevice001.ini\r\n", 32)); },
+         0, 1, false},
         {"garbage index", [](SampleCopy& s) { s.Write("Object/Data/Devices/DeviceItm.ini", std::string("\0\xFF\r\n\x01", 5)); }, 0, 1, false},
     };
     for (const Case& c : cases) {
@@ -581,4 +586,45 @@ TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
     EXPECT_EQ(boxes.Count(), 2u);
     c.SetChanelState(0, 0, 1);
     EXPECT_TRUE(c.SetChanelState(1, 0, 2));
+}
+
+// A state file or list not read whole (a NUL byte, a byte that is no text, no final line end) is
+// named to the load report; a name that did not read whole never names a state.
+TEST_F(DevicesTest, StateFilesNotReadWholeAreNamed)
+{
+    struct Case {
+        const char* what;
+        std::string list;   // InStates.ini
+        std::string state;  // In1.ini, state 1
+        const char* name;   // of state 1
+        const char* cause;  // of the file named first, or null: none is
+    };
+    const Case cases[] = {
+        {"whole", "In0.ini\r\nIn1.ini\r\n", "снято\r\n", "снято", nullptr},
+        {"a NUL byte in the name", "In0.ini\r\nIn1.ini\r\n", std::string("сн\0ято\r\n", 8), "Состояние 1",
+         "файл повреждён: вместо названия состояния \"Состояние 1\""},
+        {"no final line end", "In0.ini\r\nIn1.ini\r\n", "сня", "сня",
+         "файл прочитан не полностью, название состояния \"сня\" может быть неполным"},
+        {"a second line that is no text", "In0.ini\r\nIn1.ini\r\n", "снято\r\n\x01\x02\r\n", "снято",
+         "файл прочитан не полностью, название состояния \"снято\""},
+        {"a list cut short", "In0.ini\r\nIn1.ini", "снято\r\n", "снято",
+         "файл прочитан не полностью, состояния с номера 1 могут быть без названий"},
+        {"a NUL byte in the list", std::string("In0.ini\r\nIn1.ini\0x\r\n", 20), "снято\r\n", "Состояние 1",
+         "файл повреждён: состояния каналов без названий"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sample.Write("Data/Devices/States/InStates.ini", c.list);
+        sample.Write("Data/Devices/States/In1.ini", c.state);
+        LCPTPIPLoadReport report;
+        LCPTPIPStates states;
+        EXPECT_EQ(states.Load(sample.Win("Data/Devices/States/InStates.ini")), c.cause == nullptr);
+        EXPECT_EQ(states.GetName(1), c.name);
+        if (!c.cause) {
+            EXPECT_TRUE(report.GetFiles().empty());
+            continue;
+        }
+        ASSERT_FALSE(report.GetFiles().empty());
+        EXPECT_EQ(report.GetFiles()[0].cause, c.cause);
+    }
 }

@@ -296,6 +296,9 @@ TEST_F(AdjustDlgTest, ADamagedFileGivesTheDefaultTableAWarningAndAnArchiveEntry)
         bustest::Drain();
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_NE(boxes.Last().text.find("повреждён"), std::string::npos);
+        // The file and its folder are named as the system writes paths.
+        EXPECT_NE(boxes.Last().text.find("\"" + TableFile() + "\""), std::string::npos) << boxes.Last().text;
+        EXPECT_EQ(boxes.Last().text.find('\\'), std::string::npos) << boxes.Last().text;
         EXPECT_EQ(boxes.Last().caption, PCAdjustDlg::kCaption);
         EXPECT_NE(boxes.Last().type & MB_ICONWARNING, 0u);
         ASSERT_EQ(host->archive.size(), 1u);

@@ -262,6 +262,7 @@ TEST_F(AppDataTest, MissingUnreadableAndDamagedFiles)
     EXPECT_EQ(data.GetLastErrorCode(), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(Contains(data.GetLastErrorText(), "LCAppData::LoadMemFromFile():\n\nОшибка при открытии файла.\n\n"));
     EXPECT_TRUE(Contains(data.GetLastErrorText(), " > LCAppData::LoadMemCompress()"));
+    EXPECT_TRUE(Contains(data.GetLastErrorText(), "Имя файла:\n\t\"" + m_sys + "/None.dbc\"")) << data.GetLastErrorText();
     EXPECT_EQ(data.LoadMemCompress(GUID_NULL, &found, out, FileCom("NoDir\\None.dbc")), LCAPPDATA_NOT_FOUND);
     EXPECT_EQ(data.GetLastErrorCode(), ERROR_PATH_NOT_FOUND);
 
@@ -273,6 +274,9 @@ TEST_F(AppDataTest, MissingUnreadableAndDamagedFiles)
     WriteFile(m_sys + "/Bad.dbc", damaged);
     EXPECT_EQ(data.LoadMemCompress(GUID_NULL, &found, out, FileCom("Bad.dbc")), LCAPPDATA_ERROR);
     EXPECT_TRUE(Contains(data.GetLastErrorText(), "Описание ошибки: Ошибка загрузки компонента.\n"));
+    // The location is shown as the system writes paths.
+    EXPECT_TRUE(Contains(data.GetLastErrorText(), "\tМестоположение: \"" + m_sys + "/\"")) << data.GetLastErrorText();
+    EXPECT_FALSE(Contains(data.GetLastErrorText(), "\\")) << data.GetLastErrorText();
     EXPECT_EQ(out.GetSize(), 0u);
     WriteFile(m_sys + "/Short.dbc", kAbraStream.substr(0, 30));
     EXPECT_EQ(data.LoadMemCompress(m_shc, &found, out, FileCom("Short.dbc")), LCAPPDATA_ERROR);

@@ -13,7 +13,7 @@
 TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
 {
     struct Case {
-        const char* text;
+        std::string text;
         bool powerOff;
         const char* address;
         std::vector<std::string> allowed;
@@ -30,6 +30,10 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         {"Colour=red\r\nno equals sign\r\nStationAddress=\r\n", true, "", {}, 2},
         {"StationPort= 17998 \r\n", true, "", {}, 0, 17998},
         {"StationPort=0\r\nStationPort=65536\r\nStationPort=80x\r\nStationPort=-1\r\nStationPort=\r\n", true, "", {}, 5},
+        {"AllowedStations=good, bad host!, 10.0.0.1,fe80::1\r\n", true, "", {"good", "10.0.0.1", "fe80::1"}, 1},
+        {"StationAddress=10.0.0.5\r\nStationAddress=a/b\r\n", true, "10.0.0.5", {}, 1},
+        {std::string("StationPort=1\0\r\nPower\x01OffOnExit=0\r\n", 35), true, "", {}, 2},
+        {"StationPort=79", true, "", {}, 1, 79},  // read, but the file may have been cut
     };
     for (const Case& c : cases) {
         LCWorkstationSettings s;
@@ -40,6 +44,23 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         EXPECT_EQ(s.m_Warnings.size(), c.warnings) << c.text;
         EXPECT_EQ(s.m_nStationPort, c.port) << c.text;
     }
+}
+
+TEST(WorkstationSettingsTest, EachWarningNamesItsLineAndWhatWasTaken)
+{
+    LCWorkstationSettings s;
+    s.Parse("AllowedStatoins=127.0.0.2\r\nStationPort=79x9\r\nno sign\r\nAllowedStations=ok,*\r\nPowerOffOnExit=2");
+    const std::vector<std::string> expected = {
+        "строка 1: неизвестный ключ \"AllowedStatoins\", строка пропущена",
+        "строка 2: значение StationPort \"79x9\" не распознано, принят порт 7998",
+        "строка 3: нет знака \"=\", строка пропущена",
+        "строка 4: станция \"*\" в AllowedStations не является именем или адресом, пропущена",
+        "строка 5: нет конца строки (файл мог быть обрезан), строка прочитана как есть",
+        "строка 5: значение PowerOffOnExit \"2\" не распознано, принято 1",
+    };
+    EXPECT_EQ(s.m_Warnings, expected);
+    EXPECT_EQ(s.WarningsText(), expected[0] + "; " + expected[1] + "; " + expected[2] + "; " + expected[3] +
+                                    "; и ещё предупреждений: 2");
 }
 
 TEST(WorkstationSettingsTest, AMissingFileMeansTheDefaultsAndAFolderIsAWarning)

@@ -35,6 +35,7 @@ TEST(LastError, ErrnoMapping)
         {ENOMEM, nullptr, 8},
         {EEXIST, nullptr, 80},
         {ENOSPC, nullptr, 112},
+        {ELOOP, nullptr, 1921},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MapErrno(c.err, c.path), c.code) << c.err << " " << (c.path ? c.path : "");

@@ -147,7 +147,7 @@ void SCArch::Open(const std::string& dbPath)
 
 void SCArch::Warn(const std::string& what, const std::string& detail, const char* consequence)
 {
-    std::string text = what + "\n" + m_strPath + "\n" + detail + "\n\n";
+    std::string text = what + "\n" + LCFileName::ForDisplay(m_strPath) + "\n" + detail + "\n\n";
     if (consequence)
         text += consequence;
     else

@@ -119,6 +119,14 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Data/Devices/Devices.ini", Damage::Random, "Data/Devices/Devices.ini", kAll, nullptr},
         // The sample's list cut at half ends in a bare carriage return: no file name, the list is refused.
         {"Data/Devices/Devices.ini", Damage::Half, "Data/Devices/Devices.ini", kAll, nullptr},
+        {"Data/Devices/Devices.ini", Damage::Empty, "Data/Devices/Devices.ini", kAll, nullptr},
+        // The index of the devices: without it no device is loaded.
+        {"Object/Data/Devices/DeviceItm.ini", Damage::Missing, "Object/Data/Devices/DeviceItm.ini", kLocal, nullptr},
+        {"Object/Data/Devices/DeviceItm.ini", Damage::Empty, "Object/Data/Devices/DeviceItm.ini", kLocal, nullptr},
+        {"Object/Data/Devices/DeviceItm.ini", Damage::Random, "Object/Data/Devices/DeviceItm.ini", kLocal, nullptr},
+        // Cut at half: the devices before the cut name are loaded.
+        {"Object/Data/Devices/DeviceItm.ini", Damage::Half, "Object/Data/Devices/DeviceItm.ini",
+         {"Юг: зона 1", "Восток: зона 1", "Склад: периметр", "Котельная: зона 1"}, nullptr},
         // A channel file: every type's first input is gone.
         {"Data/Devices/In1.ini", Damage::Missing, "Data/Devices/In1.ini",
          {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1", "Склад: периметр",
@@ -130,6 +138,13 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Data/Devices/States/InStates.ini", Damage::Random, "Data/Devices/States/InStates.ini", {}, nullptr},
         {"Data/Devices/States/In3.ini", Damage::Random, "Data/Devices/States/In3.ini", {}, nullptr},
         {"Data/Devices/States/In3.ini", Damage::Empty, "Data/Devices/States/In3.ini", {}, nullptr},
+        {"Data/Devices/States/InStates.ini", Damage::Half, "Data/Devices/States/InStates.ini", {}, nullptr},
+        {"Data/Devices/States/Dev0.ini", Damage::Half, "Data/Devices/States/Dev0.ini", {}, nullptr},
+        {"Data/Devices/States/In4.ini", Damage::Random, "Data/Devices/States/In4.ini", {}, nullptr},
+        {"Data/Devices/States/Out1.ini", Damage::Half, "Data/Devices/States/Out1.ini", {}, nullptr},
+        // The workstation's own settings: the defaults stand in for what does not read.
+        {"Object/Data/Settings/Workstation.ini", Damage::Half, "Object/Data/Settings/Workstation.ini", {}, nullptr},
+        {"Object/Data/Settings/Workstation.ini", Damage::Random, "Object/Data/Settings/Workstation.ini", {}, nullptr},
         // The devices of the installation: a damaged device file ends the device list there.
         {"Object/Data/Devices/Device000.ini", Damage::Random, "Object/Data/Devices/Device000.ini", kLocal, nullptr},
         {"Object/Data/Devices/Device000.ini", Damage::Missing, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
@@ -205,6 +220,36 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                 EXPECT_EQ(after.at(rel), bytes) << rel << " changed";
         }
     }
+}
+
+// The workstation's settings are read whole or their warnings are told with the other files: each
+// line, and what was taken in its place.
+TEST_F(InstallationFilesTest, TheSettingsWarningsNameTheFileTheLineAndWhatWasTaken)
+{
+    const std::string rel = "Object/Data/Settings/Workstation.ini";
+    inst.Write(rel, "AllowedStatoins=127.0.0.2\r\nStationPort=79x9\r\nno sign\r\n");
+    const std::string bytes = Bytes(inst.Root() + "/" + rel);
+    boxes.Clear();
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.Frame()->GetSettings().m_nStationPort, 7998);
+        const std::string entry = "\"" + inst.Root() + "/" + rel +
+                                  "\": строка 1: неизвестный ключ \"AllowedStatoins\", строка пропущена; строка 2: "
+                                  "значение StationPort \"79x9\" не распознано, принят порт 7998; строка 3: нет знака "
+                                  "\"=\", строка пропущена;";
+        const std::vector<MessageBoxCall> calls = boxes.Calls();
+        ASSERT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [&](const MessageBoxCall& b) { return b.text.find(entry) != std::string::npos; }),
+                  1)
+            << (calls.empty() ? "" : Cp1251ToUtf8(calls.back().text));
+        EXPECT_TRUE(CloseWorkstation(app));
+        app.ExitInstance();
+    }
+    const std::vector<std::string> rows = ArchiveRecords(inst.Root());
+    const std::string row = "Конфигурация системы|Файл \"" + inst.Root() + "/" + rel + "\" прочитан не полностью: строка 1: ";
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(row, 0) == 0; }), 1);
+    EXPECT_EQ(Bytes(inst.Root() + "/" + rel), bytes);
 }
 
 TEST_F(InstallationFilesTest, TheDisarmedListIsNeverRewrittenFromAPartialPicture)

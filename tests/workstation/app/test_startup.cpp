@@ -143,11 +143,16 @@ TEST_F(StartupTest, ASecondInstanceIsRefused)
 TEST_F(StartupTest, ALockThatCannotBeTakenGivesTheRealCause)
 {
     const std::string lock = inst.Root() + "/lock/VESKSYS.lock";
-    const std::function<void()> plants[] = {
-        [&] { std::filesystem::create_directory(lock); },
-        [&] { std::filesystem::create_symlink(inst.Root() + "/nowhere", lock); },
+    struct Plant {
+        std::function<void()> plant;
+        const char* error;  // the system's error line
     };
-    for (const auto& plant : plants) {
+    const Plant plants[] = {
+        {[&] { std::filesystem::create_directory(lock); }, "\n\nОшибка: 5 - Отказано в доступе."},
+        {[&] { std::filesystem::create_symlink(inst.Root() + "/nowhere", lock); },
+         "\n\nОшибка: 1921 - Имя файла не может быть разрешено системой."},
+    };
+    for (const auto& [plant, error] : plants) {
         std::filesystem::remove_all(lock);
         plant();
         boxes.Clear();
@@ -157,7 +162,7 @@ TEST_F(StartupTest, ALockThatCannotBeTakenGivesTheRealCause)
         const std::string& text = boxes.Last().text;
         EXPECT_EQ(text.rfind("Невозможно проверить, не запущена ли программа: блокировка \"" + lock + "\" не создана.", 0), 0u)
             << text;
-        EXPECT_NE(text.find("\n\nОшибка: "), std::string::npos) << text;
+        EXPECT_NE(text.find(error), std::string::npos) << text;
         EXPECT_EQ(text.find("уже запущена"), std::string::npos);
         EXPECT_EQ(boxes.Last().caption, "Запуск системы невозможен");
         app.ExitInstance();
