@@ -1,15 +1,27 @@
 // The workstation program.
 #include <QApplication>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/WSAdjustDlgAdapter.h"
 #include "app/WSDeviceDlgTable.h"
 #include "platform/Cp1251.h"
+#include "platform/StopSignals.h"
 #include "resources/VeskResources.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/VESKSys.h"
+
+namespace {
+
+// SIGTERM, SIGHUP and SIGINT end the workstation as a confirmed close does; a second one at once.
+std::unique_ptr<StopSignalWatch> WatchStopSignals(CVESKSysApp& app)
+{
+    return std::make_unique<StopSignalWatch>([&app](int) { app.CloseOnStopSignal(); });
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +37,7 @@ int main(int argc, char** argv)
     // Until the application object exists the message boxes print; from here on they are dialogs.
     QApplication qt(argc, argv);
     InstallQtPlatformServices();
+    const std::unique_ptr<StopSignalWatch> stopSignals = WatchStopSignals(app);
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;
