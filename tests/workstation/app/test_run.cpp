@@ -111,6 +111,8 @@ TEST_F(RunTest, ACloseCompletesWhenAConverterIsLostOnTheWay)
 
 TEST_F(RunTest, AStopSignalClosesWithoutRightOrQuestionAndNeverFromInsideAModalLoop)
 {
+    SetUserNameOverride("Работа");  // a stop from outside does not switch the computer off
+    RecordingPower power;
     TestApp app;
     app.SetRights([](int right) { return right != 2; });
     ASSERT_TRUE(app.InitInstance());
@@ -133,6 +135,7 @@ TEST_F(RunTest, AStopSignalClosesWithoutRightOrQuestionAndNeverFromInsideAModalL
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(frame->GetBus().IsClosing() && frame->GetBus().AllPortsIdle());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(power.powerOffs, 0);
     delete frame;
     app.ExitInstance();
 }
