@@ -182,7 +182,6 @@ protected:
 
 TEST_P(StopSignalTest, TheLastSecondsEventsAndTheDisarmedZoneAreKept)
 {
-    App();
     const Clock::time_point deadline = Clock::now() + kDeadline;
     Start();
     Peer peer;
@@ -192,7 +191,6 @@ TEST_P(StopSignalTest, TheLastSecondsEventsAndTheDisarmedZoneAreKept)
     // The connection's own row has been written: what follows is queued afresh.
     bool written = false;
     while (!written && Clock::now() < deadline) {
-        written = false;
         for (const std::string& r : ArchiveRecords(inst.Root()))
             written = written || r.find("|Вх. подключение установлено") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -202,20 +200,23 @@ TEST_P(StopSignalTest, TheLastSecondsEventsAndTheDisarmedZoneAreKept)
     // The peer disarms the zone; its state comes back as 1 (disarmed), and the signal follows at once.
     ASSERT_TRUE(peer.Send(Packet({"SegmentStateSet", kZone, "Off"})));
     ASSERT_TRUE(peer.WaitFor({"SegmentStateChange", kZone, "Norm", "In", "1"}, deadline));
+    // The peer's request and the zone's own event, both queued in this last second.
     const std::string request = "|Удалённое управление: " + std::string(kZone) + " - выкл.";
-    auto requested = [&] {
+    const std::string disarmed = std::string(kZone) + "|снят с охраны";
+    auto lastSecond = [&] {
+        int found = 0;
         for (const std::string& r : ArchiveRecords(inst.Root()))
-            if (r.size() > request.size() && r.compare(r.size() - request.size(), request.size(), request) == 0)
-                return true;
-        return false;
+            found += r == disarmed ||
+                     (r.size() > request.size() && r.compare(r.size() - request.size(), request.size(), request) == 0);
+        return found;
     };
-    ASSERT_FALSE(requested()) << "written before the signal";
+    ASSERT_EQ(lastSecond(), 0) << "written before the signal";
     const std::string unchecked = inst.Root() + "/Object/Data/Settings/Unchecked.tbl";
     ASSERT_FALSE(std::filesystem::exists(unchecked));
     ASSERT_EQ(::kill(m_pid, GetParam()), 0);
     EXPECT_EQ(Wait(deadline), 0);
 
-    EXPECT_TRUE(requested());
+    EXPECT_EQ(lastSecond(), 2);
     std::vector<std::string> names;
     std::string error;
     DWORD code = 0;
