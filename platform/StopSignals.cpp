@@ -49,9 +49,15 @@ StopSignalWatch::StopSignalWatch(std::function<void(int)> onStop) : m_onStop(std
         sigaddset(&action.sa_mask, signo);  // the count and the write are not interrupted by another
     action.sa_flags = SA_RESTART;
     m_bActive = true;
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        if (::sigaction(kSignals[i], &action, &g_previous[i]) != 0)
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0) {
             m_bActive = false;
+            continue;
+        }
+        // A signal ignored from the start (nohup) stays ignored.
+        if (g_previous[i].sa_handler != SIG_IGN && ::sigaction(kSignals[i], &action, nullptr) != 0)
+            m_bActive = false;
+    }
 }
 
 StopSignalWatch::~StopSignalWatch()

@@ -1,7 +1,8 @@
 // SIGTERM, SIGHUP and SIGINT turned into a call on the thread that made the watch, from its Qt event
 // loop: the handler only writes the signal's number into a socket pair, which a socket notifier
 // reads. A second of these signals, once one has come, ends the process at once (_exit with 128 +
-// the signal's number), whatever the first one's call is still doing.
+// the signal's number), whatever the first one's call is still doing. A signal the process was
+// started with ignored (nohup) stays ignored.
 #pragma once
 
 #include <functional>

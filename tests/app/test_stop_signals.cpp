@@ -155,6 +155,9 @@ protected:
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         m_pid = ::fork();
         if (m_pid == 0) {
+            // Started as from a session, whatever the test runner left ignored.
+            for (int signo : {SIGTERM, SIGHUP, SIGINT})
+                ::signal(signo, SIG_DFL);
             ::execve(exe.c_str(), argv, envp.data());
             ::_exit(127);
         }

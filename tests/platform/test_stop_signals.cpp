@@ -30,8 +30,9 @@ class StopSignalsTest : public ::testing::TestWithParam<int> {};
 TEST_P(StopSignalsTest, ASignalIsACallOnTheLoopAndTheEarlierActionComesBack)
 {
     MakeApp();
-    struct sigaction before {};
-    ::sigaction(GetParam(), nullptr, &before);
+    struct sigaction byDefault {}, before {};
+    byDefault.sa_handler = SIG_DFL;  // as a program starts, whatever the test runner left ignored
+    ::sigaction(GetParam(), &byDefault, &before);
     int got = 0;
     bool onLoopThread = false;
     {
@@ -49,8 +50,8 @@ TEST_P(StopSignalsTest, ASignalIsACallOnTheLoopAndTheEarlierActionComesBack)
     EXPECT_EQ(got, GetParam());
     EXPECT_TRUE(onLoopThread);
     struct sigaction after {};
-    ::sigaction(GetParam(), nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    ::sigaction(GetParam(), &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
 
 TEST_P(StopSignalsTest, ASecondSignalEndsTheProcessAtOnce)
@@ -59,12 +60,28 @@ TEST_P(StopSignalsTest, ASecondSignalEndsTheProcessAtOnce)
     EXPECT_EXIT(
         {
             MakeApp();
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(GetParam(), SIG_DFL);
             StopSignalWatch watch([](int) { std::exit(0); });
             ::raise(SIGTERM);
             ::raise(GetParam());
             std::exit(0);
         },
         ::testing::ExitedWithCode(128 + GetParam()), "");
+}
+
+TEST(StopSignalsIgnoredTest, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    MakeApp();
+    struct sigaction ignore {}, before {}, during {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        StopSignalWatch watch([](int) {});
+        ::sigaction(SIGHUP, nullptr, &during);
+    }
+    ::sigaction(SIGHUP, &before, nullptr);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT));
