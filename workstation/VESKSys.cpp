@@ -237,6 +237,8 @@ void CVESKSysApp::CloseOnStopSignal()
     // The close runs from the main loop, never from inside a modal box or dialog: the open one is
     // closed as its Cancel or No would, and the close is tried again once its loop has returned.
     QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !modal->isVisible())
+        modal = nullptr;  // closed while it was being shown: Qt may still list it
     QWidget* popup = QApplication::activePopupWidget();
     if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
         if (popup)
