@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/WSDeviceDlgTable.h"
 #include "platform/Cp1251.h"
 #include "platform/DisplayAwake.h"
+#include "platform/StopSignals.h"
 #include "resources/VeskResources.h"
 #include "ui/QtMessageBox.h"
 #include "workstation/VESKSys.h"
@@ -44,6 +46,12 @@ bool HasDisplay(int argc, char** argv)
     return true;
 }
 
+// SIGTERM, SIGHUP and SIGINT end the workstation as a confirmed close does; a second one at once.
+std::unique_ptr<StopSignalWatch> WatchStopSignals(CVESKSysApp& app)
+{
+    return std::make_unique<StopSignalWatch>([&app](int) { app.CloseOnStopSignal(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +70,7 @@ int main(int argc, char** argv)
     // Until the application object exists the message boxes print; from here on they are dialogs.
     QApplication qt(argc, argv);
     InstallQtPlatformServices();
+    const std::unique_ptr<StopSignalWatch> stopSignals = WatchStopSignals(app);
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;

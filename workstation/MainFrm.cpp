@@ -336,9 +336,23 @@ void CMainFrame::OnClose()
         MessageBoxA(GetSafeHwnd(), "Завершить работу системы ?", "Завершение работы", MB_YESNO | MB_ICONQUESTION) !=
             IDYES)
         return;
+    CloseConfirmed();
+}
+
+void CMainFrame::CloseConfirmed()
+{
     SaveUncheckedSegments();
     if (PrepareClose())
         DestroyWindow();
+}
+
+void CMainFrame::CloseOnStopSignal()
+{
+    if (m_bClosePending || !GetSafeHwnd())
+        return;
+    // Stopped from outside (a logout, the service manager): the computer is not switched off.
+    m_bStoppedBySignal = true;
+    CloseConfirmed();
 }
 
 void CMainFrame::StopCloseTimers()
@@ -350,7 +364,6 @@ void CMainFrame::StopCloseTimers()
 
 bool CMainFrame::PrepareClose()
 {
-    StopCloseTimers();
     if (m_pLinks)
         m_pLinks->PrepareClose();  // the station links close first, writing no events
     // The dialogs' commands leave the queues while the bus still runs; the bus stops after that.
@@ -362,6 +375,8 @@ bool CMainFrame::PrepareClose()
     m_bDialogsAborting = false;
     if (!m_Bus.BeginShutdown())
         return false;
+    // While busy ports stop the relays and the per-second work go on; they end with the window.
+    StopCloseTimers();
     m_bClosePending = false;
     return true;
 }
@@ -417,7 +432,8 @@ BOOL CMainFrame::DestroyWindow()
 
 void CMainFrame::OnDestroy()
 {
-    PowerOffIfAsked();
+    if (!m_bStoppedBySignal)
+        PowerOffIfAsked();
 }
 
 void CMainFrame::PowerOffIfAsked()

@@ -61,6 +61,11 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate() override;
     void OnClose() override;
+    // The close as confirmed by the operator: the disarmed list saved, then the window goes at once or
+    // once the busy ports have stopped.
+    void CloseConfirmed();
+    // The same without the right and the question, for a stop signal; nothing while a close waits.
+    void CloseOnStopSignal();
     // True when the window may go now; false while busy ports are stopping.
     bool PrepareClose();
     BOOL DestroyWindow() override;
@@ -188,7 +193,7 @@ public:
 
 private:
     void QueueArchiveMsg(SCArchMsgData& msg);
-    // Timers 4 (output relays), 5 (per second) and 6 (handover) stop once the close is decided.
+    // Timers 4 (output relays), 5 (per second) and 6 (handover) stop once no port is busy.
     void StopCloseTimers();
     // True once no device dialog has a command queued.
     bool AbortDialogCommands();
@@ -196,6 +201,7 @@ private:
     // A segment served by this station (it has a serial number or names no remote host).
     static bool IsLocalSegment(const LCPTPIPSegment& seg);
     bool m_bUncheckedLoaded = false;
+    bool m_bStoppedBySignal = false;
     // The list was applied (or found missing or damaged and put aside): only then is it saved.
     bool m_bUncheckedApplied = false;
     // Names of the list whose segments this run could not resolve to a channel: saved again as read.

@@ -1,6 +1,9 @@
 #include "workstation/VESKSys.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include "foundation/LCExceptions.h"
 #include "foundation/LCFileName.h"
@@ -227,6 +230,29 @@ int CVESKSysApp::ExitInstance()
         m_hMutex = nullptr;
     }
     return CWinApp::ExitInstance();
+}
+
+void CVESKSysApp::CloseOnStopSignal()
+{
+    // The close runs from the main loop, never from inside a modal box or dialog: the open one is
+    // closed as its Cancel or No would, and the close is tried again once its loop has returned.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !modal->isVisible())
+        modal = nullptr;  // closed while it was being shown: Qt may still list it
+    QWidget* popup = QApplication::activePopupWidget();
+    if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
+        if (popup)
+            popup->close();
+        else if (modal)
+            modal->close();
+        QTimer::singleShot(kStopRetryMs, QCoreApplication::instance(), [] {
+            if (CVESKSysApp* app = GetVESKSysApp())
+                app->CloseOnStopSignal();
+        });
+        return;
+    }
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+        frame->CloseOnStopSignal();
 }
 
 CVESKSysView* CVESKSysApp::GetActiveSysView() const

@@ -25,6 +25,11 @@ public:
     int ExitInstance() override;
     BOOL OnCommand(UINT id) override;
 
+    // A stop signal: the workstation ends as a confirmed close does, without the right or the question.
+    void CloseOnStopSignal();
+    // How often a stop waits for an open modal box or dialog to return.
+    static constexpr int kStopRetryMs = 50;
+
     // The program's folder with its trailing backslash; empty without one.
     void GetAppFolder(std::string& folder) const;
     CVESKSysView* GetActiveSysView() const;

@@ -157,7 +157,7 @@ TEST_F(FrameTest, PortPanesShowTheLastSecondsCountsOnceAndTheTimersRunAsTabled)
     app.ExitInstance();
 }
 
-TEST_F(FrameTest, TimersFourToSixRunWhileTheCloseIsAskedAndStopOnceItIsDecided)
+TEST_F(FrameTest, TimersFourToSixRunWhileTheCloseIsAskedOrWaitsAndStopWithTheWindow)
 {
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
@@ -187,9 +187,9 @@ TEST_F(FrameTest, TimersFourToSixRunWhileTheCloseIsAskedAndStopOnceItIsDecided)
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(running(4) && running(5) && running(6));
     app.SetRights(nullptr);
-    frame->GetTimer(6).Stop();
 
-    // Waiting for a busy port: stopped while the close is pending, every timer gone with the window.
+    // Waiting for a busy port: the relays, the per-second work and the handover go on while the
+    // close is pending; every timer is gone with the window.
     sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
     c1->SetGate(true);
     ASSERT_TRUE(PumpUntil([&] { return c1->Held() > 0; }));
@@ -197,7 +197,7 @@ TEST_F(FrameTest, TimersFourToSixRunWhileTheCloseIsAskedAndStopOnceItIsDecided)
     boxes.SetAnswer(IDYES);
     ::SendMessage(hwnd, WM_CLOSE, 0, 0);
     ASSERT_TRUE(frame->IsClosePending());
-    EXPECT_FALSE(running(4) || running(5) || running(6));
+    EXPECT_TRUE(running(4) && running(5) && running(6));
     EXPECT_TRUE(running(1));
     c1->SetGate(false);
     c1->Release();

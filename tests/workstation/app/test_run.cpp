@@ -1,6 +1,8 @@
 // The whole program code on the sample installation with simulated converters: every device
 // polled, the remote stations' segments bound, and a close that waits for the busy ports (also when
-// a converter is lost on the way) and ends with every port idle.
+// a converter is lost on the way) and ends with every port idle; a stop signal's close.
+#include <QDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -104,6 +106,37 @@ TEST_F(RunTest, ACloseCompletesWhenAConverterIsLostOnTheWay)
     ASSERT_TRUE(PumpUntil([] { return PollsByAddress()[1] >= 2; }));
     sim::Hub::Get().Find(L"0001")->Unplug();
     EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+}
+
+TEST_F(RunTest, AStopSignalClosesWithoutRightOrQuestionAndNeverFromInsideAModalLoop)
+{
+    SetUserNameOverride("Работа");  // a stop from outside does not switch the computer off
+    RecordingPower power;
+    TestApp app;
+    app.SetRights([](int right) { return right != 2; });
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    frame->m_bAutoDelete = false;
+    const HWND hwnd = frame->GetSafeHwnd();
+    boxes.Clear();
+    // The signal comes while a modal dialog runs: the dialog closes, the frame only after its loop.
+    QDialog modal;
+    bool timedOut = false;
+    QTimer::singleShot(0, &modal, [&] { app.CloseOnStopSignal(); });
+    QTimer::singleShot(20000, &modal, [&] {
+        timedOut = true;
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(IsWindow(hwnd));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(frame->GetBus().IsClosing() && frame->GetBus().AllPortsIdle());
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_EQ(power.powerOffs, 0);
+    delete frame;
     app.ExitInstance();
 }
 
