@@ -1,28 +1,52 @@
-// The event archive against raw SQLite running the same statements: a 1000-event batch, a batch
-// that trims a full archive, a page read of a full archive, and the user-interface thread's cost of
-// queueing events.
+// The event archive against raw SQLite running the same statements: a 1000-event batch, batches of
+// a full archive (against raw SQLite trimming at every batch), a page read of a full archive, and the
+// user-interface thread's cost of queueing events. The files go in a folder of the run's own,
+// removed at its end.
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "bench/archive/BenchFolder.h"
 #include "platform/Window.h"
 #include "workstation/archive/SCArch.h"
 
 namespace {
 
-std::string TempDb(const char* name)
+std::string TempDb(const char* name) { return BenchFolder::Get("vesk_bench_arch_").Database(name); }
+
+// What the process has written so far: bytes handed to write calls, and bytes sent towards the disk.
+struct WrittenBytes {
+    long long wchar = 0;
+    long long writeBytes = 0;
+};
+
+WrittenBytes ReadWritten()
 {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vesk_bench_arch_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/" + name;
-    std::filesystem::remove(path);
-    return path;
+    WrittenBytes w;
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:")
+            w.wchar = value;
+        else if (key == "write_bytes:")
+            w.writeBytes = value;
+    }
+    return w;
+}
+
+// Kilobytes written per batch since `since`, as counters.
+void CountWritten(benchmark::State& state, const WrittenBytes& since)
+{
+    const WrittenBytes now = ReadWritten();
+    const double batches = static_cast<double>(state.iterations());
+    state.counters["kb_wchar_per_batch"] = static_cast<double>(now.wchar - since.wchar) / 1024 / batches;
+    state.counters["kb_disk_per_batch"] = static_cast<double>(now.writeBytes - since.writeBytes) / 1024 / batches;
 }
 
 void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -66,6 +90,32 @@ void RawBatch(sqlite3* db, int n)
         }
     }
     Exec(db, "COMMIT TRANSACTION;");
+}
+
+// The statements of a batch without the stepped trim: the inserts in one transaction, then at the cap
+// as many of the oldest rows deleted and the rest renumbered at every batch, each in a transaction of
+// its own.
+void RawBatchTrimEvery(sqlite3* db, int n, sqlite3_int64& count)
+{
+    Exec(db, "BEGIN TRANSACTION;");
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);", -1, &ins, nullptr);
+    for (int i = 0; i < n; ++i) {
+        sqlite3_bind_int64(ins, 1, 1700000000 + i);
+        sqlite3_bind_text(ins, 2, "Участок периметра 12", -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 3, "Тревога (по таймауту)", -1, SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    Exec(db, "COMMIT TRANSACTION;");
+    count += n;
+    if (count > SCARCH_MAX_RECORDS) {
+        const std::string cut = std::to_string(count - SCARCH_MAX_RECORDS);
+        Exec(db, ("DELETE FROM Arch WHERE id<=" + cut + ";").c_str());
+        Exec(db, ("UPDATE Arch SET id = id - " + cut + ";").c_str());
+        count = SCARCH_MAX_RECORDS;
+    }
 }
 
 void Fill(const std::string& path, int n)
@@ -140,24 +190,31 @@ void BM_Batch1000_RawSqlite(benchmark::State& state)
 }
 BENCHMARK(BM_Batch1000_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// A full archive takes batches of 5 events: the average over 1000 batches, with the bytes written.
 void BM_TrimBatch_Archive(benchmark::State& state)
 {
     const std::string path = TempDb("trim.db");
     Fill(path, SCARCH_MAX_RECORDS);
+    const WrittenBytes before = ReadWritten();
     ArchBatch(state, path, 5);
+    CountWritten(state, before);
 }
-BENCHMARK(BM_TrimBatch_Archive)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TrimBatch_Archive)->Unit(benchmark::kMillisecond)->Iterations(1000)->UseRealTime();
 
-void BM_TrimBatch_RawSqlite(benchmark::State& state)
+// The same batches trimmed and renumbered at every one.
+void BM_TrimBatch_RawTrimEvery(benchmark::State& state)
 {
     const std::string path = TempDb("trim_raw.db");
     Fill(path, SCARCH_MAX_RECORDS);
     sqlite3* db = OpenRaw(path);
+    sqlite3_int64 count = SCARCH_MAX_RECORDS;
+    const WrittenBytes before = ReadWritten();
     for (auto _ : state)
-        RawBatch(db, 5);
+        RawBatchTrimEvery(db, 5, count);
+    CountWritten(state, before);
     sqlite3_close_v2(db);
 }
-BENCHMARK(BM_TrimBatch_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TrimBatch_RawTrimEvery)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_PageRead_Archive(benchmark::State& state)
 {

@@ -22,9 +22,8 @@ const char* const kCacheSize = "PRAGMA cache_size = -16384;";
 
 const char* const kCreate =
     "CREATE TABLE IF NOT EXISTS Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT);";
-const char* const kCount = "SELECT COUNT(*) FROM Arch;";
 const char* const kInsert = "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);";
-const char* const kIdRange = "SELECT MIN(id), MAX(id) FROM Arch;";
+const char* const kCountRange = "SELECT COUNT(*), MIN(id), MAX(id) FROM Arch;";
 const char* const kTrim = "DELETE FROM Arch WHERE id <= ?;";
 const char* const kRenumber = "UPDATE Arch SET id = id - ?;";
 const char* const kPage = "SELECT id, datetime, segment, message FROM Arch ORDER BY id LIMIT ? OFFSET ?;";
@@ -64,6 +63,84 @@ bool StepDone(sqlite3* db, sqlite3_stmt* st, std::string& error)
         return true;
     error = sqlite3_errmsg(db);
     return false;
+}
+
+// Codes of a file that is not a sound database: unreadable, not a database, damaged.
+bool IsDamage(int rc)
+{
+    return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT || rc == SQLITE_IOERR_READ
+        || rc == SQLITE_IOERR_SHORT_READ;
+}
+
+// Numbers the rows 1..count in the order of their ids, every value kept, inside the caller's
+// transaction. Only the row numbers are computed, so no id, however large, can overflow.
+bool Renumber(sqlite3* db, std::string& error)
+{
+    return Exec(db,
+                "DROP TABLE IF EXISTS temp.ArchRenumber;"
+                "CREATE TEMP TABLE ArchRenumber (id INTEGER PRIMARY KEY, datetime, segment, message);"
+                "INSERT INTO temp.ArchRenumber (id, datetime, segment, message)"
+                " SELECT ROW_NUMBER() OVER (ORDER BY id), datetime, segment, message FROM main.Arch;"
+                "DELETE FROM main.Arch;"
+                "INSERT INTO main.Arch (id, datetime, segment, message)"
+                " SELECT id, datetime, segment, message FROM temp.ArchRenumber ORDER BY id;"
+                "DROP TABLE temp.ArchRenumber;",
+                error);
+}
+
+// The row count of the table and whether its ids run 1..count; false on a failed read.
+bool CountRows(sqlite3* db, sqlite3_int64& count, bool& numbered, std::string& error)
+{
+    Stmt st;
+    if (!st.Prepare(db, kCountRange, error))
+        return false;
+    if (sqlite3_step(st.get()) != SQLITE_ROW) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    count = sqlite3_column_int64(st.get(), 0);
+    numbered = count == 0
+        || (sqlite3_column_int64(st.get(), 1) == 1 && sqlite3_column_int64(st.get(), 2) == count);
+    return true;
+}
+
+// True when the smallest id is 1 (a look-up of the first row only).
+bool FirstIdIsOne(sqlite3* db)
+{
+    Stmt st;
+    std::string error;
+    return st.Prepare(db, "SELECT MIN(id) FROM Arch;", error) && sqlite3_step(st.get()) == SQLITE_ROW
+        && sqlite3_column_int64(st.get(), 0) == 1;
+}
+
+// Whether the table Arch has the archive's layout: the four columns, id the integer primary key.
+// False when the layout cannot be read.
+bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
+{
+    Stmt st;
+    if (!st.Prepare(db, "PRAGMA main.table_info(Arch);", error))
+        return false;
+    int found = 0, keys = 0;
+    const char* const names[] = {"id", "datetime", "segment", "message"};
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2));
+        const bool key = sqlite3_column_int(st.get(), 5) != 0;
+        keys += key;
+        for (int i = 0; i < 4; ++i)
+            if (name && sqlite3_stricmp(name, names[i]) == 0
+                && (i != 0 || (key && type && sqlite3_stricmp(type, "INTEGER") == 0)))
+                found |= 1 << i;
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    layoutOk = found == 0xF && keys == 1;
+    if (!layoutOk)
+        error = "Таблица Arch не совпадает с таблицей архива событий.";
+    return true;
 }
 
 DWORD PagesOf(DWORD count) { return count / SCARCH_PAGE_SIZE + (count % SCARCH_PAGE_SIZE ? 1 : 0); }
@@ -109,45 +186,93 @@ void SCArch::Open(const std::string& dbPath)
     DWORD first = 0, next = 0;
     LCFileName::CreateFolderChain(folder, first, next);
 
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(PlatformNativePath(dbPath).c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    std::string error;
-    if (rc != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        Warn("Не удалось открыть архив событий:", error);
-        return;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
     DWORD count = 0;
-    bool ok = Exec(db, kCreate, error);
-    if (ok) {
-        Stmt st;
-        ok = st.Prepare(db, kCount, error);
-        if (ok && sqlite3_step(st.get()) == SQLITE_ROW) {
-            const sqlite3_int64 n = sqlite3_column_int64(st.get(), 0);
-            count = n < 0 ? 0 : n > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(n);
-        } else if (ok) {
-            error = sqlite3_errmsg(db);
-            ok = false;
+    std::string error;
+    OpenResult result = OpenFile(dbPath, count, error);
+    if (result == OpenResult::Damaged) {
+        // Kept with its journal for whoever looks into it; the archive starts afresh beside it.
+        std::string aside;
+        if (!PlatformMoveAside(dbPath, aside, {"-journal", "-wal", "-shm"})) {
+            Warn("Архив событий повреждён:", error + "\nФайл не удалось переименовать, он оставлен как есть.");
+            return;
         }
-    }
-    if (!ok) {
-        sqlite3_close_v2(db);
+        const std::string kept = "Файл сохранён под именем \"" + LCFileName::ForDisplay(aside) + "\".";
+        std::string freshError;
+        if (OpenFile(dbPath, count, freshError) != OpenResult::Ok) {
+            Warn("Архив событий повреждён:", error + "\n" + kept + "\nНовый архив создать не удалось:\n" + freshError);
+            return;
+        }
+        result = OpenResult::Ok;
+        Warn("Архив событий повреждён:", error,
+             (kept + "\nСобытия записываются в новый архив \"" + LCFileName::ForDisplay(dbPath)
+              + "\"; работа продолжается.").c_str());
+    } else if (result == OpenResult::Failed) {
         Warn("Не удалось открыть архив событий:", error);
         return;
     }
-    m_pDB = db;
     SetRecordCount(count);
     m_bOpen = true;
 }
 
+SCArch::OpenResult SCArch::CheckArchive(sqlite3* db, DWORD& count, std::string& error)
+{
+    const auto failed = [&] { return IsDamage(sqlite3_extended_errcode(db)) ? OpenResult::Damaged : OpenResult::Failed; };
+    if (!Exec(db, kCreate, error))
+        // SQLITE_ERROR: another kind of object holds the name.
+        return sqlite3_errcode(db) == SQLITE_ERROR ? OpenResult::Damaged : failed();
+    bool layoutOk = false;
+    if (!ReadLayout(db, layoutOk, error))
+        return failed();
+    if (!layoutOk)
+        return OpenResult::Damaged;
+    sqlite3_int64 n = 0;
+    bool numbered = true;
+    if (!CountRows(db, n, numbered, error))
+        return failed();
+    if (!numbered) {
+        // An edited or damaged file: its rows keep their order and are numbered 1..count again.
+        std::string renumberError;
+        if (!Exec(db, "BEGIN IMMEDIATE TRANSACTION;", renumberError) || !Renumber(db, renumberError)
+            || !Exec(db, "COMMIT TRANSACTION;", renumberError)) {
+            const int rc = sqlite3_extended_errcode(db);
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+            if (IsDamage(rc)) {
+                error = renumberError;
+                return OpenResult::Damaged;
+            }
+            // A file that cannot be written now: the writer renumbers it before it stores a batch.
+        }
+    }
+    count = n < 0 ? 0 : n > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(n);
+    return OpenResult::Ok;
+}
+
+SCArch::OpenResult SCArch::OpenFile(const std::string& dbPath, DWORD& count, std::string& error)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(PlatformNativePath(dbPath).c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return OpenResult::Failed;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
+    const OpenResult result = CheckArchive(db, count, error);
+    if (result != OpenResult::Ok) {
+        sqlite3_close_v2(db);
+        return result;
+    }
+    m_pDB = db;
+    return result;
+}
+
 void SCArch::Warn(const std::string& what, const std::string& detail, const char* consequence)
 {
-    std::string text = what + "\n" + m_strPath + "\n" + detail + "\n\n";
+    std::string text = what + "\n" + LCFileName::ForDisplay(m_strPath) + "\n" + detail + "\n\n";
     if (consequence)
         text += consequence;
     else
@@ -243,8 +368,9 @@ bool SCArch::WriteBatch(SCArchCacheDBT& batch, std::string& error)
     return false;
 }
 
-// Insert, trim and renumber in one transaction: a batch is stored whole with the table trimmed to
-// its cap, or not at all.
+// Insert, trim and renumber in one transaction: a batch is stored whole with the table within its
+// cap, or not at all. Over the cap the oldest rows go down to SCARCH_TRIM_TO, the rest renumbered
+// from 1.
 bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string& error)
 {
     if (!Exec(m_pDB, "BEGIN IMMEDIATE TRANSACTION;", error))
@@ -273,32 +399,27 @@ bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string&
         return false;
     }
 
-    sqlite3_int64 deleted = 0;
-    {
-        Stmt range;
-        if (!range.Prepare(m_pDB, kIdRange, error))
+    // The ids run 1..count, so the batch took count+1..count+n; a row above or below them is one
+    // another program added meanwhile: the table is numbered again first.
+    sqlite3_int64 count = static_cast<sqlite3_int64>(m_dwRecordCount.load()) + n;
+    if (n && (sqlite3_last_insert_rowid(m_pDB) != count || !FirstIdIsOne(m_pDB))) {
+        bool numbered = false;
+        if (!Renumber(m_pDB, error) || !CountRows(m_pDB, count, numbered, error))
             return false;
-        if (sqlite3_step(range.get()) != SQLITE_ROW) {
-            error = sqlite3_errmsg(m_pDB);
+    }
+    if (count > SCARCH_MAX_RECORDS) {
+        const sqlite3_int64 cut = count - SCARCH_TRIM_TO;
+        Stmt trim, renumber;
+        if (!trim.Prepare(m_pDB, kTrim, error) || sqlite3_bind_int64(trim.get(), 1, cut) != SQLITE_OK
+            || !StepDone(m_pDB, trim.get(), error))
             return false;
-        }
-        const sqlite3_int64 minId = sqlite3_column_int64(range.get(), 0);
-        const sqlite3_int64 maxId = sqlite3_column_int64(range.get(), 1);
-        if (maxId - minId + 1 > SCARCH_MAX_RECORDS) {
-            const sqlite3_int64 cut = maxId - SCARCH_MAX_RECORDS;
-            Stmt trim, renumber;
-            if (!trim.Prepare(m_pDB, kTrim, error) || sqlite3_bind_int64(trim.get(), 1, cut) != SQLITE_OK
-                || !StepDone(m_pDB, trim.get(), error))
-                return false;
-            deleted = sqlite3_changes64(m_pDB);
-            if (!renumber.Prepare(m_pDB, kRenumber, error) || sqlite3_bind_int64(renumber.get(), 1, cut) != SQLITE_OK
-                || !StepDone(m_pDB, renumber.get(), error))
-                return false;
-        }
+        count -= sqlite3_changes64(m_pDB);
+        if (!renumber.Prepare(m_pDB, kRenumber, error) || sqlite3_bind_int64(renumber.get(), 1, cut) != SQLITE_OK
+            || !StepDone(m_pDB, renumber.get(), error))
+            return false;
     }
     if (!Exec(m_pDB, "COMMIT TRANSACTION;", error))
         return false;
-    const sqlite3_int64 count = static_cast<sqlite3_int64>(m_dwRecordCount.load()) + n - deleted;
     newCount = count < 0 ? 0 : count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(count);
     return true;
 }

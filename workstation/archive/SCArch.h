@@ -25,6 +25,10 @@ struct sqlite3;
 class SCArchWarnWnd;
 
 constexpr DWORD SCARCH_MAX_RECORDS = 100000;
+// A batch that takes the archive over its cap trims the oldest rows down to this many. Renumbering
+// the rows left rewrites the whole table (about 10 MB at the cap), so it is paid once per 1000 events
+// instead of at every batch; the archive then holds between this and SCARCH_MAX_RECORDS rows.
+constexpr DWORD SCARCH_TRIM_TO = 99000;
 constexpr DWORD SCARCH_PAGE_SIZE = 100;
 // Posted to the viewer window when a page has been loaded (wParam 0, lParam 0).
 constexpr UINT SCARCH_MSG_PAGE_LOADED = 0x403;
@@ -106,6 +110,11 @@ public:
 
 private:
     void Open(const std::string& dbPath);
+    // Opens the file as the archive: its table made or checked, the rows numbered 1..count. Damaged
+    // (the connection closed) for a file that is not a database, or not the archive's.
+    enum class OpenResult { Ok, Damaged, Failed };
+    OpenResult OpenFile(const std::string& dbPath, DWORD& count, std::string& error);
+    static OpenResult CheckArchive(sqlite3* db, DWORD& count, std::string& error);
     void WriterThread();
     void ReaderThread();
     // Stores the batch in one transaction, retried a few times; false when it could not.
