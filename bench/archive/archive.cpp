@@ -7,9 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/archive/BenchFolder.h"
 #include "platform/Window.h"
@@ -60,10 +63,8 @@ sqlite3* OpenRaw(const std::string& path)
     return db;
 }
 
-// The writer's statements for one batch of n events.
-void RawBatch(sqlite3* db, int n)
+void Insert(sqlite3* db, int n)
 {
-    Exec(db, "BEGIN IMMEDIATE TRANSACTION;");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);", -1, &ins, nullptr);
     for (int i = 0; i < n; ++i) {
@@ -74,13 +75,22 @@ void RawBatch(sqlite3* db, int n)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    sqlite3_stmt* range = nullptr;
-    sqlite3_prepare_v2(db, "SELECT MIN(id), MAX(id) FROM Arch;", -1, &range, nullptr);
-    sqlite3_step(range);
-    const sqlite3_int64 minId = sqlite3_column_int64(range, 0), maxId = sqlite3_column_int64(range, 1);
-    sqlite3_finalize(range);
-    if (maxId - minId + 1 > SCARCH_MAX_RECORDS) {
-        const sqlite3_int64 cut = maxId - SCARCH_MAX_RECORDS;
+}
+
+// The writer's statements for one batch of n events on rows 1..count: the inserts, the look at the
+// first id, and over the cap the trim down to the lower mark with the renumbering, in one transaction.
+void RawBatch(sqlite3* db, int n, sqlite3_int64& count)
+{
+    Exec(db, "BEGIN IMMEDIATE TRANSACTION;");
+    Insert(db, n);
+    count += n;
+    sqlite3_stmt* first = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MIN(id) FROM Arch;", -1, &first, nullptr);
+    sqlite3_step(first);
+    benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db) == count && sqlite3_column_int64(first, 0) == 1);
+    sqlite3_finalize(first);
+    if (count > SCARCH_MAX_RECORDS) {
+        const sqlite3_int64 cut = count - SCARCH_TRIM_TO;
         for (const char* sql : {"DELETE FROM Arch WHERE id <= ?;", "UPDATE Arch SET id = id - ?;"}) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
@@ -88,8 +98,28 @@ void RawBatch(sqlite3* db, int n)
             sqlite3_step(st);
             sqlite3_finalize(st);
         }
+        count = SCARCH_TRIM_TO;
     }
     Exec(db, "COMMIT TRANSACTION;");
+}
+
+// The reader's statement for the last page of rows 1..count, every column read.
+int RawLastPage(sqlite3* db, sqlite3_int64 count)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, datetime, segment, message FROM Arch WHERE id > ?2 ORDER BY id LIMIT ?1;", -1,
+                       &st, nullptr);
+    sqlite3_bind_int(st, 1, SCARCH_PAGE_SIZE);
+    sqlite3_bind_int64(st, 2, count > SCARCH_PAGE_SIZE ? count - SCARCH_PAGE_SIZE : 0);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_int(st, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 3));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
 }
 
 // The statements of a batch without the stepped trim: the inserts in one transaction, then at the cap
@@ -98,16 +128,7 @@ void RawBatch(sqlite3* db, int n)
 void RawBatchTrimEvery(sqlite3* db, int n, sqlite3_int64& count)
 {
     Exec(db, "BEGIN TRANSACTION;");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Arch (datetime, segment, message) VALUES (?, ?, ?);", -1, &ins, nullptr);
-    for (int i = 0; i < n; ++i) {
-        sqlite3_bind_int64(ins, 1, 1700000000 + i);
-        sqlite3_bind_text(ins, 2, "Участок периметра 12", -1, SQLITE_STATIC);
-        sqlite3_bind_text(ins, 3, "Тревога (по таймауту)", -1, SQLITE_STATIC);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
+    Insert(db, n);
     Exec(db, "COMMIT TRANSACTION;");
     count += n;
     if (count > SCARCH_MAX_RECORDS) {
@@ -121,9 +142,10 @@ void RawBatchTrimEvery(sqlite3* db, int n, sqlite3_int64& count)
 void Fill(const std::string& path, int n)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "DELETE FROM Arch;");
-    sqlite3_exec(db, "PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
-    RawBatch(db, n);
+    Exec(db, "PRAGMA synchronous = OFF;");
+    Exec(db, "BEGIN; DELETE FROM Arch;");
+    Insert(db, n);
+    Exec(db, "COMMIT;");
     sqlite3_close_v2(db);
 }
 
@@ -171,24 +193,73 @@ void ArchBatch(benchmark::State& state, const std::string& path, int n)
     arch.Shutdown();
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The median of the ratios of the measurements taken side by side: a disk that turns slow for a
+// while slows both of a pair alike.
+double MedianRatio(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (b[i] > 0)
+            r.push_back(a[i] / b[i]);
+    return Median(r);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Batches of 1000 events from an empty archive on (woken, written, the last page loaded and handed
+// over), its connection open throughout as in the running program; in the same iterations, untimed,
+// raw SQLite runs the writer's statements and the page read on a file of its own, which of the two
+// goes first alternating. batch_vs_raw is the median of the ratios of each pair.
 void BM_Batch1000_Archive(benchmark::State& state)
 {
-    const std::string path = TempDb("batch.db");
-    Fill(path, 0);
-    ArchBatch(state, path, 1000);
-}
-BENCHMARK(BM_Batch1000_Archive)->Unit(benchmark::kMillisecond)->Iterations(40);
-
-void BM_Batch1000_RawSqlite(benchmark::State& state)
-{
-    const std::string path = TempDb("batch_raw.db");
-    Fill(path, 0);
-    sqlite3* db = OpenRaw(path);
-    for (auto _ : state)
-        RawBatch(db, 1000);
+    SCArch arch(TempDb("batch.db"));
+    Viewer viewer;
+    arch.SetViewer(viewer.m_hWnd);
+    arch.SetFollowLast(true);
+    sqlite3* db = OpenRaw(TempDb("batch_raw.db"));
+    sqlite3_int64 rawCount = 0;
+    SCArchDBT page;
+    std::vector<double> archive, raw;
+    const auto runRaw = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        RawBatch(db, 1000, rawCount);
+        benchmark::DoNotOptimize(RawLastPage(db, rawCount));
+        raw.push_back(SecondsSince(start));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        Queue(arch, 1000);
+        if (raw.size() % 2)
+            runRaw();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        arch.Wake();
+        WaitPage(arch, page);
+        archive.push_back(SecondsSince(start));
+        if (raw.size() < archive.size()) {
+            state.PauseTiming();
+            runRaw();
+            state.ResumeTiming();
+        }
+    }
+    arch.Shutdown();
     sqlite3_close_v2(db);
+    state.counters["archive_ms"] = Median(archive) * 1e3;
+    state.counters["raw_ms"] = Median(raw) * 1e3;
+    state.counters["batch_vs_raw"] = MedianRatio(archive, raw);
 }
-BENCHMARK(BM_Batch1000_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Batch1000_Archive)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
 // A full archive takes batches of 5 events: the average over 1000 batches, with the bytes written.
 void BM_TrimBatch_Archive(benchmark::State& state)
@@ -230,27 +301,15 @@ void BM_PageRead_Archive(benchmark::State& state)
     }
     benchmark::DoNotOptimize(page.m_nRecords);
 }
-BENCHMARK(BM_PageRead_Archive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRead_Archive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageRead_RawSqlite(benchmark::State& state)
 {
     const std::string path = TempDb("page_raw.db");
     Fill(path, SCARCH_MAX_RECORDS);
     sqlite3* db = OpenRaw(path);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, datetime, segment, message FROM Arch ORDER BY id LIMIT ? OFFSET ?;", -1, &st,
-                           nullptr);
-        sqlite3_bind_int(st, 1, 100);
-        sqlite3_bind_int64(st, 2, SCARCH_MAX_RECORDS - 100);
-        int rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(st, 3));
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(rows);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RawLastPage(db, SCARCH_MAX_RECORDS));
     sqlite3_close_v2(db);
 }
 BENCHMARK(BM_PageRead_RawSqlite)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <ctime>
 
 #include "foundation/LCFileName.h"
@@ -26,7 +27,10 @@ const char* const kInsert = "INSERT INTO Arch (datetime, segment, message) VALUE
 const char* const kCountRange = "SELECT COUNT(*), MIN(id), MAX(id) FROM Arch;";
 const char* const kTrim = "DELETE FROM Arch WHERE id <= ?;";
 const char* const kRenumber = "UPDATE Arch SET id = id - ?;";
-const char* const kPage = "SELECT id, datetime, segment, message FROM Arch ORDER BY id LIMIT ? OFFSET ?;";
+// Both pages: ?1 the page size, ?2 the rows before the page.
+const char* const kPageById = "SELECT id, datetime, segment, message FROM Arch WHERE id > ?2 ORDER BY id LIMIT ?1;";
+const char* const kPageByOffset = "SELECT id, datetime, segment, message FROM Arch ORDER BY id LIMIT ?1 OFFSET ?2;";
+const char* const kFirstId = "SELECT MIN(id) FROM Arch;";
 const char* const kTimeRange = "SELECT MIN(datetime), MAX(datetime) FROM Arch;";
 
 // A prepared statement, finalised when it goes.
@@ -44,6 +48,22 @@ public:
 
 private:
     sqlite3_stmt* m_p = nullptr;
+};
+
+// Resets a kept statement and clears its bindings when it goes.
+class StmtReset {
+public:
+    explicit StmtReset(sqlite3_stmt* st) : m_p(st) {}
+    ~StmtReset()
+    {
+        sqlite3_reset(m_p);
+        sqlite3_clear_bindings(m_p);
+    }
+    StmtReset(const StmtReset&) = delete;
+    StmtReset& operator=(const StmtReset&) = delete;
+
+private:
+    sqlite3_stmt* m_p;
 };
 
 bool Exec(sqlite3* db, const char* sql, std::string& error)
@@ -104,15 +124,6 @@ bool CountRows(sqlite3* db, sqlite3_int64& count, bool& numbered, std::string& e
     return true;
 }
 
-// True when the smallest id is 1 (a look-up of the first row only).
-bool FirstIdIsOne(sqlite3* db)
-{
-    Stmt st;
-    std::string error;
-    return st.Prepare(db, "SELECT MIN(id) FROM Arch;", error) && sqlite3_step(st.get()) == SQLITE_ROW
-        && sqlite3_column_int64(st.get(), 0) == 1;
-}
-
 // Whether the table Arch has the archive's layout: the four columns, id the integer primary key.
 // False when the layout cannot be read.
 bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
@@ -153,6 +164,22 @@ std::string ExceptionText(CException* e)
 }
 
 }  // namespace
+
+sqlite3_stmt* SCArchStmt::Get(sqlite3* db, const char* sql, std::string& error)
+{
+    if (!m_p && sqlite3_prepare_v2(db, sql, -1, &m_p, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        sqlite3_finalize(m_p);
+        m_p = nullptr;
+    }
+    return m_p;
+}
+
+void SCArchStmt::Finalize()
+{
+    sqlite3_finalize(m_p);
+    m_p = nullptr;
+}
 
 SCArch::SCArch(const std::string& dbPath) : m_strPath(dbPath)
 {
@@ -214,7 +241,7 @@ void SCArch::Open(const std::string& dbPath)
     m_bOpen = true;
 }
 
-SCArch::OpenResult SCArch::CheckArchive(sqlite3* db, DWORD& count, std::string& error)
+SCArch::OpenResult SCArch::CheckArchive(sqlite3* db, DWORD& count, bool& numbered, std::string& error)
 {
     const auto failed = [&] { return IsDamage(sqlite3_extended_errcode(db)) ? OpenResult::Damaged : OpenResult::Failed; };
     if (!Exec(db, kCreate, error))
@@ -226,7 +253,6 @@ SCArch::OpenResult SCArch::CheckArchive(sqlite3* db, DWORD& count, std::string& 
     if (!layoutOk)
         return OpenResult::Damaged;
     sqlite3_int64 n = 0;
-    bool numbered = true;
     if (!CountRows(db, n, numbered, error))
         return failed();
     if (!numbered) {
@@ -242,6 +268,8 @@ SCArch::OpenResult SCArch::CheckArchive(sqlite3* db, DWORD& count, std::string& 
                 return OpenResult::Damaged;
             }
             // A file that cannot be written now: the writer renumbers it before it stores a batch.
+        } else {
+            numbered = true;
         }
     }
     count = n < 0 ? 0 : n > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(n);
@@ -261,12 +289,14 @@ SCArch::OpenResult SCArch::OpenFile(const std::string& dbPath, DWORD& count, std
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
-    const OpenResult result = CheckArchive(db, count, error);
+    bool numbered = false;
+    const OpenResult result = CheckArchive(db, count, numbered, error);
     if (result != OpenResult::Ok) {
         sqlite3_close_v2(db);
         return result;
     }
     m_pDB = db;
+    m_bNumbered = numbered;
     return result;
 }
 
@@ -344,7 +374,7 @@ void SCArch::WriterThread()
         if (!WriteBatch(batch, error))
             Warn("Не удалось записать события в архив:", error);
         else if (m_bFollowLast)
-            RequestLastPage();
+            LoadFollowPage();
         try {
             batch.DelAllRecords();
         } catch (CException* e) {
@@ -377,22 +407,23 @@ bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string&
         return false;
     const DWORD n = batch.m_nRecords;
     try {
-        Stmt ins;
-        if (!ins.Prepare(m_pDB, kInsert, error))
+        sqlite3_stmt* ins = m_Insert.Get(m_pDB, kInsert, error);
+        if (!ins)
             return false;
+        const StmtReset reset(ins);
         for (DWORD i = 0; i < n; ++i) {
-            LCDBRecord rec(&batch, i);
-            const char* segment = rec[1u].GetValueAsSZ();
-            const char* message = rec[2u].GetValueAsSZ();
-            if (sqlite3_bind_int64(ins.get(), 1, rec[0u].GetValueAsI64()) != SQLITE_OK
-                || sqlite3_bind_text(ins.get(), 2, segment, -1, SQLITE_STATIC) != SQLITE_OK
-                || sqlite3_bind_text(ins.get(), 3, message, -1, SQLITE_STATIC) != SQLITE_OK) {
+            LONGLONG time = 0;
+            const char *segment = nullptr, *message = nullptr;
+            batch.GetRecord(i, time, segment, message);
+            if (sqlite3_bind_int64(ins, 1, time) != SQLITE_OK
+                || sqlite3_bind_text(ins, 2, segment, -1, SQLITE_STATIC) != SQLITE_OK
+                || sqlite3_bind_text(ins, 3, message, -1, SQLITE_STATIC) != SQLITE_OK) {
                 error = sqlite3_errmsg(m_pDB);
                 return false;
             }
-            if (!StepDone(m_pDB, ins.get(), error))
+            if (!StepDone(m_pDB, ins, error))
                 return false;
-            sqlite3_reset(ins.get());
+            sqlite3_reset(ins);
         }
     } catch (CException* e) {
         error = ExceptionText(e);
@@ -402,7 +433,12 @@ bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string&
     // The ids run 1..count, so the batch took count+1..count+n; a row above or below them is one
     // another program added meanwhile: the table is numbered again first.
     sqlite3_int64 count = static_cast<sqlite3_int64>(m_dwRecordCount.load()) + n;
-    if (n && (sqlite3_last_insert_rowid(m_pDB) != count || !FirstIdIsOne(m_pDB))) {
+    bool firstIsOne = false;
+    if (sqlite3_stmt* first = m_FirstId.Get(m_pDB, kFirstId, error)) {
+        const StmtReset reset(first);
+        firstIsOne = sqlite3_step(first) == SQLITE_ROW && sqlite3_column_int64(first, 0) == 1;
+    }
+    if (n && (sqlite3_last_insert_rowid(m_pDB) != count || !firstIsOne)) {
         bool numbered = false;
         if (!Renumber(m_pDB, error) || !CountRows(m_pDB, count, numbered, error))
             return false;
@@ -420,6 +456,7 @@ bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string&
     }
     if (!Exec(m_pDB, "COMMIT TRANSACTION;", error))
         return false;
+    m_bNumbered = true;
     newCount = count < 0 ? 0 : count > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(count);
     return true;
 }
@@ -456,10 +493,40 @@ void SCArch::SetViewer(HWND hWnd)
 void SCArch::RequestPage(DWORD page)
 {
     const DWORD last = GetLastPage();
-    m_dwCurrentPage = page > last ? last : page;
     std::lock_guard<std::mutex> lock(m_ReaderLock);
+    m_dwCurrentPage = page > last ? last : page;
+    ++m_dwRequestSeq;
     m_bPageRequest = true;
     m_ReaderCV.notify_one();
+}
+
+void SCArch::LoadFollowPage()
+{
+    // The writer loads it itself, on the connection it has just used: no hand-over to the reader.
+    DWORD page, seq;
+    {
+        std::lock_guard<std::mutex> lock(m_ReaderLock);
+        page = GetLastPage();
+        m_dwCurrentPage = page;
+        seq = ++m_dwRequestSeq;
+        if (!m_hViewer)
+            return;
+    }
+    LoadPage(page, m_FollowLoading);
+    std::lock_guard<std::mutex> lock(m_ReaderLock);
+    PublishPage(page, seq, m_FollowLoading);
+}
+
+void SCArch::PublishPage(DWORD page, DWORD seq, SCArchDBT& table)
+{
+    // A page asked for before the one shown last is not shown over it.
+    if (static_cast<int32_t>(seq - m_dwShownSeq) < 0 || !m_hViewer)
+        return;
+    SCArchSwapRecords(table, m_Ready);
+    m_bPageReady = true;
+    m_dwReadyPage = page;
+    m_dwShownSeq = seq;
+    PostMessage(m_hViewer, SCARCH_MSG_PAGE_LOADED, 0, 0);
 }
 
 bool SCArch::TakePage(SCArchDBT& table, DWORD* loadedPage)
@@ -485,14 +552,11 @@ void SCArch::ReaderThread()
         m_bPageRequest = false;
         if (!m_hViewer)
             continue;
+        const DWORD page = m_dwCurrentPage, seq = m_dwRequestSeq;
         lock.unlock();
-        const DWORD page = m_dwCurrentPage;
         LoadPage(page, m_Loading);
         lock.lock();
-        SCArchSwapRecords(m_Loading, m_Ready);
-        m_bPageReady = true;
-        m_dwReadyPage = page;
-        PostMessage(m_hViewer, SCARCH_MSG_PAGE_LOADED, 0, 0);
+        PublishPage(page, seq, m_Loading);
     }
 }
 
@@ -500,29 +564,38 @@ void SCArch::LoadPage(DWORD page, SCArchDBT& table)
 {
     try {
         table.DelAllRecords();
-        SCArchConnection conn = LockConnection();
-        if (!conn)
-            return;
-        const sqlite3_int64 count = m_dwRecordCount.load();
-        sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
-        // The last page always holds the newest rows, overlapping the page before it.
-        if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
-            offset = count - SCARCH_PAGE_SIZE;
-        Stmt st;
-        std::string error;
-        if (!st.Prepare(conn.Handle(), kPage, error) || sqlite3_bind_int(st.get(), 1, SCARCH_PAGE_SIZE) != SQLITE_OK
-            || sqlite3_bind_int64(st.get(), 2, offset) != SQLITE_OK) {
-            WarnUnreadable(conn.Handle());
-            return;
+        SCArchRows rows;
+        {
+            SCArchConnection conn = LockConnection();
+            if (conn) {
+                const sqlite3_int64 count = m_dwRecordCount.load();
+                sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
+                // The last page always holds the newest rows, overlapping the page before it.
+                if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
+                    offset = count - SCARCH_PAGE_SIZE;
+                std::string error;
+                sqlite3_stmt* st = m_bNumbered ? m_PageById.Get(conn.Handle(), kPageById, error)
+                                               : m_PageByOffset.Get(conn.Handle(), kPageByOffset, error);
+                if (!st) {
+                    WarnUnreadable(conn.Handle());
+                } else if (const StmtReset reset(st); sqlite3_bind_int(st, 1, SCARCH_PAGE_SIZE) != SQLITE_OK
+                           || sqlite3_bind_int64(st, 2, offset) != SQLITE_OK) {
+                    WarnUnreadable(conn.Handle());
+                } else {
+                    int rc;
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                        rows.Add(st);
+                    // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer
+                    // shows what came.
+                    if (rc != SQLITE_DONE)
+                        WarnUnreadable(conn.Handle());
+                }
+            }
         }
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-            table.AddRow(st.get());
-        // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer shows what came.
-        if (rc != SQLITE_DONE)
-            WarnUnreadable(conn.Handle());
+        rows.MoveTo(table);
     } catch (CException* e) {
         e->Delete();
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -546,6 +619,8 @@ void SCArch::Shutdown()
     if (m_Reader.joinable())
         m_Reader.join();
     std::lock_guard<std::mutex> lock(m_DBLock);
+    for (SCArchStmt* st : {&m_Insert, &m_FirstId, &m_PageById, &m_PageByOffset})
+        st->Finalize();
     sqlite3_close_v2(m_pDB);
     m_pDB = nullptr;
 }

@@ -172,8 +172,9 @@ TEST_F(ArchFailures, DamagedFileIsSetAsideOnceAndAFreshArchiveWrites)
         EXPECT_NE(text.find("новый архив \"" + m_db + "\""), std::string::npos) << text;
         EXPECT_EQ(ReadAll(m_db + ".bad"), damaged);
         EXPECT_EQ(std::filesystem::exists(m_db + ".bad-journal"), !c.journal.empty());
-        if (!c.journal.empty())
+        if (!c.journal.empty()) {
             EXPECT_EQ(ReadAll(m_db + ".bad-journal"), c.journal);
+        }
         EXPECT_FALSE(std::filesystem::exists(m_db + "-journal"));
 
         EXPECT_EQ(start("second", 0), "");
