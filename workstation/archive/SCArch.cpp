@@ -124,14 +124,14 @@ bool CountRows(sqlite3* db, sqlite3_int64& count, bool& numbered, std::string& e
     return true;
 }
 
-// Whether the table Arch has the archive's layout: the four columns, id the integer primary key.
-// False when the layout cannot be read.
+// Whether the table Arch has the archive's layout: the four columns and no other, id the integer
+// primary key. False when the layout cannot be read.
 bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
 {
     Stmt st;
     if (!st.Prepare(db, "PRAGMA main.table_info(Arch);", error))
         return false;
-    int found = 0, keys = 0;
+    int found = 0, keys = 0, columns = 0;
     const char* const names[] = {"id", "datetime", "segment", "message"};
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -139,6 +139,7 @@ bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
         const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2));
         const bool key = sqlite3_column_int(st.get(), 5) != 0;
         keys += key;
+        ++columns;
         for (int i = 0; i < 4; ++i)
             if (name && sqlite3_stricmp(name, names[i]) == 0
                 && (i != 0 || (key && type && sqlite3_stricmp(type, "INTEGER") == 0)))
@@ -148,7 +149,7 @@ bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
         error = sqlite3_errmsg(db);
         return false;
     }
-    layoutOk = found == 0xF && keys == 1;
+    layoutOk = found == 0xF && keys == 1 && columns == 4;
     if (!layoutOk)
         error = "Таблица Arch не совпадает с таблицей архива событий.";
     return true;

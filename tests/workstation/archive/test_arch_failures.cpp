@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 
 #include "ArchTestUtil.h"
 #include "tests/common/MsgBoxRecorder.h"
@@ -143,6 +144,8 @@ TEST_F(ArchFailures, DamagedFileIsSetAsideOnceAndAFreshArchiveWrites)
          [&](const std::string& path) { std::ofstream(path, std::ios::binary) << junk; }, coldJournal},
         {"other columns", sqlFile("CREATE TABLE Arch (a, b); INSERT INTO Arch VALUES (1, 2);"), ""},
         {"id not the integer key", sqlFile("CREATE TABLE Arch (id TEXT, datetime INTEGER, segment TEXT, message TEXT);"), ""},
+        {"a column more",
+         sqlFile("CREATE TABLE Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT, x);"), ""},
         {"an index of the name", sqlFile("CREATE TABLE t (a); CREATE INDEX Arch ON t (a);"), ""},
     };
     std::filesystem::create_directories(std::filesystem::path(m_db).parent_path());
@@ -220,6 +223,38 @@ TEST_F(ArchFailures, ReadOnlyDatabaseIsReadWarnsOnceAndKeepsItsRows)
     RawDB raw(m_db);
     EXPECT_EQ(raw.Text("PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 10);
+}
+
+// Ids with gaps in a file that cannot be written stay as they are: the pages are counted off by
+// position, the last one holding the newest 100 rows.
+TEST_F(ArchFailures, ReadOnlyFileWithGapsInItsIdsShowsItsPagesByPosition)
+{
+    {
+        RawDB raw(m_db);
+        raw.Exec("BEGIN;");
+        for (int i = 1; i <= 250; ++i)
+            raw.Exec("INSERT INTO Arch VALUES (" + std::to_string(i * 5) + ", " + std::to_string(1000 + i) + ", 's', '"
+                     + std::to_string(i) + "');");
+        raw.Exec("COMMIT;");
+    }
+    FaultyVfs faulty;
+    FaultyVfs::mode = 1;
+    SCArch arch(m_db);
+    ASSERT_TRUE(arch.IsOpen());
+    EXPECT_EQ(arch.GetRecordCount(), 250u);
+    PageWindow wnd;
+    SCArchDBT page;
+    for (const auto& [index, first, last] : {std::tuple{0u, 5u, 500u}, {1u, 505u, 1000u}, {2u, 755u, 1250u}}) {
+        ASSERT_TRUE(LoadPage(arch, wnd, index, page));
+        ASSERT_EQ(page.m_nRecords, 100u) << index;
+        EXPECT_EQ(page[0][0u].GetValueAsU32(), first) << index;
+        EXPECT_EQ(page[99][0u].GetValueAsU32(), last) << index;
+    }
+    arch.Shutdown();
+    FaultyVfs::mode = 0;
+    RawDB raw(m_db);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 250);
+    EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), 1250);
 }
 
 TEST_F(ArchFailures, FailingWritesWarnOnceKeepTheRowsAndTheArchiveRunsOn)
