@@ -165,13 +165,25 @@ class Viewer : public CWnd {
 public:
     Viewer() { CreateHandle(); }
     ~Viewer() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == SCARCH_MSG_PAGE_LOADED)
+            ++m_nNotices;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int m_nNotices = 0;
 };
 
-void WaitPage(SCArch& arch, SCArchDBT& page)
+// Waits as the viewer does, for the notice in its message queue (the archive's own locks left to the
+// archive), then takes the page.
+void WaitPage(SCArch& arch, Viewer& viewer, SCArchDBT& page)
 {
-    while (!arch.TakePage(page))
+    const int notices = viewer.m_nNotices;
+    while (viewer.m_nNotices == notices) {
+        PumpPostedMessages();
         std::this_thread::yield();
-    PumpPostedMessages();
+    }
+    arch.TakePage(page);
 }
 
 // The archive writes batches of n events (woken, written, last page loaded), its connection
@@ -188,7 +200,7 @@ void ArchBatch(benchmark::State& state, const std::string& path, int n)
         Queue(arch, n);
         state.ResumeTiming();
         arch.Wake();
-        WaitPage(arch, page);
+        WaitPage(arch, viewer, page);
     }
     arch.Shutdown();
 }
@@ -245,7 +257,7 @@ void BM_Batch1000_Archive(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         arch.Wake();
-        WaitPage(arch, page);
+        WaitPage(arch, viewer, page);
         archive.push_back(SecondsSince(start));
         if (raw.size() < archive.size()) {
             state.PauseTiming();
@@ -297,7 +309,7 @@ void BM_PageRead_Archive(benchmark::State& state)
     SCArchDBT page;
     for (auto _ : state) {
         arch.RequestLastPage();
-        WaitPage(arch, page);
+        WaitPage(arch, viewer, page);
     }
     benchmark::DoNotOptimize(page.m_nRecords);
 }

@@ -101,35 +101,38 @@ const RowForm& Form()
 
 }  // namespace
 
-void SCArchRows::AddCell(DWORD word, const void* value, DWORD size, bool varSize)
-{
-    const auto put = [&](const void* p, size_t n) {
-        const BYTE* b = static_cast<const BYTE*>(p);
-        m_Bytes.insert(m_Bytes.end(), b, b + n);
-    };
-    put(&word, 4);
-    if (varSize)
-        put(&size, 4);
-    put(value, size);
-    m_Ends.push_back(static_cast<DWORD>(m_Bytes.size()));
-}
-
 void SCArchRows::Add(sqlite3_stmt* stmt)
 {
     char date[128], time[128];
     SCArchFormatTime(sqlite3_column_int64(stmt, 1), date, time);
     const DWORD id = static_cast<DWORD>(sqlite3_column_int64(stmt, 0));
     const char* texts[4] = {date, time, ColumnText(stmt, 2), ColumnText(stmt, 3)};
+    DWORD lengths[4];
+    size_t size = 8;  // the id's cell
+    for (int i = 0; i < 4; ++i) {
+        lengths[i] = static_cast<DWORD>(std::strlen(texts[i]) + 1);
+        size += 8 + lengths[i];
+    }
+    // Room first (growing as the vectors do, by half again or more): nothing changes when it
+    // cannot be had.
+    if (m_Ends.capacity() < m_Ends.size() + 5)
+        m_Ends.reserve(m_Ends.size() * 2 + 5);
+    const size_t at = m_Bytes.size();
+    m_Bytes.resize(at + size);
+    BYTE* p = m_Bytes.data() + at;
+    const auto put = [&](const void* from, size_t n) {
+        std::memcpy(p, from, n);
+        p += n;
+    };
     const DWORD* words = Form().words;
-    const size_t ends = m_Ends.size(), bytes = m_Bytes.size();
-    try {
-        AddCell(words[0], &id, 4, false);
-        for (int i = 0; i < 4; ++i)
-            AddCell(words[i + 1], texts[i], static_cast<DWORD>(std::strlen(texts[i]) + 1), true);
-    } catch (...) {
-        m_Ends.resize(ends);
-        m_Bytes.resize(bytes);
-        throw;
+    put(&words[0], 4);
+    put(&id, 4);
+    m_Ends.push_back(static_cast<DWORD>(p - m_Bytes.data()));
+    for (int i = 0; i < 4; ++i) {
+        put(&words[i + 1], 4);
+        put(&lengths[i], 4);
+        put(texts[i], lengths[i]);
+        m_Ends.push_back(static_cast<DWORD>(p - m_Bytes.data()));
     }
     ++m_nRows;
 }
@@ -176,8 +179,31 @@ void SCArchFormatTime(LONGLONG t, char (&date)[128], char (&time)[128])
     std::tm tm{};
     if (static_cast<LONGLONG>(tt) != t || !localtime_r(&tt, &tm))
         return;
-    if (!std::strftime(date, sizeof date, "%d.%m.%Y", &tm))
-        date[0] = '\0';
-    if (!std::strftime(time, sizeof time, "%H:%M:%S", &tm))
-        time[0] = '\0';
+    const long long year = tm.tm_year + 1900LL;
+    if (year < 1000 || year > 9999) {
+        // Rare years take the general formatting.
+        if (!std::strftime(date, sizeof date, "%d.%m.%Y", &tm))
+            date[0] = '\0';
+        if (!std::strftime(time, sizeof time, "%H:%M:%S", &tm))
+            time[0] = '\0';
+        return;
+    }
+    // "%d.%m.%Y" and "%H:%M:%S" written out: the filter formats thousands of rows.
+    const auto two = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10 % 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(date, tm.tm_mday);
+    date[2] = '.';
+    two(date + 3, tm.tm_mon + 1);
+    date[5] = '.';
+    two(date + 6, static_cast<int>(year / 100));
+    two(date + 8, static_cast<int>(year % 100));
+    date[10] = '\0';
+    two(time, tm.tm_hour);
+    time[2] = ':';
+    two(time + 3, tm.tm_min);
+    time[5] = ':';
+    two(time + 6, tm.tm_sec);
+    time[8] = '\0';
 }

@@ -40,8 +40,6 @@ public:
     void MoveTo(SCArchDBT& table);
 
 private:
-    void AddCell(DWORD word, const void* value, DWORD size, bool varSize);
-
     std::vector<DWORD> m_Ends;
     std::vector<BYTE> m_Bytes;
     DWORD m_nRows = 0;

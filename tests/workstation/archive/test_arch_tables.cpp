@@ -77,6 +77,10 @@ TEST(ArchTables, LocalDateAndTimeTexts)
         {2147483647LL, "19.01.2038", "03:14:07"},
         {2147483648LL + 100, "19.01.2038", "03:15:48"},
         {-1, "31.12.1969", "23:59:59"},
+        {253402300799LL, "31.12.9999", "23:59:59"},
+        {253402300800LL, "01.01.10000", "00:00:00"},
+        {-30610224000LL, "01.01.1000", "00:00:00"},
+        {-30610224001LL, "31.12.999", "23:59:59"},
         {0x7FFFFFFFFFFFFFFFLL, "", ""},
     };
     for (const Row& r : rows) {
@@ -85,6 +89,17 @@ TEST(ArchTables, LocalDateAndTimeTexts)
         EXPECT_EQ(date, r.date) << r.t;
         EXPECT_EQ(time, r.time) << r.t;
     }
+    // Local time with its daylight saving.
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    for (const Row& r : {Row{1700000000, "14.11.2023", "23:13:20"}, Row{1690000000, "22.07.2023", "06:26:40"}}) {
+        std::string date, time;
+        SCArchFormatTime(r.t, date, time);
+        EXPECT_EQ(date, r.date) << r.t;
+        EXPECT_EQ(time, r.time) << r.t;
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
 }
 
 // Rows gathered from a statement make the same cells, byte for byte, as the records written cell by
