@@ -83,21 +83,19 @@ TEST(ArchTables, LocalDateAndTimeTexts)
         {-30610224001LL, "31.12.999", "23:59:59"},
         {0x7FFFFFFFFFFFFFFFLL, "", ""},
     };
-    for (const Row& r : rows) {
+    const auto expect = [](const Row& r) {
         std::string date, time;
         SCArchFormatTime(r.t, date, time);
         EXPECT_EQ(date, r.date) << r.t;
         EXPECT_EQ(time, r.time) << r.t;
-    }
+    };
+    for (const Row& r : rows)
+        expect(r);
     // Local time with its daylight saving.
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
-    for (const Row& r : {Row{1700000000, "14.11.2023", "23:13:20"}, Row{1690000000, "22.07.2023", "06:26:40"}}) {
-        std::string date, time;
-        SCArchFormatTime(r.t, date, time);
-        EXPECT_EQ(date, r.date) << r.t;
-        EXPECT_EQ(time, r.time) << r.t;
-    }
+    expect({1700000000, "14.11.2023", "23:13:20"});
+    expect({1690000000, "22.07.2023", "06:26:40"});
     setenv("TZ", "UTC", 1);
     tzset();
 }
