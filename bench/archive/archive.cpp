@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,10 +232,60 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Raw SQLite on a thread of its own that sleeps until it is given a batch, as the archive's writer
+// does: the cost of that hand-over apart from the archive's.
+class RawThread {
+public:
+    explicit RawThread(std::function<void()> work) : m_Work(std::move(work)), m_Thread([this] { Run(); }) {}
+    ~RawThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_bQuit = true;
+        }
+        m_CV.notify_all();
+        m_Thread.join();
+    }
+    // Wakes the thread for one run and waits for its end.
+    void RunOnce()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_bGo = true;
+        m_bDone = false;
+        m_CV.notify_all();
+        m_CV.wait(lock, [&] { return m_bDone; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        for (;;) {
+            m_CV.wait(lock, [&] { return m_bGo || m_bQuit; });
+            if (m_bQuit)
+                return;
+            m_bGo = false;
+            lock.unlock();
+            m_Work();
+            lock.lock();
+            m_bDone = true;
+            m_CV.notify_all();
+        }
+    }
+
+    std::function<void()> m_Work;
+    std::mutex m_Lock;
+    std::condition_variable m_CV;
+    bool m_bGo = false, m_bDone = false, m_bQuit = false;
+    std::thread m_Thread;
+};
+
 // Batches of 1000 events from an empty archive on (woken, written, the last page loaded and handed
 // over), its connection open throughout as in the running program; in the same iterations, untimed,
-// raw SQLite runs the writer's statements and the page read on a file of its own, which of the two
-// goes first alternating. batch_vs_raw is the median of the ratios of each pair.
+// raw SQLite runs the writer's statements and the page read on files of its own, once on the
+// benchmark's thread and once on a thread woken for it, the order rotating. batch_vs_raw is the
+// median of the ratios of each archive batch to the raw one beside it, batch_vs_raw_on_thread the
+// same against the raw one on its thread.
 void BM_Batch1000_Archive(benchmark::State& state)
 {
     SCArch arch(TempDb("batch.db"));
@@ -240,14 +293,22 @@ void BM_Batch1000_Archive(benchmark::State& state)
     arch.SetViewer(viewer.m_hWnd);
     arch.SetFollowLast(true);
     sqlite3* db = OpenRaw(TempDb("batch_raw.db"));
-    sqlite3_int64 rawCount = 0;
+    sqlite3* threadDb = OpenRaw(TempDb("batch_raw_thread.db"));
+    sqlite3_int64 rawCount = 0, threadCount = 0;
+    RawThread rawThread([&] {
+        RawBatch(threadDb, 1000, threadCount);
+        benchmark::DoNotOptimize(RawLastPage(threadDb, threadCount));
+    });
     SCArchDBT page;
-    std::vector<double> archive, raw;
+    std::vector<double> archive, raw, onThread;
     const auto runRaw = [&] {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         RawBatch(db, 1000, rawCount);
         benchmark::DoNotOptimize(RawLastPage(db, rawCount));
         raw.push_back(SecondsSince(start));
+        start = std::chrono::steady_clock::now();
+        rawThread.RunOnce();
+        onThread.push_back(SecondsSince(start));
     };
     for (auto _ : state) {
         state.PauseTiming();
@@ -267,9 +328,12 @@ void BM_Batch1000_Archive(benchmark::State& state)
     }
     arch.Shutdown();
     sqlite3_close_v2(db);
+    sqlite3_close_v2(threadDb);
     state.counters["archive_ms"] = Median(archive) * 1e3;
     state.counters["raw_ms"] = Median(raw) * 1e3;
+    state.counters["raw_on_thread_ms"] = Median(onThread) * 1e3;
     state.counters["batch_vs_raw"] = MedianRatio(archive, raw);
+    state.counters["batch_vs_raw_on_thread"] = MedianRatio(archive, onThread);
 }
 BENCHMARK(BM_Batch1000_Archive)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
