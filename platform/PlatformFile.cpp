@@ -269,6 +269,38 @@ bool PlatformMoveFile(const std::string& from, const std::string& to)
     return true;
 }
 
+bool PlatformMoveAside(const std::string& path, std::string& aside, std::initializer_list<const char*> companions)
+{
+    for (int n = 1; n < 100; ++n) {
+        aside = n == 1 ? path + ".bad" : path + ".bad" + std::to_string(n);
+        bool free = !PlatformPathExists(aside);
+        for (const char* c : companions)
+            free = free && !PlatformPathExists(aside + c);
+        if (!free)
+            continue;
+        if (!PlatformMoveFile(path, aside)) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;  // taken since the check
+            return false;
+        }
+        for (auto c = companions.begin(); c != companions.end(); ++c) {
+            if (!PlatformPathExists(path + *c) || PlatformMoveFile(path + *c, aside + *c))
+                continue;
+            // A companion left behind would be taken for the next file's own: undo the whole move.
+            const DWORD err = GetLastError();
+            for (auto back = companions.begin(); back != c; ++back)
+                if (PlatformPathExists(aside + *back))
+                    PlatformMoveFile(aside + *back, path + *back);
+            PlatformMoveFile(aside, path);
+            SetLastError(err);
+            return false;
+        }
+        return true;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
 bool PlatformRemoveFile(const std::string& path)
 {
     const std::string native = PlatformNativePath(path);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -42,6 +43,11 @@ bool PlatformPathExists(const std::string& path, uint64_t* size = nullptr, bool*
 bool PlatformRemoveFile(const std::string& path);
 // Renames the file; fails (ERROR_FILE_EXISTS) rather than replace a file of the new name.
 bool PlatformMoveFile(const std::string& from, const std::string& to);
+// Puts a damaged file out of the way, kept: renamed to path + ".bad", or ".bad2" ... ".bad99" while
+// an earlier copy (or a companion of one) holds the name; an earlier copy is never replaced. Each
+// companion that exists (path + suffix, a database's journal) moves along to the new name + suffix.
+// The new name in aside; false, with every file where it was, when no name is free or a move fails.
+bool PlatformMoveAside(const std::string& path, std::string& aside, std::initializer_list<const char*> companions = {});
 
 // A new version of a file written beside it and put in its place in one step: the temporary file
 // ("<name>.~" and six random letters or digits) is in the same folder, flushed to disk and renamed

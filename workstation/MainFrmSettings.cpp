@@ -81,12 +81,8 @@ void CMainFrame::LoadUncheckedSegments()
         }
         // The damaged file is put aside, never lost; while it cannot be, the close does not save
         // over it. This runs inside the bus completion pass: the box is shown after it.
-        std::string aside = path + ".bad";
-        bool moved = PlatformMoveFile(path, aside);
-        for (int n = 2; !moved && GetLastError() == ERROR_FILE_EXISTS && n < 100; ++n) {
-            aside = StrFormat("%s.bad%d", path.c_str(), n);  // an older damaged copy stays too
-            moved = PlatformMoveFile(path, aside);
-        }
+        std::string aside;
+        const bool moved = PlatformMoveAside(path, aside);  // an older damaged copy stays too
         std::string kept;
         if (moved) {
             m_bUncheckedApplied = true;

@@ -1,16 +1,20 @@
 // The archive filter over a full archive (100000 rows): the filter's worker (statement with bound
 // segment names, MATCHMESS, rows into the result table, progress notices) against the same
-// statement stepped raw through SQLite with the same function, reading the same columns.
-// Range 0: few matches, the whole table is scanned; range 1: the row limit is reached.
+// statement stepped raw through SQLite with the same function, reading the same columns, in the
+// same iterations. Range 0: few matches, the whole table is scanned; range 1: the row limit is
+// reached.
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/archive/BenchFolder.h"
 #include "platform/Window.h"
 #include "workstation/archdlg/PCFilterQuery.h"
 #include "workstation/archdlg/PCMatchMess.h"
@@ -21,17 +25,14 @@ namespace {
 const char* const kMessages[] = {"норма", "тревога", "неисправность", "снят с охраны", "включен", "выключен (вручную)",
                                  "потеря связи", "регулировка порога", "вскрытие корпуса", "норма (по таймауту)"};
 
-// One archive file of 100000 rows for the whole run: ten segments, ten messages.
+// One archive file of 100000 rows for the whole run, in a folder of the run's own removed at its end:
+// ten segments, ten messages.
 const std::string& ArchivePath()
 {
     static std::string path;
     if (!path.empty())
         return path;
-    const std::string dir =
-        std::filesystem::temp_directory_path().string() + "/vesk_bench_filter_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    path = dir + "/Arch.db";
-    std::filesystem::remove(path);
+    path = BenchFolder::Get("vesk_bench_filter_").Database("Arch.db");
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db, "CREATE TABLE Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT);"
@@ -73,6 +74,35 @@ public:
     ~Sink() override { DestroyWindow(); }
 };
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The statement stepped raw on a connection of its own with the same function, the same columns
+// read; returns the rows.
+size_t RawQuery(sqlite3* db, const PCFilterRequest& r)
+{
+    sqlite3_stmt* st = PCFilterPrepare(db, r);
+    size_t rows = 0;
+    std::string segment, message;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_int(st, 1));
+        segment = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        message = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The filter's worker from start to the result taken over; in the same iterations, untimed, the
+// statement run raw, which of the two goes first alternating. The ratio is the median of the ratios
+// of each pair: filter_limit_vs_raw where the row limit is reached, filter_scan_vs_raw where the
+// whole table is scanned.
 void BM_FilterQuery(benchmark::State& state)
 {
     SCArch arch(ArchivePath());
@@ -80,45 +110,47 @@ void BM_FilterQuery(benchmark::State& state)
     std::vector<std::string> patterns;
     const PCFilterRequest r = Request(static_cast<int>(state.range(0)), patterns);
     query.GetPatterns()->Set(patterns);
-    Sink sink;
-    SCArchDBT result;
-    DWORD rows = 0;
-    for (auto _ : state) {
-        query.Start(&arch, r, sink.m_hWnd);
-        query.Wait();
-        query.TakeResult(result);
-        rows = result.m_nRecords;
-        PumpPostedMessages();
-    }
-    state.counters["rows"] = rows;
-}
-BENCHMARK(BM_FilterQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_FilterRawSQLite(benchmark::State& state)
-{
     sqlite3* db = nullptr;
     sqlite3_open_v2(ArchivePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    std::vector<std::string> patterns;
-    const PCFilterRequest r = Request(static_cast<int>(state.range(0)), patterns);
     auto list = std::make_shared<PCMatchPatterns>();
     list->Set(patterns);
     PCRegisterMatchMess(db, list);
-    size_t rows = 0;
+    Sink sink;
+    SCArchDBT result;
+    DWORD rows = 0;
+    size_t rawRows = 0;
+    std::vector<double> filter, raw, ratios;
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
+    const auto runRaw = [&] {
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        rawRows = RawQuery(db, r);
+        raw.push_back(since(start));
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
-        sqlite3_stmt* st = PCFilterPrepare(db, r);
-        rows = 0;
-        std::string segment, message;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_int(st, 1));
-            segment = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-            message = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-            ++rows;
-        }
-        sqlite3_finalize(st);
+        if (raw.size() % 2)
+            runRaw();
+        const auto start = std::chrono::steady_clock::now();
+        query.Start(&arch, r, sink.m_hWnd);
+        query.Wait();
+        query.TakeResult(result);
+        filter.push_back(since(start));
+        rows = result.m_nRecords;
+        PumpPostedMessages();
+        if (raw.size() < filter.size())
+            runRaw();
+        ratios.push_back(filter.back() / raw.back());
     }
-    state.counters["rows"] = static_cast<double>(rows);
     sqlite3_close(db);
+    state.counters["rows"] = rows;
+    state.counters["raw_rows"] = static_cast<double>(rawRows);
+    state.counters["filter_ms"] = Median(filter) * 1e3;
+    state.counters["raw_ms"] = Median(raw) * 1e3;
+    state.counters[state.range(0) ? "filter_limit_vs_raw" : "filter_scan_vs_raw"] = Median(ratios);
 }
-BENCHMARK(BM_FilterRawSQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -102,20 +102,21 @@ void PCFilterQuery::RunOn(SCArch* arch, SCArchConnection conn, const PCFilterReq
     };
     if (!st && !stopped())
         arch->WarnUnreadable(conn.Handle());
-    DWORD rows = 0;
     int rc = SQLITE_DONE;
     try {
+        SCArchRows rows;
         while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            m_Result.AddRow(st);
-            if (++rows % 10 == 0) {
+            rows.Add(st);
+            if (rows.GetCount() % 10 == 0) {
                 // Below the top until the query has ended.
-                const DWORD progress = m_Result.m_nRecords / 100;
+                const DWORD progress = rows.GetCount() / 100;
                 PostMessage(notify, PC_FILTER_MSG_PROGRESS, progress < PC_FILTER_DONE ? progress : PC_FILTER_DONE - 1, 0);
+                std::lock_guard<std::mutex> lock(m_InterruptLock);
+                if (m_bStop)
+                    break;
             }
-            std::lock_guard<std::mutex> lock(m_InterruptLock);
-            if (m_bStop)
-                break;
         }
+        rows.MoveTo(m_Result);
     } catch (...) {
         sqlite3_finalize(st);
         std::lock_guard<std::mutex> lock(m_InterruptLock);

@@ -1,7 +1,8 @@
 // The event archive: one SQLite connection to the table Arch (id, datetime, segment, message), a queue
 // of events filled on the user-interface thread, a writer thread that stores each batch in one
 // transaction and keeps at most 100000 rows numbered 1..count, and a page reader that loads one
-// page of 100 rows into a table of its own for the viewer.
+// page of 100 rows into a table of its own for the viewer (in follow mode the writer loads the last
+// page itself after its batch).
 //
 // Threads: AddMsgData, Wake, the page requests, TakePage and Shutdown are called on the
 // user-interface thread; the counters may be read anywhere. Every use of the connection (the
@@ -22,9 +23,14 @@
 #include "workstation/archive/SCArchMsgData.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 class SCArchWarnWnd;
 
 constexpr DWORD SCARCH_MAX_RECORDS = 100000;
+// A batch that takes the archive over its cap trims the oldest rows down to this many. Renumbering
+// the rows left rewrites the whole table (about 10 MB at the cap), so it is paid once per 1000 events
+// instead of at every batch; the archive then holds between this and SCARCH_MAX_RECORDS rows.
+constexpr DWORD SCARCH_TRIM_TO = 99000;
 constexpr DWORD SCARCH_PAGE_SIZE = 100;
 // Posted to the viewer window when a page has been loaded (wParam 0, lParam 0).
 constexpr UINT SCARCH_MSG_PAGE_LOADED = 0x403;
@@ -43,6 +49,21 @@ public:
 private:
     std::unique_lock<std::mutex> m_Lock;
     sqlite3* m_pDB;
+};
+
+// A statement of the archive connection prepared on first use and kept until it is finalised.
+class SCArchStmt {
+public:
+    SCArchStmt() = default;
+    ~SCArchStmt() { Finalize(); }
+    SCArchStmt(const SCArchStmt&) = delete;
+    SCArchStmt& operator=(const SCArchStmt&) = delete;
+    // Null, with the error, when it cannot be prepared. The caller resets it after use.
+    sqlite3_stmt* Get(sqlite3* db, const char* sql, std::string& error);
+    void Finalize();
+
+private:
+    sqlite3_stmt* m_p = nullptr;
 };
 
 class SCArch {
@@ -106,12 +127,24 @@ public:
 
 private:
     void Open(const std::string& dbPath);
+    // Opens the file as the archive: its table made or checked, the rows numbered 1..count. Damaged
+    // (the connection closed) for a file that is not a database, or not the archive's.
+    enum class OpenResult { Ok, Damaged, Failed };
+    OpenResult OpenFile(const std::string& dbPath, DWORD& count, std::string& error);
+    // numbered: the ids run 1..count (they could not be numbered again in a file that cannot be
+    // written).
+    static OpenResult CheckArchive(sqlite3* db, DWORD& count, bool& numbered, std::string& error);
     void WriterThread();
     void ReaderThread();
     // Stores the batch in one transaction, retried a few times; false when it could not.
     bool WriteBatch(SCArchCacheDBT& batch, std::string& error);
     bool WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string& error);
     void LoadPage(DWORD page, SCArchDBT& table);
+    // In follow mode after a batch: the last page made current and loaded on the writer's thread.
+    void LoadFollowPage();
+    // Hands a loaded page to the viewer unless a later request's page was handed over already
+    // (under the reader lock).
+    void PublishPage(DWORD page, DWORD seq, SCArchDBT& table);
     void SetRecordCount(DWORD count);
     // The archive's one warning; without a consequence text, the one of a lost write.
     void Warn(const std::string& what, const std::string& detail, const char* consequence = nullptr);
@@ -126,6 +159,14 @@ private:
     std::atomic<DWORD> m_dwCurrentPage{0};
     std::atomic<DWORD> m_dwPageCount{1};
     std::atomic<bool> m_bFollowLast{false};
+    // The ids run 1..count: a page is then read from its first id, not counted off from the start.
+    std::atomic<bool> m_bNumbered{false};
+
+    // The statements of every batch and page, under the connection lock.
+    SCArchStmt m_Insert;
+    SCArchStmt m_FirstId;
+    SCArchStmt m_PageById;
+    SCArchStmt m_PageByOffset;
 
     // The queue and the writer's flags.
     std::mutex m_CacheLock;
@@ -136,7 +177,7 @@ private:
     bool m_bStopRequest = false;
     std::thread m_Writer;
 
-    // The page reader and its tables.
+    // The page reader and its tables; the writer loads the page of follow mode itself.
     std::mutex m_ReaderLock;
     std::condition_variable m_ReaderCV;
     HWND m_hViewer = nullptr;
@@ -144,7 +185,10 @@ private:
     bool m_bReaderStop = false;
     bool m_bPageReady = false;
     DWORD m_dwReadyPage = 0;
+    DWORD m_dwRequestSeq = 0;  // counts the page requests, the writer's in follow mode too
+    DWORD m_dwShownSeq = 0;    // the request of the page handed over last
     SCArchDBT m_Loading;
+    SCArchDBT m_FollowLoading;  // the writer's
     SCArchDBT m_Ready;
     std::thread m_Reader;
 

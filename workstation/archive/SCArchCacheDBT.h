@@ -18,6 +18,8 @@ public:
     void SetRecord(DWORD index, LONGLONG time, const char* segment, const char* message);
     // Appends a record with the three cells.
     DWORD AppendRecord(LONGLONG time, const char* segment, const char* message);
+    // Reads the three cells of a record, as the cells' typed readers do (and throwing as they do).
+    void GetRecord(DWORD index, LONGLONG& time, const char*& segment, const char*& message);
 
 protected:
     LCDBTable* CloneTable() const override;

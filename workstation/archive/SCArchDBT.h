@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/LCDBTable.h"
 
@@ -21,14 +22,30 @@ public:
     // Writes the five cells of an existing record.
     void SetRecord(DWORD index, DWORD id, const char* date, const char* time, const char* segment,
                    const char* message);
-    // Appends the current row of a statement that selects id, datetime, segment, message (in this
-    // order); the time is shown in local time. Returns the record's index.
-    DWORD AddRow(sqlite3_stmt* stmt);
-
 protected:
     LCDBTable* CloneTable() const override;
+};
+
+// Rows of a statement that selects id, datetime, segment, message (in this order) gathered as the
+// cells of an SCArchDBT, the time shown in local time, and put into a table in one step: writing the
+// table cell by cell costs more than the query itself.
+class SCArchRows {
+public:
+    // Appends the statement's current row.
+    void Add(sqlite3_stmt* stmt);
+    DWORD GetCount() const { return m_nRows; }
+    void Clear();
+    // The table's records become these rows (its fields stay); the rows are cleared. A failure
+    // leaves the table empty.
+    void MoveTo(SCArchDBT& table);
+
+private:
+    std::vector<DWORD> m_Ends;
+    std::vector<BYTE> m_Bytes;
+    DWORD m_nRows = 0;
 };
 
 // The local date ("%d.%m.%Y") and time ("%H:%M:%S") of an archive time; both empty when the time
 // cannot be converted.
 void SCArchFormatTime(LONGLONG t, std::string& date, std::string& time);
+void SCArchFormatTime(LONGLONG t, char (&date)[128], char (&time)[128]);

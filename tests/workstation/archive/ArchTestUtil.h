@@ -20,9 +20,8 @@
 
 namespace archtest {
 
-// Waits (pumping posted messages) until the condition holds; false after 120 s (a query of the
-// 10,000-row limit grows its result table one exact reallocation per cell, which takes about a
-// minute under ThreadSanitizer's allocator).
+// Waits (pumping posted messages) until the condition holds; false after 120 s, room enough for the
+// sanitizer builds on a loaded machine.
 inline bool WaitFor(const std::function<bool()>& cond)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);

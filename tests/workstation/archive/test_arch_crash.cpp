@@ -152,8 +152,9 @@ TEST_F(ArchCrash, KilledWriterLeavesWholeBatchesOnlyAndKeepsEveryStoredOne)
     EXPECT_EQ(ExpectWholeBatches(raw, committed) * kBatch, rows);
 }
 
-// At the cap every stored batch trims as many of the oldest rows and renumbers the rest 1..cap in
-// the same transaction: a kill leaves the cap, the numbering and the batches whole.
+// At the cap a stored batch that takes the archive over it trims the oldest rows down to the lower
+// mark and renumbers the rest 1..count in the same transaction: a kill leaves the count within its
+// bounds, the numbering and the batches whole.
 TEST_F(ArchCrash, KilledWriterAtTheCapTrimsAndRenumbersInTheSameTransaction)
 {
     const int cap = static_cast<int>(SCARCH_MAX_RECORDS);
@@ -163,14 +164,16 @@ TEST_F(ArchCrash, KilledWriterAtTheCapTrimsAndRenumbersInTheSameTransaction)
 
     RawDB raw(m_db);
     EXPECT_EQ(raw.Text("PRAGMA integrity_check;"), "ok");
-    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), cap);
+    const long long rows = raw.Int("SELECT COUNT(*) FROM Arch;");
+    EXPECT_GE(rows, static_cast<long long>(SCARCH_TRIM_TO));
+    EXPECT_LE(rows, cap);
     EXPECT_EQ(raw.Int("SELECT MIN(id) FROM Arch;"), 1);
-    EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), cap);
+    EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), rows);
     const int batches = ExpectWholeBatches(raw, committed);
     EXPECT_GT(batches, 0);
-    // The oldest rows went, as many as the batches brought, and what is left of them comes first.
+    // Only the oldest rows went, and what is left of them comes first.
     const long long fill = raw.Int("SELECT COUNT(*) FROM Arch WHERE segment = 'fill';");
-    EXPECT_EQ(fill, cap - static_cast<long long>(batches) * kBatch);
+    EXPECT_EQ(fill, rows - static_cast<long long>(batches) * kBatch);
     EXPECT_EQ(raw.Int("SELECT MIN(CAST(message AS INTEGER)) FROM Arch WHERE segment = 'fill';"), cap - fill + 1);
     EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch WHERE segment = 'fill';"), fill);
 }

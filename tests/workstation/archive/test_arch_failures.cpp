@@ -1,7 +1,9 @@
 // Failures: a database that cannot be opened, a damaged file, a file that turns read-only or cannot
 // be written. Each warns once, loses nothing else, and the archive runs on.
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <tuple>
 
 #include "ArchTestUtil.h"
 #include "tests/common/MsgBoxRecorder.h"
@@ -114,23 +116,85 @@ TEST_F(ArchFailures, UnopenableDatabaseWarnsOnceAndDropsEvents)
     arch.Shutdown();
 }
 
-TEST_F(ArchFailures, DamagedFileWarnsOnceAndIsLeftAsItWas)
+// A file that is not the archive's is set aside once, kept byte for byte with its journal, and a
+// fresh archive takes its place; the operator is told both paths once, the next start is clean, and
+// a later damage keeps the earlier copy.
+TEST_F(ArchFailures, DamagedFileIsSetAsideOnceAndAFreshArchiveWrites)
 {
-    MsgBoxRecorder boxes;
-    std::filesystem::create_directories(std::filesystem::path(m_db).parent_path());
     std::string junk(8192, '\0');
     for (size_t i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<char>(i * 7 + 3);
-    std::ofstream(m_db, std::ios::binary) << junk;
-    {
-        SCArch arch(m_db);
-        EXPECT_FALSE(arch.IsOpen());
-        EXPECT_FALSE(arch.AddMsgData(Msg(1, "s", "m")));
-        arch.Shutdown();
+    const auto sqlFile = [](const char* sql) {
+        return [sql](const std::string& path) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+            sqlite3_close(db);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string journal;  // bytes of a journal beside it (one left not hot), or none
+    };
+    const std::string coldJournal("\0journal", 8);
+    const Case cases[] = {
+        {"not a database", [&](const std::string& path) { std::ofstream(path, std::ios::binary) << junk; }, ""},
+        {"not a database, with a journal",
+         [&](const std::string& path) { std::ofstream(path, std::ios::binary) << junk; }, coldJournal},
+        {"other columns", sqlFile("CREATE TABLE Arch (a, b); INSERT INTO Arch VALUES (1, 2);"), ""},
+        {"id not the integer key", sqlFile("CREATE TABLE Arch (id TEXT, datetime INTEGER, segment TEXT, message TEXT);"), ""},
+        {"a column more",
+         sqlFile("CREATE TABLE Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT, x);"), ""},
+        {"an index of the name", sqlFile("CREATE TABLE t (a); CREATE INDEX Arch ON t (a);"), ""},
+    };
+    std::filesystem::create_directories(std::filesystem::path(m_db).parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", ".bad", ".bad2", ".bad-journal", ".bad2-journal", "-journal"})
+            std::filesystem::remove(m_db + suffix);
+        c.make(m_db);
+        if (!c.journal.empty())
+            std::ofstream(m_db + "-journal", std::ios::binary) << c.journal;
+        const std::string damaged = ReadAll(m_db);
+        const auto start = [&](const char* event, size_t boxesExpected) {
+            MsgBoxRecorder boxes;
+            {
+                SCArch arch(m_db);
+                EXPECT_TRUE(arch.IsOpen());
+                EXPECT_TRUE(arch.AddMsgData(Msg(1, "s", event)));
+                arch.Shutdown();
+            }
+            PumpPostedMessages();
+            EXPECT_EQ(boxes.Count(), boxesExpected);
+            return boxes.Count() ? boxes.Last().text : std::string();
+        };
+        const std::string text = start("first", 1);
+        EXPECT_NE(text.find("Архив событий повреждён"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"" + m_db + ".bad\""), std::string::npos) << text;
+        EXPECT_NE(text.find("новый архив \"" + m_db + "\""), std::string::npos) << text;
+        EXPECT_EQ(ReadAll(m_db + ".bad"), damaged);
+        EXPECT_EQ(std::filesystem::exists(m_db + ".bad-journal"), !c.journal.empty());
+        if (!c.journal.empty()) {
+            EXPECT_EQ(ReadAll(m_db + ".bad-journal"), c.journal);
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_db + "-journal"));
+
+        EXPECT_EQ(start("second", 0), "");
+        EXPECT_FALSE(std::filesystem::exists(m_db + ".bad2"));
+        {
+            RawDB raw(m_db);
+            EXPECT_EQ(raw.Text("SELECT group_concat(message, ',') FROM (SELECT message FROM Arch ORDER BY id);"),
+                      "first,second");
+        }
+        // Damaged again: the earlier copy stays, the new one goes beside it.
+        std::ofstream(m_db, std::ios::binary | std::ios::trunc) << junk;
+        EXPECT_NE(start("third", 1).find("\"" + m_db + ".bad2\""), std::string::npos);
+        EXPECT_EQ(ReadAll(m_db + ".bad"), damaged);
+        EXPECT_EQ(ReadAll(m_db + ".bad2"), junk);
+        RawDB raw(m_db);
+        EXPECT_EQ(raw.Text("SELECT group_concat(message, ',') FROM Arch;"), "third");
     }
-    PumpPostedMessages();
-    EXPECT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(ReadAll(m_db), junk);
 }
 
 TEST_F(ArchFailures, ReadOnlyDatabaseIsReadWarnsOnceAndKeepsItsRows)
@@ -159,6 +223,38 @@ TEST_F(ArchFailures, ReadOnlyDatabaseIsReadWarnsOnceAndKeepsItsRows)
     RawDB raw(m_db);
     EXPECT_EQ(raw.Text("PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 10);
+}
+
+// Ids with gaps in a file that cannot be written stay as they are: the pages are counted off by
+// position, the last one holding the newest 100 rows.
+TEST_F(ArchFailures, ReadOnlyFileWithGapsInItsIdsShowsItsPagesByPosition)
+{
+    {
+        RawDB raw(m_db);
+        raw.Exec("BEGIN;");
+        for (int i = 1; i <= 250; ++i)
+            raw.Exec("INSERT INTO Arch VALUES (" + std::to_string(i * 5) + ", " + std::to_string(1000 + i) + ", 's', '"
+                     + std::to_string(i) + "');");
+        raw.Exec("COMMIT;");
+    }
+    FaultyVfs faulty;
+    FaultyVfs::mode = 1;
+    SCArch arch(m_db);
+    ASSERT_TRUE(arch.IsOpen());
+    EXPECT_EQ(arch.GetRecordCount(), 250u);
+    PageWindow wnd;
+    SCArchDBT page;
+    for (const auto& [index, first, last] : {std::tuple{0u, 5u, 500u}, {1u, 505u, 1000u}, {2u, 755u, 1250u}}) {
+        ASSERT_TRUE(LoadPage(arch, wnd, index, page));
+        ASSERT_EQ(page.m_nRecords, 100u) << index;
+        EXPECT_EQ(page[0][0u].GetValueAsU32(), first) << index;
+        EXPECT_EQ(page[99][0u].GetValueAsU32(), last) << index;
+    }
+    arch.Shutdown();
+    FaultyVfs::mode = 0;
+    RawDB raw(m_db);
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 250);
+    EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), 1250);
 }
 
 TEST_F(ArchFailures, FailingWritesWarnOnceKeepTheRowsAndTheArchiveRunsOn)

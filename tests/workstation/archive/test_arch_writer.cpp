@@ -1,7 +1,8 @@
-// The writer: batches woken by the timer's wake-up, the trim to 100000 rows numbered 1..100000,
+// The writer: batches woken by the timer's wake-up, the trim at 100000 rows numbered 1..count,
 // shutdown writing what is queued, 64-bit times, and files written by another program.
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "ArchTestUtil.h"
 
@@ -51,25 +52,105 @@ TEST_F(ArchWriter, WithoutWakeUpNothingIsWrittenUntilShutdown)
               "0,1,2,3,4,5,6");
 }
 
-TEST_F(ArchWriter, FullArchivePlusFiveDropsTheFiveOldest)
+// Over the cap the oldest rows go down to the lower mark at once and the rest are numbered from 1;
+// the batches that follow add rows up to the cap untrimmed.
+TEST_F(ArchWriter, OverTheCapTrimsDownToTheLowerMarkNumberedFromOne)
 {
     RawDB(m_db).Fill(100000);
     SCArch arch(m_db);
     EXPECT_EQ(arch.GetRecordCount(), 100000u);
     EXPECT_EQ(arch.GetPageCount(), 1000u);
-    for (int i = 1; i <= 5; ++i)
-        arch.AddMsgData(Msg(5000 + i, "new", std::to_string(i)));
-    arch.Wake();
-    arch.Shutdown();
-    EXPECT_EQ(arch.GetRecordCount(), 100000u);
-
+    const auto batch = [&](const std::string& segment, int n) {
+        for (int i = 1; i <= n; ++i)
+            arch.AddMsgData(Msg(5000 + i, segment, std::to_string(i)));
+        const DWORD before = arch.GetRecordCount();
+        arch.Wake();
+        ASSERT_TRUE(WaitFor([&] { return arch.GetRecordCount() != before; }));
+    };
+    struct Step {
+        const char* segment;
+        int events;
+        long long rows;
+        const char* first;  // segment || message of id 1
+    };
+    const Step steps[] = {
+        {"a", 5, SCARCH_TRIM_TO, "fill1006"},   // 100005 rows: 1006 oldest go
+        {"b", 999, 99999, "fill1006"},          // under the cap: nothing goes
+        {"c", 1, 100000, "fill1006"},           // at the cap: nothing goes
+        {"d", 1, SCARCH_TRIM_TO, "fill2007"},   // 100001: 1001 more go
+    };
+    for (const Step& step : steps) {
+        batch(step.segment, step.events);
+        EXPECT_EQ(static_cast<long long>(arch.GetRecordCount()), step.rows) << step.segment;
+        EXPECT_EQ(static_cast<long long>(arch.GetPageCount()), (step.rows + 99) / 100) << step.segment;
+        RawDB raw(m_db);
+        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), step.rows) << step.segment;
+        EXPECT_EQ(raw.Int("SELECT MIN(id) FROM Arch;"), 1) << step.segment;
+        EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), step.rows) << step.segment;
+        EXPECT_EQ(raw.Text("SELECT segment || message FROM Arch WHERE id = 1;"), step.first) << step.segment;
+        EXPECT_EQ(raw.Text("SELECT segment || message FROM Arch WHERE id = " + std::to_string(step.rows) + ";"),
+                  step.segment + std::to_string(step.events));
+    }
     RawDB raw(m_db);
-    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 100000);
-    EXPECT_EQ(raw.Int("SELECT MIN(id) FROM Arch;"), 1);
-    EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), 100000);
-    EXPECT_EQ(raw.Text("SELECT message FROM Arch WHERE id = 1;"), "6");
-    EXPECT_EQ(raw.Text("SELECT segment || message FROM Arch WHERE id = 99995;"), "fill100000");
-    EXPECT_EQ(raw.Text("SELECT segment || message FROM Arch WHERE id = 100000;"), "new5");
+    EXPECT_EQ(raw.Text("SELECT segment || message FROM Arch WHERE id = 97994;"), "fill100000");
+    // The order of age is kept throughout: ids and times rise together.
+    EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch a JOIN Arch b ON b.id = a.id + 1 WHERE b.segment = 'fill'"
+                      " AND a.segment = 'fill' AND b.datetime != a.datetime + 1;"),
+              0);
+    arch.Shutdown();
+}
+
+// Files whose ids are not 1..count (edited or damaged): every row is kept with its values, in the
+// order of its id, numbered 1..count at the start, and new events follow. Also when another program
+// adds such a row while the archive runs.
+TEST_F(ArchWriter, IdsNotNumberedFromOneAreRenumberedKeepingEveryRow)
+{
+    struct Case {
+        const char* name;
+        std::vector<long long> ids;  // ascending
+        bool whileOpen;              // the last row is added after the archive opened
+    };
+    const Case cases[] = {
+        {"a huge id among twelve", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1LL << 62}, false},
+        {"ids of both signs", {-9000000000000000000LL, -5, 0, 7, 9000000000000000001LL}, false},
+        {"the largest id", {1, 2, 9223372036854775807LL}, false},
+        {"gaps", {3, 10, 11, 500}, false},
+        {"a huge id added while open", {1, 2, 3, 1LL << 62}, true},
+        {"a negative id added while open", {-7, 1, 2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_db);
+        const size_t n = c.ids.size();
+        const auto insert = [&](size_t i) {
+            RawDB(m_db).Exec("INSERT INTO Arch VALUES (" + std::to_string(c.ids[i]) + ", " + std::to_string(1000 + i)
+                             + ", 'old', '" + std::to_string(i) + "');");
+        };
+        // The row added later is the one of the smallest id when it is negative, else of the largest.
+        const size_t late = c.ids.front() < 0 ? 0 : n - 1;
+        for (size_t i = 0; i < n; ++i)
+            if (!c.whileOpen || i != late)
+                insert(i);
+        {
+            SCArch arch(m_db);
+            EXPECT_EQ(arch.GetRecordCount(), c.whileOpen ? n - 1 : n);
+            if (c.whileOpen)
+                insert(late);
+            arch.AddMsgData(Msg(2000, "new", "x"));
+            arch.Shutdown();
+            EXPECT_EQ(arch.GetRecordCount(), n + 1);
+        }
+        std::string expected;
+        for (size_t i = 0; i < n; ++i)
+            expected += std::to_string(i) + ",";
+        RawDB raw(m_db);
+        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), static_cast<long long>(n + 1));
+        EXPECT_EQ(raw.Int("SELECT MIN(id) FROM Arch;"), 1);
+        EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), static_cast<long long>(n + 1));
+        EXPECT_EQ(raw.Text("SELECT group_concat(message, ',') FROM (SELECT message FROM Arch ORDER BY id);"),
+                  expected + "x");
+        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch WHERE segment = 'old' AND datetime != 999 + id;"), 0);
+    }
 }
 
 TEST_F(ArchWriter, StopDuringTrimAlwaysWritesEveryQueuedEvent)
@@ -86,10 +167,12 @@ TEST_F(ArchWriter, StopDuringTrimAlwaysWritesEveryQueuedEvent)
         arch.Wake();
         arch.Shutdown();
         RawDB raw(m_db);
-        EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch;"), 100000);
-        EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), 100000);
+        const long long rows = raw.Int("SELECT COUNT(*) FROM Arch;");
+        EXPECT_GE(rows, static_cast<long long>(SCARCH_TRIM_TO));
+        EXPECT_LE(rows, static_cast<long long>(SCARCH_MAX_RECORDS));
+        EXPECT_EQ(raw.Int("SELECT MAX(id) FROM Arch;"), rows);
         EXPECT_EQ(raw.Int("SELECT COUNT(*) FROM Arch WHERE segment = 'r" + std::to_string(round) + "';"), 40);
-        EXPECT_EQ(raw.Text("SELECT message FROM Arch WHERE id = 100000;"), "39");
+        EXPECT_EQ(raw.Text("SELECT message FROM Arch WHERE id = " + std::to_string(rows) + ";"), "39");
     }
 }
 

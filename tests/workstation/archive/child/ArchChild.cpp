@@ -2,7 +2,7 @@
 // <first batch number>. Batch b has the segment "B<b>", the time 1700000000 + b and the messages
 // "0".."<size - 1>"; after it is queued and woken the line "Q <b>" goes to standard output, once the
 // archive holds it (its time is the archive's last) the line "C <b>", and only then the next batch
-// is queued. The last time tells a stored batch also at the row cap, where the count stays.
+// is queued. The last time tells a stored batch also at the row cap, where the count does not rise.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
