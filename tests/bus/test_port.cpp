@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "tests/bus/BusTestKit.h"
@@ -495,4 +496,40 @@ TEST(LCSyncCommand, HandedJobsReachTheWorkerWithTheLaterWakeUp)
     job.JoinThread();
     EXPECT_EQ(runs, kJobs);
     EXPECT_FALSE(job.HasThread());
+}
+
+// A handed job the giver takes back runs once, on the giver; one it leaves reaches the worker; a
+// job of another kind is not taken.
+TEST(LCSyncCommand, AHandedJobTakenBackRunsOnceOnTheGiver)
+{
+    constexpr int kJobs = 2000;
+    LCSyncCommand job;
+    std::atomic<int> onWorker{0};
+    int onGiver = 0;
+    ASSERT_TRUE(job.StartThread([&] {
+        for (;;) {
+            const DWORD taken = job.Take();
+            if (taken == LCSyncCommand::JobWrite)
+                ++onWorker;
+            job.MarkDone();
+            if (taken == LCSyncCommand::JobStop)
+                return;
+        }
+    }));
+    for (int i = 0; i < kJobs; ++i) {
+        job.Hand(LCSyncCommand::JobWrite);
+        EXPECT_EQ(job.TakeHanded(LCSyncCommand::JobRead), LCSyncCommand::JobNone);
+        if (i % 2 == 0 && job.TakeHanded(LCSyncCommand::JobWrite) == LCSyncCommand::JobWrite) {
+            ++onGiver;
+            job.MarkDone();
+        }
+        job.WakeOwed();
+    }
+    job.WaitDone();
+    EXPECT_EQ(job.TakeHanded(LCSyncCommand::JobWrite), LCSyncCommand::JobNone);  // done already
+    job.Give(LCSyncCommand::JobStop);
+    job.WaitDone();
+    job.JoinThread();
+    EXPECT_EQ(onWorker.load() + onGiver, kJobs);
+    EXPECT_GT(onGiver, 0);
 }
