@@ -95,10 +95,9 @@ bool LCGDIObject::MissesArea(POINT offset, const RECT& area) const
         const LCGDIVector* v = m_pBlock->GetVector(i);
         if (!v)
             continue;
-        if (!v->IsBoundedByRect())
-            return false;
         RECT r;
-        v->GetBoundRect(r);
+        if (!v->GetDrawnBound(r))
+            return false;
         const long long left = std::min(r.left, r.right) + dx - grow;
         const long long right = std::max(r.left, r.right) + dx + grow;
         const long long top = std::min(r.top, r.bottom) + dy - grow;

@@ -343,16 +343,21 @@ void BM_SegmentChange(benchmark::State& state)
         state.SkipWithError("the change does not show in the picture");
         return;
     }
+    // The bus at a site's pace meanwhile (its completions wait in the queue).
+    const std::vector<sim::Converter*> converters = Converters();
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(2000));
     int pen = 3;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuUs();
     for (auto _ : state) {
         ChangeAndRepaint(*view, site.Scheme(), segments, pen);
         pen ^= 7;  // 3, 4, 3, ...
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-                      static_cast<double>(state.iterations());
+    // The interface thread's time per change (what the machine's other load does not add to).
     if (n == 2000 && burst == 1)
-        state.counters["change_us_2000"] = us;
+        state.counters["change_us_2000"] = (ThreadCpuUs() - cpu0) / static_cast<double>(state.iterations());
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(0));
 }
 BENCHMARK(BM_SegmentChange)->Args({200, 1})->Args({2000, 1})->Args({2000, 100})->ArgNames({"segments", "burst"})
     ->Unit(benchmark::kMicrosecond);
@@ -468,12 +473,14 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
     int next = 1;  // the picture shows the alarm: the normal state comes next
     int64_t timeouts = 0;
     double total = 0;
+    double fromChange = 0;  // from the device's change, the next poll's wait included
     for (auto _ : state) {
         if (!SettledPixel(composed, at, *zone)) {
             state.SkipWithError("the picture does not settle");
             break;
         }
         watch.Arm(g_simDevices[0]->State().address, reports[next].payload);
+        const auto changed = std::chrono::steady_clock::now();
         sim::SetPollReport(*g_simDevices[0], reports[next]);
         const QRgb expected = *colour[next];
         if (!PumpUntil([&] { return composed.pixel(at) == expected; }))
@@ -487,11 +494,14 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(shown - *taken).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        fromChange += std::chrono::duration<double>(shown - changed).count();
         next ^= 1;
     }
     state.counters["timeouts"] = static_cast<double>(timeouts);
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         state.counters["reply_to_pixel_ms"] = 1e3 * total / static_cast<double>(state.iterations());
+        state.counters["device_change_to_pixel_ms"] = 1e3 * fromChange / static_cast<double>(state.iterations());
+    }
     sim::SetPollReport(*g_simDevices[0], reports[1]);
     PumpUntil([&] { return input->m_dwState == 2; });
     for (sim::Converter* c : converters)
