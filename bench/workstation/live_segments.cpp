@@ -69,8 +69,9 @@ DWORD Serial(int port, int device) { return 0x00010000u | static_cast<DWORD>(por
 // The sample's program folder with 8 ports of 32 QX21 each, every channel a segment.
 std::string MakeInstallation()
 {
-    std::string templ = (fs::temp_directory_path() / "vesk_benchXXXXXX").string();
-    if (!::mkdtemp(templ.data())) {
+    std::error_code error;
+    std::string templ = (fs::temp_directory_path(error) / "vesk_benchXXXXXX").string();
+    if (error || !::mkdtemp(templ.data())) {
         std::perror("bench_live_segments: no temporary folder");
         std::exit(1);
     }
