@@ -1,6 +1,7 @@
 #include "ui/LCGDILayer.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include "ui/LCBitmap.h"
 #include "ui/LCGDIDC.h"
@@ -36,10 +37,19 @@ void LCGDILayer::Paint(LCGDIDC& dc, const LCGDIPaintCallbacks* callbacks)
     LCGDIDC* outer = LCGDIGetCurrentDC();
     LCGDISetCurrentDC(&dc);
     const POINT origin{m_nOriginX, m_nOriginY};
+    // Objects that cannot reach the surface (or the painter's clip) are not drawn at all; with a
+    // transformed painter every object is.
+    QPainter& painter = dc.Painter();
+    const bool cull = painter.isActive() && painter.transform().type() == QTransform::TxNone;
+    QRect surface(0, 0, dc.GetWidth(), dc.GetHeight());
+    if (cull && painter.hasClipping())
+        surface &= painter.clipBoundingRect().toAlignedRect();
+    const RECT area{surface.left(), surface.top(), surface.left() + surface.width(), surface.top() + surface.height()};
     const DWORD n = GetCount();
     for (DWORD i = 0; i < n; ++i)
         if (LCGDIObject* object = GetObject(i))
-            object->PaintOffset(origin, callbacks);
+            if (!cull || !object->MissesArea(origin, area))
+                object->PaintOffset(origin, callbacks);
     if (callbacks && callbacks->afterPaint) {
         for (DWORD i = 0; i < n; ++i)
             if (LCGDIObject* object = GetObject(i))

@@ -81,6 +81,33 @@ void LCGDIObject::PaintOffset(POINT offset, const LCGDIPaintCallbacks* callbacks
     dc->SelectObject(oldBrush);
 }
 
+bool LCGDIObject::MissesArea(POINT offset, const RECT& area) const
+{
+    if (!m_pBlock || !m_pPen)
+        return false;
+    // A square or round end and antialiasing reach at most the pen's width beyond a line's ends.
+    // In 64 bits: the positions come from files.
+    const long long grow = static_cast<long long>(m_pPen->m_dwWidth) + 2;
+    const long long dx = static_cast<long long>(m_nX) + offset.x;
+    const long long dy = static_cast<long long>(m_nY) + offset.y;
+    const DWORD n = m_pBlock->GetCount();
+    for (DWORD i = 0; i < n; ++i) {
+        const LCGDIVector* v = m_pBlock->GetVector(i);
+        if (!v)
+            continue;
+        RECT r;
+        if (!v->GetDrawnBound(r))
+            return false;
+        const long long left = std::min(r.left, r.right) + dx - grow;
+        const long long right = std::max(r.left, r.right) + dx + grow;
+        const long long top = std::min(r.top, r.bottom) + dy - grow;
+        const long long bottom = std::max(r.top, r.bottom) + dy + grow;
+        if (left < area.right && right > area.left && top < area.bottom && bottom > area.top)
+            return false;
+    }
+    return true;
+}
+
 int LCGDIObject::HitTest(POINT offset, POINT point, int tolerance, DWORD flags) const
 {
     if (!m_pBlock)

@@ -61,6 +61,9 @@ public:
     virtual void PaintOffset(POINT offset, const LCGDIPaintCallbacks* callbacks);
     // Index of the topmost shape hit, or -1.
     virtual int HitTest(POINT offset, POINT point, int tolerance, DWORD flags) const;
+    // True when nothing the object paints at the offset can reach the area: every shape is bounded
+    // by its rectangle and the rectangles, grown by the pen's width, miss the area.
+    bool MissesArea(POINT offset, const RECT& area) const;
 
     // The index-th shape of the block (null without a block).
     LCGDIVector* GetVector(DWORD index) const;

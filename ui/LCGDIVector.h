@@ -22,6 +22,9 @@ public:
     virtual void Draw(POINT offset) = 0;
     virtual bool HitTest(POINT offset, POINT point, DWORD penStyle, int tolerance) const = 0;
     virtual void GetBoundRect(RECT& r) const = 0;
+    // The rectangle that holds what the shape draws, before the pen's width; false when the shape
+    // does not know it (a text's box does not bound its letters).
+    virtual bool GetDrawnBound(RECT&) const { return false; }
     virtual void MirrorX(int) {}
     virtual void MirrorY(int) {}
     virtual void Mirror(int a, int b)
@@ -48,6 +51,11 @@ public:
     void Draw(POINT offset) override;
     bool HitTest(POINT offset, POINT point, DWORD penStyle, int tolerance) const override;
     void GetBoundRect(RECT& r) const override { r = m_Rect; }
+    bool GetDrawnBound(RECT& r) const override
+    {
+        r = m_Rect;
+        return true;
+    }
     void MirrorX(int) override;
     void MirrorY(int) override;
     void Offset(int dx, int dy) override;

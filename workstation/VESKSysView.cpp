@@ -347,8 +347,12 @@ void CVESKSysView::InvalidateSchemeObject(int index)
     const RECT r = GetObjectPictureRect(index);
     if (RectWidth(r) <= 0 || RectHeight(r) <= 0 || !GetWidget())
         return;
-    // Working-bitmap coordinates, then the client's.
-    const QRect work(r.left - GetScrollX(), r.top - GetScrollY(), RectWidth(r), RectHeight(r));
+    // Working-bitmap coordinates, then the client's; a rectangle out of sight costs nothing. The
+    // rectangles invalidated in one turn of the event loop are recomposed and painted together.
+    const QRect work = QRect(r.left - GetScrollX(), r.top - GetScrollY(), RectWidth(r), RectHeight(r))
+                           .intersected(m_Work[0].GetImage().rect());
+    if (work.isEmpty())
+        return;
     m_Stale += work;
     GetWidget()->update(work.translated(m_ScrollRect.m_rcView.left, m_ScrollRect.m_rcView.top));
 }

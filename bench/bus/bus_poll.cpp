@@ -1,18 +1,28 @@
 // State polls per second through the simulated converter with zero line time (one port, eight
-// ports at once), the process's CPU per completed poll at a realistic load (8 ports x 32 devices,
-// 2 ms per report), and the latency from a reply to the subscriber's notice on the UI thread.
+// ports at once), the CPU per completed poll at a realistic load (8 ports x 32 devices, 2 ms per
+// report): the whole process's and the program's own (its port threads and the UI thread, with
+// their context switches), and the latency from a reply to the subscriber's notice on the UI
+// thread.
 // Rates through zero line time measure how fast the threads wake each other, which swings with the
 // machine's load: each is also run with the whole process on one CPU, and each reports the CPU the
 // process spends per poll, which is what a site pays.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bus/core/LCPTPIPDevice.h"
@@ -63,6 +73,56 @@ double ThreadCpuUs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
+// The threads of the process (their ids).
+std::vector<pid_t> Threads()
+{
+    std::vector<pid_t> tids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.')
+                tids.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
+        closedir(dir);
+    }
+    std::sort(tids.begin(), tids.end());
+    return tids;
+}
+
+// CPU time (us) and context switches (voluntary and not) of one thread of the process so far.
+struct ThreadUse {
+    double cpuUs = 0;
+    double switches = 0;
+};
+
+ThreadUse UseOf(pid_t tid)
+{
+    ThreadUse use;
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream schedstat(task + "/schedstat");  // run time in ns, wait time, time slices
+    double ns = 0;
+    if (schedstat >> ns)
+        use.cpuUs = ns / 1e3;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        double n = 0;
+        if (std::sscanf(line.c_str(), "voluntary_ctxt_switches: %lf", &n) == 1 ||
+            std::sscanf(line.c_str(), "nonvoluntary_ctxt_switches: %lf", &n) == 1)
+            use.switches += n;
+    }
+    return use;
+}
+
+ThreadUse UseOf(const std::vector<pid_t>& tids)
+{
+    ThreadUse sum;
+    for (const pid_t tid : tids) {
+        const ThreadUse one = UseOf(tid);
+        sum.cpuUs += one.cpuUs;
+        sum.switches += one.switches;
+    }
+    return sum;
 }
 
 // While it lives, the calling thread and every thread it starts run on one CPU (the first one the
@@ -136,6 +196,16 @@ struct Line {
             ports.push_back(std::move(port));
         }
     }
+    // The port threads (a writer and a reader per port); the simulated converters have none of
+    // their own, their work runs inside the port threads' converter calls.
+    std::vector<pid_t> PortThreads() const
+    {
+        std::vector<pid_t> started;
+        const std::vector<pid_t> now = Threads();
+        std::set_difference(now.begin(), now.end(), threadsBefore.begin(), threadsBefore.end(),
+                            std::back_inserter(started));
+        return started;
+    }
     ~Line()
     {
         for (auto& p : ports)
@@ -151,6 +221,7 @@ struct Line {
         return n;
     }
 
+    const std::vector<pid_t> threadsBefore = Threads();
     bustest::PortsWnd wnd{kPortMessage};
     CountWnd counter;
     std::vector<std::unique_ptr<LCHWNDMessage>> records;
@@ -187,25 +258,38 @@ BENCHMARK(BM_StatePolls)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The realistic load: CPU of the whole process (bus, UI thread and simulator) per completed poll,
-// and of the UI thread alone.
+// The realistic load: CPU of the whole process per completed poll, of the UI thread alone, and of
+// the program's threads (port threads and UI thread) with their context switches.
 void BM_CpuPerPoll(benchmark::State& state)
 {
     const int nPorts = static_cast<int>(state.range(0));
     const int nDevices = static_cast<int>(state.range(1));
-    const OneCpu pin(state.range(3) != 0);
+    const bool pinned = state.range(3) != 0;
+    const OneCpu pin(pinned);
     Line line(nPorts, nDevices, std::chrono::microseconds(state.range(2)));
+    std::vector<pid_t> program = line.PortThreads();
+    if (program.size() != static_cast<size_t>(2 * nPorts)) {
+        state.SkipWithError("the port threads are not told apart from the others");
+        return;
+    }
+    program.push_back(static_cast<pid_t>(gettid()));
     while (line.counter.done < static_cast<uint64_t>(nPorts * nDevices))  // links established
         Pump();
     const uint64_t polls0 = line.counter.done;
     const RunCounters cpu;
+    const ThreadUse use0 = UseOf(program);
     for (auto _ : state) {
         const uint64_t target = line.counter.done + 1000;
         while (line.counter.done < target)
             Pump();
     }
+    const ThreadUse use1 = UseOf(program);
     const double polls = static_cast<double>(line.counter.done - polls0);
     cpu.Report(state, polls);
+    // One name for the run a site has (unpinned), another for the pinned one.
+    const std::string prefix = pinned ? "pinned_" : "";
+    state.counters[prefix + "program_us_per_poll"] = (use1.cpuUs - use0.cpuUs) / polls;
+    state.counters[prefix + "program_switches_per_poll"] = (use1.switches - use0.switches) / polls;
     state.counters["polls/s"] = benchmark::Counter(polls, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CpuPerPoll)->ArgsProduct({{8}, {32}, {2000}, {0, 1}})

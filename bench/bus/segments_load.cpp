@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bus/core/LCPTPIPSegment.h"
@@ -18,13 +19,18 @@ void BM_DamagedSegmentTableLoad(benchmark::State& state)
 {
     const std::string text = bustest::ManyHeaderLinesTable(static_cast<unsigned>(state.range(0)),
                                                           static_cast<unsigned>(state.range(1)));
-    char path[] = "/tmp/vesk_segments_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::string file = (std::filesystem::temp_directory_path() / "vesk_segments_XXXXXX").string();
+    const char* path = file.c_str();
+    const int fd = mkstemp(file.data());
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0)
+        close(fd);
+    if (!written) {
+        if (fd >= 0)
+            std::remove(path);
         state.SkipWithError("no temporary file");
         return;
     }
-    close(fd);
     DWORD count = 0;
     for (auto _ : state) {
         LCPTPIPSegments segments;

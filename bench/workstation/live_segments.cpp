@@ -1,7 +1,9 @@
 // What one state-poll reply costs the user-interface thread in the frame's decoding: a reply that
 // changes nothing, and a reply that changes one input (archive queueing, alarm record, pen), on a
 // workstation of 8 ports x 32 two-input detectors (768 segments) behind zero-latency converters;
-// and the running workstation's CPU per completed poll at a site's pace (2 ms per report).
+// the running workstation's CPU per completed poll at a site's pace (2 ms per report); one
+// segment's change recomposed and repainted on sites of 200 and 2000 segments; and the time from a
+// state-poll reply to the repainted pixels.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -12,7 +14,10 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +35,7 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "platform/AppPath.h"
+#include "platform/Cp1251.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -62,9 +69,12 @@ DWORD Serial(int port, int device) { return 0x00010000u | static_cast<DWORD>(por
 // The sample's program folder with 8 ports of 32 QX21 each, every channel a segment.
 std::string MakeInstallation()
 {
-    char templ[] = "/tmp/vesk_benchXXXXXX";
-    if (!::mkdtemp(templ))
-        std::abort();
+    std::error_code error;
+    std::string templ = (fs::temp_directory_path(error) / "vesk_benchXXXXXX").string();
+    if (error || !::mkdtemp(templ.data())) {
+        std::perror("bench_live_segments: no temporary folder");
+        std::exit(1);
+    }
     const std::string root = templ;
     fs::copy(VESK_SAMPLE_DIR, root, fs::copy_options::recursive);
     fs::create_directories(root + "/Bin");
@@ -93,7 +103,8 @@ std::string MakeInstallation()
             segments += "|" + zone + ": зона 2|Тесморин-М QX21|Вход|Вход 2|" + serial + "\r\n";
         }
     Write(data + "Devices/DeviceItm.ini", items);
-    const std::string header = "|1|10|" + std::to_string(3 * number) +
+    // Four header lines: this one, the column layout, the column names and the end mark.
+    const std::string header = "|1|4|" + std::to_string(3 * number) +
                                "|6|Участки объекта\r\n|0|0|0|0|A01|0\r\n|Название участка|Тип устройства|Тип канала|Название "
                                "канала|Номер устройства|Удалённый компьютер\r\n;\r\n";
     Write(data + "Segments/Segments.table", header + segments);
@@ -221,6 +232,137 @@ void BM_LiveCpuPerPoll(benchmark::State& state)
 BENCHMARK(BM_LiveCpuPerPoll)->Arg(2000)->ArgName("latency_us")->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(5);
 
+// A site of n segments on the same 2400 x 1400 area (200: 20 x 10 zones; 2000: 50 x 40, smaller),
+// each a run of four lines.
+struct Site {
+    explicit Site(int n) : names(Names(n)), scheme(names, "/nonexistent/Scheme.table")
+    {
+        const int columns = n <= 200 ? 20 : 50;
+        const LONG stepX = 2300 / columns, stepY = n <= 200 ? 130 : 33;
+        const LONG w = stepX * 7 / 10, h = stepY * 7 / 10;
+        for (DWORD i = 0; i < scheme.GetObjectCount(); ++i) {
+            scheme.GetObject(i)->m_pPen = scheme.GetGroupPen(static_cast<int>(i % 6), PCSCHEME_GROUP_IN);
+            const LONG x = 40 + static_cast<LONG>(i % columns) * stepX, y = 40 + static_cast<LONG>(i / columns) * stepY;
+            scheme.AppendLine(i, x, y, x + w, y);
+            scheme.AppendLine(i, x + w, y, x + w, y + h * 2 / 3);
+            scheme.AppendLine(i, x + w, y + h * 2 / 3, x, y + h);
+            scheme.AppendLine(i, x, y + h, x, y);
+        }
+    }
+    static PCSchemeSegmentNames Names(int n)
+    {
+        PCSchemeSegmentNames list;
+        for (int i = 0; i < n; ++i)
+            list.m_Names.push_back(StrFormat("Участок %d", i));
+        return list;
+    }
+    PCSchemeSegmentNames names;
+    PCScheme scheme;
+};
+
+// The view showing a site of its own while it lives (the working picture recomposed at once).
+class ShownSite {
+public:
+    ShownSite(CVESKSysView& view, int n) : m_view(view), m_site(n), m_before(view.m_pScheme)
+    {
+        m_view.m_pScheme = &m_site.scheme;
+        m_view.m_bDirty = true;
+        m_view.GetWidget()->repaint();
+    }
+    ~ShownSite()
+    {
+        m_view.m_pScheme = m_before;
+        m_view.m_bDirty = true;
+        m_view.GetWidget()->repaint();
+    }
+    ShownSite(const ShownSite&) = delete;
+    ShownSite& operator=(const ShownSite&) = delete;
+    PCScheme& Scheme() { return m_site.scheme; }
+    // Segments whose whole rectangle is in sight, from the middle of the view outwards.
+    std::vector<int> InSight() const
+    {
+        const QImage& work = m_view.GetComposed().GetImage();
+        const QRect shown(m_view.GetScrollX(), m_view.GetScrollY(), work.width(), work.height());
+        const QPoint middle = shown.center();
+        std::vector<int> list;
+        for (DWORD i = 0; i < m_site.scheme.GetObjectCount(); ++i) {
+            const RECT r = m_view.GetObjectPictureRect(static_cast<int>(i));
+            if (shown.contains(QRect(r.left, r.top, RectWidth(r), RectHeight(r))))
+                list.push_back(static_cast<int>(i));
+        }
+        std::sort(list.begin(), list.end(), [&](int a, int b) {
+            const RECT ra = m_view.GetObjectPictureRect(a), rb = m_view.GetObjectPictureRect(b);
+            return (QPoint(ra.left, ra.top) - middle).manhattanLength() < (QPoint(rb.left, rb.top) - middle).manhattanLength();
+        });
+        return list;
+    }
+
+private:
+    CVESKSysView& m_view;
+    Site m_site;
+    PCSchemeBase* m_before;
+};
+
+// What the frame does for a changed state: the segment's pen, its rectangle invalidated; then the
+// event loop's one repaint of everything invalidated in its turn.
+void ChangeAndRepaint(CVESKSysView& view, PCScheme& scheme, const std::vector<int>& segments, int pen)
+{
+    for (const int k : segments) {
+        scheme.GetObject(static_cast<DWORD>(k))->m_pPen = scheme.GetGroupPen(pen, PCSCHEME_GROUP_IN);
+        view.InvalidateSchemeObject(k);
+    }
+    QCoreApplication::sendPostedEvents(view.GetWidget()->window(), QEvent::UpdateRequest);
+}
+
+// One segment's state change on a site of n segments (or a burst of changes in one turn of the
+// event loop): its rectangle recomposed and the view repainted, on the interface thread.
+void BM_SegmentChange(benchmark::State& state)
+{
+    CVESKSysView* view = g_frame->GetActiveSysView();
+    if (!view || view->GetComposed().IsNull()) {
+        state.SkipWithError("no view");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const size_t burst = static_cast<size_t>(state.range(1));
+    ShownSite site(*view, n);
+    std::vector<int> segments = site.InSight();
+    if (segments.size() < burst) {
+        state.SkipWithError("too few segments in sight");
+        return;
+    }
+    segments.resize(burst);
+    // The change shows in the composed picture: the middle of the first segment's first line.
+    const LCGDIObject* o = site.Scheme().GetObject(static_cast<DWORD>(segments[0]));
+    const RECT* line = o->m_pBlock->GetVector(0)->GetRect();
+    const QPoint at((line->left + line->right) / 2 - view->GetScrollX(), (line->top + line->bottom) / 2 - view->GetScrollY());
+    const QImage& composed = view->GetComposed().GetImage();
+    ChangeAndRepaint(*view, site.Scheme(), segments, 3);
+    const QRgb before = composed.pixel(at);
+    ChangeAndRepaint(*view, site.Scheme(), segments, 4);
+    if (composed.pixel(at) == before) {
+        state.SkipWithError("the change does not show in the picture");
+        return;
+    }
+    // The bus at a site's pace meanwhile (its completions wait in the queue).
+    const std::vector<sim::Converter*> converters = Converters();
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(2000));
+    int pen = 3;
+    const double cpu0 = ThreadCpuUs();
+    for (auto _ : state) {
+        ChangeAndRepaint(*view, site.Scheme(), segments, pen);
+        pen ^= 7;  // 3, 4, 3, ...
+    }
+    // The interface thread's time per change (what the machine's other load does not add to).
+    if (n == 2000 && burst == 1)
+        state.counters["change_us_2000"] = (ThreadCpuUs() - cpu0) / static_cast<double>(state.iterations());
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(0));
+}
+BENCHMARK(BM_SegmentChange)->Args({200, 1})->Args({2000, 1})->Args({2000, 100})->ArgNames({"segments", "burst"})
+    ->Unit(benchmark::kMicrosecond);
+
 // The zone's pixel once the picture has settled: the zone's alarm highlight is over and the pixel
 // has not changed for 300 ms (more than three flashes of a highlight). Nullopt when it never settles.
 std::optional<QRgb> SettledPixel(const QImage& composed, QPoint at, const LCGDIObject& zone)
@@ -241,9 +383,57 @@ std::optional<QRgb> SettledPixel(const QImage& composed, QPoint at, const LCGDIO
     return still ? std::optional<QRgb>(last) : std::nullopt;
 }
 
-// From the simulated device's reply that puts one zone into alarm (or back) to the view's repainted
-// pixels: the next poll of the port, its decoding, the zone's rectangle recomposed and painted. Each
-// iteration starts on a still picture and ends when the pixel shows the colour of the new state.
+// The moment the port's reader takes the first reply of one device that carries the awaited
+// report (the reply bytes 3..14), seen through the simulated converter's read hook.
+class ReplyWatch {
+public:
+    explicit ReplyWatch(sim::Converter& converter) : m_converter(converter)
+    {
+        m_converter.SetReadHook([this](const sim::Bytes& report) { OnRead(report); });
+    }
+    ~ReplyWatch() { m_converter.SetReadHook(nullptr); }
+    ReplyWatch(const ReplyWatch&) = delete;
+    ReplyWatch& operator=(const ReplyWatch&) = delete;
+
+    void Arm(uint8_t address, const std::array<uint8_t, 12>& payload)
+    {
+        std::lock_guard lock(m_mutex);
+        m_address = address;
+        m_payload = payload;
+        m_at.reset();
+        m_armed = true;
+    }
+    std::optional<std::chrono::steady_clock::time_point> Taken()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_at;
+    }
+
+private:
+    void OnRead(const sim::Bytes& report)
+    {
+        // Input report: id, status, then the reply frame (address, ..., bytes 3..14 the payload).
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(m_mutex);
+        if (!m_armed || report.size() < 2 + 15 || report[2] != m_address ||
+            !std::equal(m_payload.begin(), m_payload.end(), report.begin() + 2 + 3))
+            return;
+        m_at = now;
+        m_armed = false;
+    }
+
+    sim::Converter& m_converter;
+    std::mutex m_mutex;
+    bool m_armed = false;
+    uint8_t m_address = 0;
+    std::array<uint8_t, 12> m_payload{};
+    std::optional<std::chrono::steady_clock::time_point> m_at;
+};
+
+// From the port's reader taking the reply that puts one zone into alarm (or back) to the view's
+// repainted pixels: the reply's hand-over, its decoding, the zone's rectangle recomposed and
+// painted. Each iteration starts on a still picture and ends when the pixel shows the colour of the
+// new state; every report takes the argument's time on the line.
 void BM_PollReplyToRepaintedPixels(benchmark::State& state)
 {
     CVESKSysView* view = g_frame->GetActiveSysView();
@@ -251,6 +441,9 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
         state.SkipWithError("no view");
         return;
     }
+    const std::vector<sim::Converter*> converters = Converters();
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(state.range(0)));
     // The first device's zone 1 (segment 1): the middle of its line in the working bitmap.
     const LCGDIObject* zone = view->m_pScheme->GetObject(1);
     const RECT* line = zone->m_pBlock->GetVector(0)->GetRect();
@@ -259,12 +452,13 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
     const std::string type = "Тесморин-М QX21";
     const uint32_t serial = g_devices[0]->GetSerial();
     const LCPTPIPDeviceChanel* input = g_devices[0]->GetChanel(LCPTPIPDevice::KindInput, 0);
+    const sim::PollReport reports[2] = {sim::AlarmReport(type, serial, 0), sim::AlarmReport(type, serial, -1)};
 
     // The colours of the two states, each read from a settled picture once the input has it: normal
     // (2) first, then the alarm.
     std::optional<QRgb> colour[2];  // [0] alarm, [1] normal
     for (const int k : {1, 0}) {
-        sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, k == 0 ? 0 : -1));
+        sim::SetPollReport(*g_simDevices[0], reports[k]);
         if (!PumpUntil([&] { return k == 0 ? input->m_dwState > 2 : input->m_dwState == 2; })) {
             state.SkipWithError(k == 0 ? "the zone does not go into alarm" : "the zone does not go back to normal");
             return;
@@ -276,26 +470,46 @@ void BM_PollReplyToRepaintedPixels(benchmark::State& state)
         return;
     }
 
+    ReplyWatch watch(*converters[0]);
     int next = 1;  // the picture shows the alarm: the normal state comes next
     int64_t timeouts = 0;
+    double total = 0;
+    double fromChange = 0;  // from the device's change, the next poll's wait included
     for (auto _ : state) {
         if (!SettledPixel(composed, at, *zone)) {
             state.SkipWithError("the picture does not settle");
             break;
         }
-        const auto t0 = std::chrono::steady_clock::now();
-        sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, next == 0 ? 0 : -1));
+        watch.Arm(g_simDevices[0]->State().address, reports[next].payload);
+        const auto changed = std::chrono::steady_clock::now();
+        sim::SetPollReport(*g_simDevices[0], reports[next]);
         const QRgb expected = *colour[next];
         if (!PumpUntil([&] { return composed.pixel(at) == expected; }))
             ++timeouts;
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const auto shown = std::chrono::steady_clock::now();
+        const auto taken = watch.Taken();
+        if (!taken) {
+            state.SkipWithError("the reply was not seen at the reader");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(shown - *taken).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        fromChange += std::chrono::duration<double>(shown - changed).count();
         next ^= 1;
     }
     state.counters["timeouts"] = static_cast<double>(timeouts);
-    sim::SetPollReport(*g_simDevices[0], sim::AlarmReport(type, serial, -1));
+    if (state.iterations() > 0) {
+        state.counters["reply_to_pixel_ms"] = 1e3 * total / static_cast<double>(state.iterations());
+        state.counters["device_change_to_pixel_ms"] = 1e3 * fromChange / static_cast<double>(state.iterations());
+    }
+    sim::SetPollReport(*g_simDevices[0], reports[1]);
     PumpUntil([&] { return input->m_dwState == 2; });
+    for (sim::Converter* c : converters)
+        c->SetLatency(std::chrono::microseconds(0));
 }
-BENCHMARK(BM_PollReplyToRepaintedPixels)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PollReplyToRepaintedPixels)->Arg(2000)->ArgName("latency_us")->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(10);
 
 bool PumpUntil(const std::function<bool()>& done)
 {
@@ -315,7 +529,11 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     LoadVeskResources();
     InstallQtScreenSizeSource();
-    SetMessageBoxSink([](const MessageBoxCall& call) { return MessageBoxDefaultAnswer(call.type); });
+    // A box the workstation shows (a refused file, a failed start) goes to stderr.
+    SetMessageBoxSink([](const MessageBoxCall& call) {
+        std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(call.caption).c_str(), Cp1251ToUtf8(call.text).c_str());
+        return MessageBoxDefaultAnswer(call.type);
+    });
     const std::string root = MakeInstallation();
     const std::string module = root + "/Bin/VESKSys";
     AppSetModulePathOverride(module.c_str());
@@ -371,6 +589,9 @@ int main(int argc, char** argv)
                         return false;
                 return true;
             });
+            // A screen of a workstation's size.
+            g_frame->GetWidget()->resize(1600, 1000);
+            PumpUntil([&] { return !view || view->GetComposed().GetWidth() > 1200; });
             size_t up = 0;
             for (LCPTPIPDevice* d : g_devices)
                 up += d->GetChanel(0, 0)->m_dwState == 1 ? 1 : 0;
@@ -387,6 +608,8 @@ int main(int argc, char** argv)
             PumpUntil([&] { return !IsWindow(hwnd); });
             delete g_frame;
             rc = 0;
+        } else {
+            std::fprintf(stderr, "bench_live_segments: the workstation did not start\n");
         }
         app.ExitInstance();
     }

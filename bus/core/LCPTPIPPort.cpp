@@ -307,11 +307,16 @@ void LCPTPIPPort::WriterThreadProc()
             m_WriterJob.MarkDone();
             continue;
         }
-        WriteReport();
-        m_WriterJob.MarkDone();
-        PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
-        OnWriteDone(0);
+        RunWrite();
     }
+}
+
+void LCPTPIPPort::RunWrite()
+{
+    WriteReport();
+    m_WriterJob.MarkDone();
+    PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
+    OnWriteDone(0);
 }
 
 void LCPTPIPPort::ReaderThreadProc()
@@ -328,8 +333,16 @@ void LCPTPIPPort::ReaderThreadProc()
         }
         const DWORD result = ReadReport();
         m_ReaderJob.MarkDone();
-        PortLock lock(m_Lock, m_WriterJob, m_ReaderJob);
-        OnReadDone(result);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_Lock);
+            OnReadDone(result);
+        }
+        // The next frame's write, handed over just now, is done on this thread: a cycle of frames
+        // then wakes no thread but the reader in its wait for the reply.
+        if (m_WriterJob.TakeHanded(LCSyncCommand::JobWrite) == LCSyncCommand::JobWrite)
+            RunWrite();
+        m_WriterJob.WakeOwed();
+        m_ReaderJob.WakeOwed();
     }
 }
 

@@ -7,6 +7,8 @@
 // where the completion pass (ProcessCompletion) tells the commands' subscribers, repeats failed
 // frames, re-queues cyclic commands and restarts an idle port. Converter notices raised on the
 // workers are posted the same way (events 0xA0, 0xB0, 0xB1) and sent to the subscribers there.
+// The write of the frame that follows a reply is done by the reader itself (the writer is not woken
+// for it); the writer takes the writes handed over by the other threads.
 #pragma once
 
 #include <atomic>
@@ -148,6 +150,8 @@ protected:
 private:
     void WriterThreadProc();
     void ReaderThreadProc();
+    // The write job, taken by the calling worker: the report written, the job done, OnWriteDone.
+    void RunWrite();
     void WriteReport();
     DWORD ReadReport();
     void CloseLocked(DWORD notice);

@@ -69,6 +69,16 @@ void LCSyncCommand::WakeOwed()
         m_workCv.notify_one();
 }
 
+DWORD LCSyncCommand::TakeHanded(DWORD job)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_job != job || !(m_state & StatePending) || (m_state & (StateRunning | StateDone)))
+        return JobNone;
+    m_state |= StateRunning;
+    m_wakeOwed = false;
+    return job;
+}
+
 void LCSyncCommand::SetPatient()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -3,7 +3,8 @@
 // next one and wakes the worker. Nothing spins or sleeps; a side is woken only when it waits, and
 // after the lock was left, so that the woken thread does not block on it at once. A giver that holds
 // the port's lock hands the job over without the wake-up and wakes the worker once it has left that
-// lock (the worker's first step after its job is to take it).
+// lock (the worker's first step after its job is to take it). A giver may also take the job it
+// handed over and do it itself, saving the worker's wake-up.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,10 @@ public:
     // Give without the wake-up: the worker, when it waits, is woken by the next WakeOwed.
     void Hand(DWORD job);
     void WakeOwed();
+    // The giver runs the handed job itself: when that job is pending and the worker has not taken
+    // it, it is marked running (the owed wake-up dropped) and returned, for the caller to do and
+    // MarkDone; JobNone otherwise.
+    DWORD TakeHanded(DWORD job);
     void SetPatient();
     void Clear();
 

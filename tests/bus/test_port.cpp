@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "tests/bus/BusTestKit.h"
@@ -467,6 +468,25 @@ TEST_F(PortTest, PriorityZeroStreamingInterruptsAMultiFrameCommandBetweenFrames)
     EXPECT_EQ(sub.Codes(&z).back(), 6u);
 }
 
+namespace {
+
+// A worker that counts the writes it runs until it takes its stop job.
+bool StartCountingWorker(LCSyncCommand& job, std::atomic<int>& writes)
+{
+    return job.StartThread([&job, &writes] {
+        for (;;) {
+            const DWORD taken = job.Take();
+            if (taken == LCSyncCommand::JobWrite)
+                ++writes;
+            job.MarkDone();
+            if (taken == LCSyncCommand::JobStop)
+                return;
+        }
+    });
+}
+
+}  // namespace
+
 // A job handed over without its wake-up (under the port lock) reaches the worker with the wake-up
 // that follows, whether the worker was already waiting or came to wait later; none is lost or run
 // twice.
@@ -474,17 +494,8 @@ TEST(LCSyncCommand, HandedJobsReachTheWorkerWithTheLaterWakeUp)
 {
     constexpr int kJobs = 2000;
     LCSyncCommand job;
-    int runs = 0;
-    ASSERT_TRUE(job.StartThread([&] {
-        for (;;) {
-            const DWORD taken = job.Take();
-            if (taken == LCSyncCommand::JobWrite)
-                ++runs;
-            job.MarkDone();
-            if (taken == LCSyncCommand::JobStop)
-                return;
-        }
-    }));
+    std::atomic<int> runs{0};
+    ASSERT_TRUE(StartCountingWorker(job, runs));
     for (int i = 0; i < kJobs; ++i) {
         job.Hand(LCSyncCommand::JobWrite);
         job.WakeOwed();
@@ -493,6 +504,33 @@ TEST(LCSyncCommand, HandedJobsReachTheWorkerWithTheLaterWakeUp)
     job.Give(LCSyncCommand::JobStop);
     job.WaitDone();
     job.JoinThread();
-    EXPECT_EQ(runs, kJobs);
+    EXPECT_EQ(runs.load(), kJobs);
     EXPECT_FALSE(job.HasThread());
+}
+
+// A handed job the giver takes back runs once, on the giver; one it leaves reaches the worker; a
+// job of another kind is not taken.
+TEST(LCSyncCommand, AHandedJobTakenBackRunsOnceOnTheGiver)
+{
+    constexpr int kJobs = 2000;
+    LCSyncCommand job;
+    std::atomic<int> onWorker{0};
+    int onGiver = 0;
+    ASSERT_TRUE(StartCountingWorker(job, onWorker));
+    for (int i = 0; i < kJobs; ++i) {
+        job.Hand(LCSyncCommand::JobWrite);
+        EXPECT_EQ(job.TakeHanded(LCSyncCommand::JobRead), LCSyncCommand::JobNone);
+        if (i % 2 == 0 && job.TakeHanded(LCSyncCommand::JobWrite) == LCSyncCommand::JobWrite) {
+            ++onGiver;
+            job.MarkDone();
+        }
+        job.WakeOwed();
+    }
+    job.WaitDone();
+    EXPECT_EQ(job.TakeHanded(LCSyncCommand::JobWrite), LCSyncCommand::JobNone);  // done already
+    job.Give(LCSyncCommand::JobStop);
+    job.WaitDone();
+    job.JoinThread();
+    EXPECT_EQ(onWorker.load() + onGiver, kJobs);
+    EXPECT_GT(onGiver, 0);
 }

@@ -335,6 +335,12 @@ void Converter::SetLogging(bool on)
     m_logging = on;
 }
 
+void Converter::SetReadHook(std::function<void(const Bytes& report)> hook)
+{
+    std::lock_guard lk(m_mx);
+    m_readHook = std::move(hook);
+}
+
 std::vector<Report> Converter::Log() const
 {
     std::lock_guard lk(m_mx);
@@ -629,6 +635,7 @@ int Hub::Read(hid_device_* h, uint8_t* data, size_t len, int ms)
             ++c.m_reads;
             const size_t n = std::min(len, r.size());
             std::memcpy(data, r.data(), n);
+            if (c.m_readHook) c.m_readHook(r);
             if (c.m_logging) c.m_log.push_back({false, std::move(r), now});
             c.Changed();
             return static_cast<int>(n);

@@ -140,6 +140,9 @@ public:
     void SetBabble(bool on);
     // The report log is on by default; long runs (benchmarks) switch it off.
     void SetLogging(bool on);
+    // Called with each input report as the reader takes it, on the reading thread and under the
+    // converter's lock (it must not call the converter); an empty hook removes it.
+    void SetReadHook(std::function<void(const Bytes& report)> hook);
 
     std::vector<Report> Log() const;
     // The request frames of the output reports (bytes 4..11) with the speed code of each.
@@ -184,6 +187,7 @@ private:
     bool m_gate = false;
     bool m_babble = false;
     bool m_logging = true;
+    std::function<void(const Bytes&)> m_readHook;
     std::optional<size_t> m_cut;
     std::deque<Pending> m_queue;
     std::deque<Pending> m_held;

@@ -1,13 +1,17 @@
 // The scheme view on the running workstation: state colours in its pixels, the magnifier's zoom
 // texts, the position text, clicks that operate a segment and those that do not, the partial
-// repaint of a state change, the missing background and scheme file, and screenshots of the window.
+// repaint of a state change (one paint for the changes of a turn, none out of sight), the missing
+// background and scheme file, and screenshots of the window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QWidget>
 
 #include <filesystem>
+#include <optional>
 
 #include "bus/core/LCPTPIPSegment.h"
 #include "tests/sim/SimPollReports.h"
@@ -153,6 +157,103 @@ TEST_F(SchemeViewTest, AStateChangeRecomposesOnlyTheSegmentsRectangle)
     ::SendMessage(frame->GetSafeHwnd(), WM_ACTIVATEAPP, TRUE, 0);
     EXPECT_FALSE(view->m_bDirty);
     EXPECT_NE(composed.pixelColor(mark), QColor(1, 2, 3));
+    Stop();
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    ~PaintCounter() override { m_widget->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_widget && e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    QWidget* m_widget;
+};
+
+TEST_F(SchemeViewTest, ChangesInOneTurnRepaintOnceAndAChangeOutOfSightNotAtAll)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(kNorth1) == 2 && StateOf(kNorth2) == 2 && StateOf(kEast) == 2; }));
+    QWidget* w = view->GetWidget();
+    QImage& composed = view->GetComposed().GetImage();
+    const auto disarm = [&](const char* name) {
+        PCAlarmMsgData rec;
+        frame->FillSegmentMsgData(Segment(name), rec);
+        frame->SetChannelState(rec, true, 1);
+    };
+    // Whatever else is pending is painted first; then nothing but the changes paints.
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The segment's colour in the composed picture as it stands (nothing scrolled), if in sight.
+    const auto composedColour = [&](const char* name) -> std::optional<QColor> {
+        const LCGDIObject* o = view->m_pScheme->GetObject(static_cast<DWORD>(Segment(name)));
+        const RECT* r = o->m_pBlock->GetVector(0)->GetRect();
+        const QPoint p((r->left + r->right) / 2 + o->m_nX + view->m_pScheme->m_SegmentLayer.m_nOriginX - view->GetScrollX(),
+                       (r->top + r->bottom) / 2 + o->m_nY + view->m_pScheme->m_SegmentLayer.m_nOriginY - view->GetScrollY());
+        return composed.rect().contains(p) ? std::optional<QColor>(composed.pixelColor(p)) : std::nullopt;
+    };
+
+    // Three segments changed in one turn of the event loop: one paint shows them all, and a mark
+    // away from them survives it.
+    At(kNorth1);
+    Grab();
+    settle();
+    const QPoint mark(composed.width() - 3, composed.height() - 3);
+    composed.setPixelColor(mark, QColor(1, 2, 3));
+    {
+        PaintCounter counter(w);
+        for (const char* name : {kNorth1, kNorth2, kEast})
+            disarm(name);
+        ASSERT_TRUE(PumpUntil([&] { return counter.paints > 0; }));
+        settle();
+        EXPECT_EQ(counter.paints, 1);
+    }
+    EXPECT_EQ(composed.pixelColor(mark), QColor(1, 2, 3));
+    int shown = 0;
+    for (const char* name : {kNorth1, kNorth2, kEast}) {
+        EXPECT_EQ(StateOf(name), 1u) << name;
+        if (const std::optional<QColor> c = composedColour(name)) {
+            ++shown;
+            EXPECT_TRUE(c->green() > 150 && c->blue() < 160 && c->red() < 120) << name;
+        }
+    }
+    EXPECT_GT(shown, 0);
+
+    // A segment wholly out of sight: its change neither recomposes nor paints anything.
+    const QRect seen(0, 0, composed.width(), composed.height());
+    int hidden = -1;
+    for (const RECT corner : {RECT{0, 0, 0, 0}, RECT{100000, 100000, 100000, 100000}}) {
+        view->EnsureRectVisible(corner, 0);
+        for (const char* name : {kNorth1, kNorth2, kEast}) {
+            const RECT r = view->GetObjectPictureRect(Segment(name));
+            if (!seen.translated(view->GetScrollX(), view->GetScrollY()).intersects(QRect(r.left, r.top, RectWidth(r), RectHeight(r))))
+                hidden = Segment(name);
+        }
+        if (hidden != -1)
+            break;
+    }
+    ASSERT_NE(hidden, -1) << "every segment stays in sight";
+    Grab();
+    settle();
+    composed.setPixelColor(mark, QColor(1, 2, 3));
+    {
+        PaintCounter counter(w);
+        PCAlarmMsgData rec;
+        frame->FillSegmentMsgData(hidden, rec);
+        frame->SetChannelState(rec, true, 2);
+        settle();
+        EXPECT_EQ(counter.paints, 0);
+    }
+    EXPECT_EQ(composed.pixelColor(mark), QColor(1, 2, 3));
     Stop();
 }
 
