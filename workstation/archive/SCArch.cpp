@@ -566,38 +566,42 @@ void SCArch::LoadPage(DWORD page, SCArchDBT& table)
     try {
         table.DelAllRecords();
         SCArchRows rows;
-        {
-            SCArchConnection conn = LockConnection();
-            if (conn) {
-                const sqlite3_int64 count = m_dwRecordCount.load();
-                sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
-                // The last page always holds the newest rows, overlapping the page before it.
-                if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
-                    offset = count - SCARCH_PAGE_SIZE;
-                std::string error;
-                sqlite3_stmt* st = m_bNumbered ? m_PageById.Get(conn.Handle(), kPageById, error)
-                                               : m_PageByOffset.Get(conn.Handle(), kPageByOffset, error);
-                if (!st) {
-                    WarnUnreadable(conn.Handle());
-                } else if (const StmtReset reset(st); sqlite3_bind_int(st, 1, SCARCH_PAGE_SIZE) != SQLITE_OK
-                           || sqlite3_bind_int64(st, 2, offset) != SQLITE_OK) {
-                    WarnUnreadable(conn.Handle());
-                } else {
-                    int rc;
-                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                        rows.Add(st);
-                    // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer
-                    // shows what came.
-                    if (rc != SQLITE_DONE)
-                        WarnUnreadable(conn.Handle());
-                }
-            }
-        }
+        ReadPage(page, rows);
         rows.MoveTo(table);
     } catch (CException* e) {
         e->Delete();
     } catch (const std::bad_alloc&) {
     }
+}
+
+void SCArch::ReadPage(DWORD page, SCArchRows& rows)
+{
+    SCArchConnection conn = LockConnection();
+    if (!conn)
+        return;
+    const sqlite3_int64 count = m_dwRecordCount.load();
+    sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
+    // The last page always holds the newest rows, overlapping the page before it.
+    if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
+        offset = count - SCARCH_PAGE_SIZE;
+    std::string error;
+    sqlite3_stmt* st = m_bNumbered ? m_PageById.Get(conn.Handle(), kPageById, error)
+                                   : m_PageByOffset.Get(conn.Handle(), kPageByOffset, error);
+    if (!st) {
+        WarnUnreadable(conn.Handle());
+        return;
+    }
+    const StmtReset reset(st);
+    if (sqlite3_bind_int(st, 1, SCARCH_PAGE_SIZE) != SQLITE_OK || sqlite3_bind_int64(st, 2, offset) != SQLITE_OK) {
+        WarnUnreadable(conn.Handle());
+        return;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rows.Add(st);
+    // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer shows what came.
+    if (rc != SQLITE_DONE)
+        WarnUnreadable(conn.Handle());
 }
 
 void SCArch::Shutdown()
