@@ -51,7 +51,8 @@ private:
     sqlite3* m_pDB;
 };
 
-// A statement of the archive connection prepared on first use and kept until it is finalised.
+// A statement of the archive connection prepared on first use and kept until it is finalised, at
+// the latest when it goes.
 class SCArchStmt {
 public:
     SCArchStmt() = default;
