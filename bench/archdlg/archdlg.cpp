@@ -8,13 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/archive/BenchFolder.h"
+#include "bench/archive/BenchTiming.h"
 #include "platform/Window.h"
 #include "workstation/archdlg/PCFilterQuery.h"
 #include "workstation/archdlg/PCMatchMess.h"
@@ -74,14 +74,6 @@ public:
     ~Sink() override { DestroyWindow(); }
 };
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The statement stepped raw on a connection of its own with the same function, the same columns
 // read; returns the rows.
 size_t RawQuery(sqlite3* db, const PCFilterRequest& r)
@@ -119,15 +111,12 @@ void BM_FilterQuery(benchmark::State& state)
     SCArchDBT result;
     DWORD rows = 0;
     size_t rawRows = 0;
-    std::vector<double> filter, raw, ratios;
-    const auto since = [](std::chrono::steady_clock::time_point t) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    };
+    std::vector<double> filter, raw;
     const auto runRaw = [&] {
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
         rawRows = RawQuery(db, r);
-        raw.push_back(since(start));
+        raw.push_back(SecondsSince(start));
         state.ResumeTiming();
     };
     for (auto _ : state) {
@@ -137,19 +126,18 @@ void BM_FilterQuery(benchmark::State& state)
         query.Start(&arch, r, sink.m_hWnd);
         query.Wait();
         query.TakeResult(result);
-        filter.push_back(since(start));
+        filter.push_back(SecondsSince(start));
         rows = result.m_nRecords;
         PumpPostedMessages();
         if (raw.size() < filter.size())
             runRaw();
-        ratios.push_back(filter.back() / raw.back());
     }
     sqlite3_close(db);
     state.counters["rows"] = rows;
     state.counters["raw_rows"] = static_cast<double>(rawRows);
     state.counters["filter_ms"] = Median(filter) * 1e3;
     state.counters["raw_ms"] = Median(raw) * 1e3;
-    state.counters[state.range(0) ? "filter_limit_vs_raw" : "filter_scan_vs_raw"] = Median(ratios);
+    state.counters[state.range(0) ? "filter_limit_vs_raw" : "filter_scan_vs_raw"] = MedianRatio(filter, raw);
 }
 BENCHMARK(BM_FilterQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

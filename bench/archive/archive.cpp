@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "bench/archive/BenchFolder.h"
+#include "bench/archive/BenchTiming.h"
 #include "platform/Window.h"
 #include "workstation/archive/SCArch.h"
 
@@ -206,30 +206,6 @@ void ArchBatch(benchmark::State& state, const std::string& path, int n)
         WaitPage(arch, viewer, page);
     }
     arch.Shutdown();
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The median of the ratios of the measurements taken side by side: a disk that turns slow for a
-// while slows both of a pair alike.
-double MedianRatio(const std::vector<double>& a, const std::vector<double>& b)
-{
-    std::vector<double> r;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (b[i] > 0)
-            r.push_back(a[i] / b[i]);
-    return Median(r);
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Raw SQLite on a thread of its own that sleeps until it is given a batch, as the archive's writer

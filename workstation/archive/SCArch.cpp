@@ -33,23 +33,6 @@ const char* const kPageByOffset = "SELECT id, datetime, segment, message FROM Ar
 const char* const kFirstId = "SELECT MIN(id) FROM Arch;";
 const char* const kTimeRange = "SELECT MIN(datetime), MAX(datetime) FROM Arch;";
 
-// A prepared statement, finalised when it goes.
-class Stmt {
-public:
-    ~Stmt() { sqlite3_finalize(m_p); }
-    bool Prepare(sqlite3* db, const char* sql, std::string& error)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_p, nullptr) == SQLITE_OK)
-            return true;
-        error = sqlite3_errmsg(db);
-        return false;
-    }
-    sqlite3_stmt* get() const { return m_p; }
-
-private:
-    sqlite3_stmt* m_p = nullptr;
-};
-
 // Resets a kept statement and clears its bindings when it goes.
 class StmtReset {
 public:
@@ -111,16 +94,16 @@ bool Renumber(sqlite3* db, std::string& error)
 // The row count of the table and whether its ids run 1..count; false on a failed read.
 bool CountRows(sqlite3* db, sqlite3_int64& count, bool& numbered, std::string& error)
 {
-    Stmt st;
-    if (!st.Prepare(db, kCountRange, error))
+    SCArchStmt holder;
+    sqlite3_stmt* st = holder.Get(db, kCountRange, error);
+    if (!st)
         return false;
-    if (sqlite3_step(st.get()) != SQLITE_ROW) {
+    if (sqlite3_step(st) != SQLITE_ROW) {
         error = sqlite3_errmsg(db);
         return false;
     }
-    count = sqlite3_column_int64(st.get(), 0);
-    numbered = count == 0
-        || (sqlite3_column_int64(st.get(), 1) == 1 && sqlite3_column_int64(st.get(), 2) == count);
+    count = sqlite3_column_int64(st, 0);
+    numbered = count == 0 || (sqlite3_column_int64(st, 1) == 1 && sqlite3_column_int64(st, 2) == count);
     return true;
 }
 
@@ -128,16 +111,17 @@ bool CountRows(sqlite3* db, sqlite3_int64& count, bool& numbered, std::string& e
 // primary key. False when the layout cannot be read.
 bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
 {
-    Stmt st;
-    if (!st.Prepare(db, "PRAGMA main.table_info(Arch);", error))
+    SCArchStmt holder;
+    sqlite3_stmt* st = holder.Get(db, "PRAGMA main.table_info(Arch);", error);
+    if (!st)
         return false;
     int found = 0, keys = 0, columns = 0;
     const char* const names[] = {"id", "datetime", "segment", "message"};
     int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
-        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2));
-        const bool key = sqlite3_column_int(st.get(), 5) != 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        const bool key = sqlite3_column_int(st, 5) != 0;
         keys += key;
         ++columns;
         for (int i = 0; i < 4; ++i)
@@ -446,13 +430,13 @@ bool SCArch::WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string&
     }
     if (count > SCARCH_MAX_RECORDS) {
         const sqlite3_int64 cut = count - SCARCH_TRIM_TO;
-        Stmt trim, renumber;
-        if (!trim.Prepare(m_pDB, kTrim, error) || sqlite3_bind_int64(trim.get(), 1, cut) != SQLITE_OK
-            || !StepDone(m_pDB, trim.get(), error))
+        SCArchStmt trim, renumber;
+        sqlite3_stmt* st = trim.Get(m_pDB, kTrim, error);
+        if (!st || sqlite3_bind_int64(st, 1, cut) != SQLITE_OK || !StepDone(m_pDB, st, error))
             return false;
         count -= sqlite3_changes64(m_pDB);
-        if (!renumber.Prepare(m_pDB, kRenumber, error) || sqlite3_bind_int64(renumber.get(), 1, cut) != SQLITE_OK
-            || !StepDone(m_pDB, renumber.get(), error))
+        st = renumber.Get(m_pDB, kRenumber, error);
+        if (!st || sqlite3_bind_int64(st, 1, cut) != SQLITE_OK || !StepDone(m_pDB, st, error))
             return false;
     }
     if (!Exec(m_pDB, "COMMIT TRANSACTION;", error))
@@ -471,12 +455,12 @@ void SCArch::GetTimeRange(LONGLONG& first, LONGLONG& last)
     SCArchConnection conn = LockConnection();
     if (!conn)
         return;
-    Stmt st;
+    SCArchStmt holder;
     std::string error;
-    if (st.Prepare(conn.Handle(), kTimeRange, error) && sqlite3_step(st.get()) == SQLITE_ROW
-        && sqlite3_column_type(st.get(), 0) != SQLITE_NULL) {
-        first = sqlite3_column_int64(st.get(), 0);
-        last = sqlite3_column_int64(st.get(), 1);
+    sqlite3_stmt* st = holder.Get(conn.Handle(), kTimeRange, error);
+    if (st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+        first = sqlite3_column_int64(st, 0);
+        last = sqlite3_column_int64(st, 1);
     }
 }
 
@@ -566,38 +550,42 @@ void SCArch::LoadPage(DWORD page, SCArchDBT& table)
     try {
         table.DelAllRecords();
         SCArchRows rows;
-        {
-            SCArchConnection conn = LockConnection();
-            if (conn) {
-                const sqlite3_int64 count = m_dwRecordCount.load();
-                sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
-                // The last page always holds the newest rows, overlapping the page before it.
-                if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
-                    offset = count - SCARCH_PAGE_SIZE;
-                std::string error;
-                sqlite3_stmt* st = m_bNumbered ? m_PageById.Get(conn.Handle(), kPageById, error)
-                                               : m_PageByOffset.Get(conn.Handle(), kPageByOffset, error);
-                if (!st) {
-                    WarnUnreadable(conn.Handle());
-                } else if (const StmtReset reset(st); sqlite3_bind_int(st, 1, SCARCH_PAGE_SIZE) != SQLITE_OK
-                           || sqlite3_bind_int64(st, 2, offset) != SQLITE_OK) {
-                    WarnUnreadable(conn.Handle());
-                } else {
-                    int rc;
-                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                        rows.Add(st);
-                    // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer
-                    // shows what came.
-                    if (rc != SQLITE_DONE)
-                        WarnUnreadable(conn.Handle());
-                }
-            }
-        }
+        ReadPage(page, rows);
         rows.MoveTo(table);
     } catch (CException* e) {
         e->Delete();
     } catch (const std::bad_alloc&) {
     }
+}
+
+void SCArch::ReadPage(DWORD page, SCArchRows& rows)
+{
+    SCArchConnection conn = LockConnection();
+    if (!conn)
+        return;
+    const sqlite3_int64 count = m_dwRecordCount.load();
+    sqlite3_int64 offset = static_cast<sqlite3_int64>(page) * SCARCH_PAGE_SIZE;
+    // The last page always holds the newest rows, overlapping the page before it.
+    if (count < offset + SCARCH_PAGE_SIZE && count > SCARCH_PAGE_SIZE)
+        offset = count - SCARCH_PAGE_SIZE;
+    std::string error;
+    sqlite3_stmt* st = m_bNumbered ? m_PageById.Get(conn.Handle(), kPageById, error)
+                                   : m_PageByOffset.Get(conn.Handle(), kPageByOffset, error);
+    if (!st) {
+        WarnUnreadable(conn.Handle());
+        return;
+    }
+    const StmtReset reset(st);
+    if (sqlite3_bind_int(st, 1, SCARCH_PAGE_SIZE) != SQLITE_OK || sqlite3_bind_int64(st, 2, offset) != SQLITE_OK) {
+        WarnUnreadable(conn.Handle());
+        return;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rows.Add(st);
+    // A damaged page (SQLITE_CORRUPT and the like) ends the rows early: the viewer shows what came.
+    if (rc != SQLITE_DONE)
+        WarnUnreadable(conn.Handle());
 }
 
 void SCArch::Shutdown()

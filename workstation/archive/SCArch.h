@@ -51,7 +51,8 @@ private:
     sqlite3* m_pDB;
 };
 
-// A statement of the archive connection prepared on first use and kept until it is finalised.
+// A statement of the archive connection prepared on first use and kept until it is finalised, at
+// the latest when it goes.
 class SCArchStmt {
 public:
     SCArchStmt() = default;
@@ -140,6 +141,9 @@ private:
     bool WriteBatch(SCArchCacheDBT& batch, std::string& error);
     bool WriteBatchOnce(SCArchCacheDBT& batch, DWORD& newCount, std::string& error);
     void LoadPage(DWORD page, SCArchDBT& table);
+    // The page's rows, read under the connection lock; a read that fails is warned about, the rows
+    // that came kept.
+    void ReadPage(DWORD page, SCArchRows& rows);
     // In follow mode after a batch: the last page made current and loaded on the writer's thread.
     void LoadFollowPage();
     // Hands a loaded page to the viewer unless a later request's page was handed over already

@@ -58,29 +58,21 @@ DWORD SCArchCacheDBT::AppendRecord(LONGLONG time, const char* segment, const cha
 
 void SCArchCacheDBT::GetRecord(DWORD index, LONGLONG& time, const char*& segment, const char*& message)
 {
-    // The writer reads every event of a batch: the cells are read in place, a type word, then a
-    // fixed value or a length and the bytes, the way the typed readers take them. A cell without
-    // its own value of the field's type goes through the typed reader, which refuses it.
-    const auto holds = [](const BYTE* p, DWORD type) {
-        DWORD word;
-        std::memcpy(&word, p, 4);
-        return (word & LCDBCELL_VALUE) && LCDBEffectiveType(word & LCDBCELL_TYPEMASK) == type;
-    };
-    const auto text = [&](DWORD field) -> const char* {
-        const BYTE* p = GetCellTotalData(index * m_nFields + field);
-        DWORD n;
-        if (!holds(p, LCDB_SZ))
-            return LCDBRecord(this, index)[field].GetValueAsSZ();
-        std::memcpy(&n, p + 4, 4);
-        return std::memchr(p + 8, 0, n) ? reinterpret_cast<const char*>(p + 8) : "";
-    };
-    if (index >= m_nRecords || m_nFields != 3)
-        LCDBRecord(this, index)[0u].GetValueAsI64();  // throws as the readers do
+    // The writer reads every event of a batch: a cell that holds its own value of the field's type
+    // is read in place; any other goes through the typed reader, which refuses it.
+    const LCDBRecord rec(this, index);
     const BYTE* t = GetCellTotalData(index * m_nFields);
-    if (holds(t, LCDB_I64))
+    DWORD word;
+    std::memcpy(&word, t, 4);
+    if ((word & LCDBCELL_VALUE) && LCDBEffectiveType(word & LCDBCELL_TYPEMASK) == LCDB_I64)
         std::memcpy(&time, t + 4, 8);
     else
-        time = LCDBRecord(this, index)[0u].GetValueAsI64();
+        time = rec[0u].GetValueAsI64();
+    const auto text = [&](DWORD field) {
+        const LCDBCell cell = rec[field];
+        const char* sz = cell.PeekValueAsSZ();
+        return sz ? sz : cell.GetValueAsSZ();
+    };
     segment = text(1);
     message = text(2);
 }
