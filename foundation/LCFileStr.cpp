@@ -59,7 +59,7 @@ DWORD LCFileStr::FindDamage(bool* cut) const
         // A line ends at the CR LF (NUL NUL in memory) before the next one, the last at the end.
         const DWORD end = i + 1 < m_offsets.size() ? m_offsets[i + 1] - 2 : length;
         const std::string_view line(base + m_offsets[i], end > m_offsets[i] ? end - m_offsets[i] : 0);
-        if (line.find('\0') != std::string_view::npos || !IsText(line))
+        if (!IsText(line))
             return static_cast<DWORD>(i);
     }
     if (!m_offsets.empty() && m_offsets.back() < length) {
