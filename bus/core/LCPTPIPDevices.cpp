@@ -185,7 +185,7 @@ void LCPTPIPDevices::CheckTypeFiles(DWORD damaged, bool cut)
             const char* cause = nullptr;
             if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0)))
                 cause = "файл пуст: устройства этого типа без каналов";
-            else if (!*file.GetStr(0) || !LCPTPIPLoadReport::IsText(file.GetStr(0)))
+            else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
                 cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
             else {
                 ULONGLONG names = 0;
