@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
 #include "platform/Object.h"
 
@@ -68,6 +69,15 @@ DWORD LCFileStr::FindDamage(bool* cut) const
         return static_cast<DWORD>(m_offsets.size() - 1);
     }
     return kWhole;
+}
+
+bool LCFileStr::CheckNameList(bool& cut)
+{
+    bool names = FindDamage(&cut) == kWhole || cut;
+    DelEmptyStrs();
+    for (DWORD i = 0; i < GetCount() && names; ++i)
+        names = LCFileName::IsPlainName(GetStr(i));
+    return names;
 }
 
 bool LCFileStr::IsText(std::string_view line)
