@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,12 +45,6 @@ bool HasDisplay(int argc, char** argv)
     return true;
 }
 
-// SIGTERM, SIGHUP and SIGINT end the workstation as a confirmed close does; a second one at once.
-std::unique_ptr<StopSignalWatch> WatchStopSignals(CVESKSysApp& app)
-{
-    return std::make_unique<StopSignalWatch>([&app](int) { app.CloseOnStopSignal(); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -70,7 +63,8 @@ int main(int argc, char** argv)
     // Until the application object exists the message boxes print; from here on they are dialogs.
     QApplication qt(argc, argv);
     InstallQtPlatformServices();
-    const std::unique_ptr<StopSignalWatch> stopSignals = WatchStopSignals(app);
+    // SIGTERM, SIGHUP and SIGINT end the workstation as a confirmed close does; a second one at once.
+    const StopSignalWatch stopSignals([&app](int) { app.CloseOnStopSignal(); });
     if (!app.InitInstance()) {
         app.ExitInstance();
         return 1;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/LCExceptions.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
 #include "platform/Object.h"
 
@@ -59,7 +60,7 @@ DWORD LCFileStr::FindDamage(bool* cut) const
         // A line ends at the CR LF (NUL NUL in memory) before the next one, the last at the end.
         const DWORD end = i + 1 < m_offsets.size() ? m_offsets[i + 1] - 2 : length;
         const std::string_view line(base + m_offsets[i], end > m_offsets[i] ? end - m_offsets[i] : 0);
-        if (line.find('\0') != std::string_view::npos || !IsText(line))
+        if (!IsText(line))
             return static_cast<DWORD>(i);
     }
     if (!m_offsets.empty() && m_offsets.back() < length) {
@@ -68,6 +69,15 @@ DWORD LCFileStr::FindDamage(bool* cut) const
         return static_cast<DWORD>(m_offsets.size() - 1);
     }
     return kWhole;
+}
+
+bool LCFileStr::CheckNameList(bool& cut)
+{
+    bool names = FindDamage(&cut) == kWhole || cut;
+    DelEmptyStrs();
+    for (DWORD i = 0; i < GetCount() && names; ++i)
+        names = LCFileName::IsPlainName(GetStr(i));
+    return names;
 }
 
 bool LCFileStr::IsText(std::string_view line)

@@ -52,6 +52,9 @@ public:
     // A line that can be a name or a text: no control characters but tab and no byte that has no
     // character in CP1251.
     static bool IsText(std::string_view line);
+    // Of a CR LF list of file names as loaded: its empty lines dropped, true when every other line
+    // was read whole and is a plain file name; only the last may lack its line end (then `cut` is set).
+    bool CheckNameList(bool& cut);
 
     DWORD GetCount() const { return static_cast<DWORD>(m_offsets.size()); }
     // The text of string `index` (out of range throws LCBoundException*).

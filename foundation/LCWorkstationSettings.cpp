@@ -84,7 +84,7 @@ void LCWorkstationSettings::Parse(const std::string& text)
         const std::string where = "строка " + std::to_string(number) + ": ";
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.find('\0') != std::string::npos || !LCFileStr::IsText(line)) {
+        if (!LCFileStr::IsText(line)) {
             m_Warnings.push_back(where + "строка не является текстом, пропущена");
             continue;
         }

@@ -209,7 +209,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     // A list whose lines are no file names is damaged: its names are not trusted, nor is it saved.
     for (DWORD i = 0; i < list.GetCount() && !m_bListKept; ++i) {
         const std::string name = list.GetStr(i);
-        m_bListKept = !name.empty() && (!LCFileName::IsPlainName(name) || !LCPTPIPLoadReport::IsText(name));
+        m_bListKept = !name.empty() && (!LCFileName::IsPlainName(name) || !LCFileStr::IsText(name));
     }
     if (m_bListKept) {
         LCPTPIPLoadReport::FileProblem(portListPath, "файл повреждён: строки не являются именами файлов портов");

@@ -134,13 +134,12 @@ bool LCPTPIPDevices::Load(const std::string& typeListPath, LCPTPIP* bus, const s
     m_pBus = bus;
     m_TypeFiles.DelAll();
     m_TypeFiles.SetFolder(typeListPath);
-    DWORD damaged = LCFileStr::kWhole;
+    bool names = false;
     bool cut = false;
     bool read = true;
     try {
         m_TypeFiles.GetList().Load(typeListPath);
-        damaged = m_TypeFiles.GetList().FindDamage(&cut);
-        m_TypeFiles.GetList().DelEmptyStrs();
+        names = m_TypeFiles.GetList().CheckNameList(cut);
     } catch (CException* e) {
         const DWORD code = ErrorCode(e);
         e->Delete();
@@ -150,22 +149,19 @@ bool LCPTPIPDevices::Load(const std::string& typeListPath, LCPTPIP* bus, const s
     }
     m_strTemplate = deviceTemplate;
     if (read)
-        CheckTypeFiles(damaged, cut);
+        CheckTypeFiles(names, cut);
     return LoadFromFiles();
 }
 
-void LCPTPIPDevices::CheckTypeFiles(DWORD damaged, bool cut)
+void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
 {
     if (!LCPTPIPLoadReport::Current())
         return;
     const std::string listPath = m_TypeFiles.GetList().GetPath();
-    if (m_TypeFiles.GetCount() == 0 && damaged == LCFileStr::kWhole) {
+    if (names && m_TypeFiles.GetCount() == 0) {
         LCPTPIPLoadReport::FileProblem(listPath, "файл пуст: типы устройств не загружены");
         return;
     }
-    bool names = damaged == LCFileStr::kWhole || cut;
-    for (DWORD i = 0; i < m_TypeFiles.GetCount() && names; ++i)
-        names = LCFileName::IsPlainName(m_TypeFiles.GetList().GetStr(i));
     if (!names) {
         // Lines that are no file names: the list is damaged and names no type.
         LCPTPIPLoadReport::FileProblem(listPath, "файл повреждён: типы устройств не загружены");
@@ -185,7 +181,7 @@ void LCPTPIPDevices::CheckTypeFiles(DWORD damaged, bool cut)
             const char* cause = nullptr;
             if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0)))
                 cause = "файл пуст: устройства этого типа без каналов";
-            else if (!*file.GetStr(0) || !LCPTPIPLoadReport::IsText(file.GetStr(0)))
+            else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
                 cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
             else {
                 ULONGLONG names = 0;
@@ -227,17 +223,13 @@ bool LCPTPIPDevices::LoadFromFiles()
         return false;
     }
     bool cut = false;
-    const DWORD damaged = index.FindDamage(&cut);
-    index.DelEmptyStrs();
-    if (index.GetCount() == 0 && damaged == LCFileStr::kWhole) {
+    const bool names = index.CheckNameList(cut);
+    if (names && index.GetCount() == 0) {
         if (LCPTPIPLoadReport::Current())
             LCPTPIPLoadReport::FileProblem(indexPath, "файл пуст: устройства не загружены");
         return false;
     }
     // An index with lines that are no file names is damaged: none of its names is trusted.
-    bool names = damaged == LCFileStr::kWhole || cut;
-    for (DWORD i = 0; i < index.GetCount() && names; ++i)
-        names = LCFileName::IsPlainName(index.GetStr(i));
     if (!names) {
         LoadProblem("Недопустимое имя файла устройства", indexPath, ERROR_INVALID_NAME,
                     "файл повреждён: строки не являются именами файлов устройств, устройства не загружены");

@@ -39,9 +39,9 @@ public:
     // renumbered and the files saved again. False when anything listed could not be read.
     bool LoadFromFiles();
     // Names to the open load report every device-type file that cannot be read or is damaged (its
-    // devices get no channels), and the list itself when it is empty, damaged (`damaged`: its first
-    // line not read whole) or cut short.
-    void CheckTypeFiles(DWORD damaged, bool cut);
+    // devices get no channels), and the list itself when it is empty, damaged (not `names`: a line
+    // not read whole or no file name) or cut short.
+    void CheckTypeFiles(bool names, bool cut);
     // Writes one file per device (atomically), then the index of the files written, and only when
     // everything was written removes the files of the old index that are no longer listed (plain
     // names inside the devices folder only). Failures are shown; false when any occurred.

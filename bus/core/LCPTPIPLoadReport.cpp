@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/LCFileName.h"
-#include "foundation/LCFileStr.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
@@ -53,11 +52,6 @@ void LCPTPIPLoadReport::PortLeftOut(const std::string& name)
     if (LCPTPIPLoadReport* report = Current())
         if (std::find(report->m_PortsLeftOut.begin(), report->m_PortsLeftOut.end(), name) == report->m_PortsLeftOut.end())
             report->m_PortsLeftOut.push_back(name);
-}
-
-bool LCPTPIPLoadReport::IsText(const std::string& line)
-{
-    return LCFileStr::IsText(line);
 }
 
 unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fallback)

@@ -34,9 +34,6 @@ public:
     const std::vector<File>& GetFiles() const { return m_Files; }
     const std::vector<std::string>& GetPortsLeftOut() const { return m_PortsLeftOut; }
 
-    // A line of an installation file that can be a name or a text: no control characters and no
-    // byte that has no character in CP1251 (a file of random bytes fails this almost surely).
-    static bool IsText(const std::string& line);
     // The system code of a file exception; fallback for one that carries none.
     static unsigned long FileErrorCode(CException* e, unsigned long fallback);
     // The cause of a file error: the system's code and text ("ошибка 2 (...)").

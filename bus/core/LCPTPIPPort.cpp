@@ -338,11 +338,13 @@ void LCPTPIPPort::ReaderThreadProc()
             OnReadDone(result);
         }
         // The next frame's write, handed over just now, is done on this thread: a cycle of frames
-        // then wakes no thread but the reader in its wait for the reply.
-        if (m_WriterJob.TakeHanded(LCSyncCommand::JobWrite) == LCSyncCommand::JobWrite)
+        // then wakes no thread but the reader in its wait for the reply. The write wakes what it owes.
+        if (m_WriterJob.TakeHanded(LCSyncCommand::JobWrite) == LCSyncCommand::JobWrite) {
             RunWrite();
-        m_WriterJob.WakeOwed();
-        m_ReaderJob.WakeOwed();
+        } else {
+            m_WriterJob.WakeOwed();
+            m_ReaderJob.WakeOwed();
+        }
     }
 }
 

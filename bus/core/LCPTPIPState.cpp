@@ -1,7 +1,6 @@
 #include "bus/core/LCPTPIPState.h"
 
 #include "bus/core/LCPTPIPLoadReport.h"
-#include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "foundation/LCFileStrFiles.h"
 #include "platform/LastError.h"
@@ -34,14 +33,10 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
         return false;
     }
     bool listCut = false;
-    const DWORD damaged = files.GetList().FindDamage(&listCut);
-    files.GetList().DelEmptyStrs();
+    const bool names = files.GetList().CheckNameList(listCut);
     if (files.GetCount() == 0)
         Problem(stateListPath, "файл пуст: состояния каналов без названий");
-    bool namesOk = damaged == LCFileStr::kWhole || listCut;
-    for (DWORD i = 0; i < files.GetCount() && namesOk; ++i)
-        namesOk = LCFileName::IsPlainName(files.GetList().GetStr(i));
-    if (!namesOk) {
+    if (!names) {
         // Lines that are no file names: the list is damaged, its states get no names.
         Problem(stateListPath, "файл повреждён: состояния каналов без названий");
         return false;

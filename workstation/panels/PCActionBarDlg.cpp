@@ -56,6 +56,7 @@ BOOL PCActionBarDlg::OnInitDialog()
     RECT r;
     m_Legend.GetClientRect(&r);
     m_Legend.AdjustClientRect(r);
+    m_nLegendFontWidth = -1;  // a new legend control: its font is fitted again
     FitLegendFont();
     m_Legend.CreatePict(RectWidth(r), RectHeight(r));
     m_Legend.m_OwnerDraw = LCHWNDMessage(GetSafeHwnd(), PCACTIONBAR_DRAW_LEGEND, 0);
@@ -84,6 +85,9 @@ void PCActionBarDlg::FitLegendFont()
     RECT r;
     m_Legend.GetClientRect(&r);
     m_Legend.AdjustClientRect(r);
+    if (RectWidth(r) == m_nLegendFontWidth)
+        return;
+    m_nLegendFontWidth = RectWidth(r);
     const QFont fitted = LegendFont(*font, RectWidth(r));
     if (m_Legend.GetWidget() && m_Legend.GetWidget()->font() == fitted)
         return;

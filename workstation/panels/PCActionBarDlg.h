@@ -30,6 +30,7 @@ protected:
 
 private:
     void LoadLogo();
-    // The legend's font for the picture's width now.
+    // The legend's font for the picture's width now; measured again only when the width changed.
     void FitLegendFont();
+    int m_nLegendFontWidth = -1;  // the width the legend's font was fitted to
 };

@@ -17,8 +17,8 @@
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
-#include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPSegment.h"
+#include "foundation/LCFileStr.h"
 #include "platform/Cp1251.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "workstation/SCUncheckedDBT.h"
@@ -197,7 +197,7 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             for (DWORD i = 0; i < segments.GetCount(); ++i)
                 if (const LCPTPIPDeviceChanel* chanel = segments.GetSegment(i)->GetChanel())
                     for (DWORD s = 0; s < chanel->GetStates().GetCount(); ++s)
-                        EXPECT_TRUE(LCPTPIPLoadReport::IsText(chanel->GetStates().GetName(s)));
+                        EXPECT_TRUE(LCFileStr::IsText(chanel->GetStates().GetName(s)));
             EXPECT_TRUE(CloseWorkstation(app));
             app.ExitInstance();
         }
