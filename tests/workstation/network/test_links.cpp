@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "LinkFixture.h"
+#include "RawSocket.h"
 
 namespace {
 
@@ -154,12 +155,10 @@ TEST_F(StationLinks, SilenceClosesFortySecondsAfterTheLastByteThenReconnects)
 TEST_F(StationLinks, FailedAttemptsWriteNothingAndRetryEveryTwentySeconds)
 {
     TestApp();
-    WORD port = 0;
-    {
-        QTcpServer probe;  // a port nothing listens on once it is closed
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    // A port nothing listens on, kept from the other tests' sockets until this station listens on it.
+    rawsocket::HeldPort held;
+    const WORD port = held.Port();
+    ASSERT_NE(port, 0);
     TestFrame b(Connecting(port));
     b.AddRemoteSegment("Пост 2: зона 1", "127.0.0.1");
     b.links->Build(b.segments);
@@ -175,6 +174,7 @@ TEST_F(StationLinks, FailedAttemptsWriteNothingAndRetryEveryTwentySeconds)
         s.listenPort = port;
         return s;
     }());
+    held.Release();
     ASSERT_TRUE(a.links->Start());
     Advance(19000);
     EXPECT_FALSE(client.m_bConnected);
