@@ -716,9 +716,10 @@ bool LCPTPIPPort::CompleteCommand(LCPTPIPCommand* command)
     const bool abort = flags & LCPTPIPCommand::FlagAbort;
 
     if (flags & LCPTPIPCommand::FlagQueued) {
-        if (IsInFlight(command))
-            return false;
-        if (abort) {
+        // A streaming command's data is taken even while its next frame is in flight: the pass and
+        // the reader both hold the port's lock, and a stream whose passes always fall in a frame's
+        // flight would otherwise never deliver.
+        if (abort && !IsInFlight(command)) {
             // Aborted before its next frame went out: it is not sent.
             command->ClearFlags(LCPTPIPCommand::FlagQueued);
             AbortCommand(command);

@@ -470,6 +470,53 @@ TEST_F(PortTest, PriorityZeroStreamingInterruptsAMultiFrameCommandBetweenFrames)
 
 namespace {
 
+// A streaming command that flags new data after each answered frame, as the analog reads do.
+class StreamCommand : public TestCommand {
+public:
+    StreamCommand() : TestCommand(1) { SetFlags(FlagStreaming | FlagCyclic); }
+    void OnReplyReceived() override { SetFlags(FlagNewData); }
+    bool OnReply() override
+    {
+        ClearFlags(FlagNewData);
+        return TestCommand::OnReply();
+    }
+};
+
+}  // namespace
+
+// With the replies held and released one at a time, every completion pass after a poll's reply
+// runs while the stream's next frame is in flight; the stream's data is taken all the same.
+TEST_F(PortTest, StreamDataIsTakenWhileItsNextFrameIsInFlight)
+{
+    Run();
+    conv->SetGate(true);
+    port->SetReplyTimeout(5000);
+    StreamCommand z;
+    z.Frame(0).SetRequest(0, 0x82, 0x7F);
+    TestCommand poll(1);
+    poll.SetFlags(LCPTPIPCommand::FlagCyclic);
+    ASSERT_TRUE(Queue(poll, 3));
+    ASSERT_TRUE(Queue(z, 0));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
+        conv->Release(1);
+        bustest::Drain();
+    }
+    size_t streamed = 0;
+    for (const auto& [code, reg] : Sent())
+        streamed += reg == 0x7F;
+    EXPECT_GE(streamed, 15u);
+    EXPECT_GE(sub.Count(0, &z) + 2, streamed);  // each answered stream frame's data, bar the last
+    EXPECT_GE(sub.Count(0, &poll), 15u);
+    conv->SetGate(false);
+    conv->Release();
+    z.RequestAbort();
+    poll.RequestAbort();
+    ASSERT_TRUE(PumpUntil([&] { return !z.IsLinked() && !poll.IsLinked(); }));
+}
+
+namespace {
+
 // A worker that counts the writes it runs until it takes its stop job.
 bool StartCountingWorker(LCSyncCommand& job, std::atomic<int>& writes)
 {
