@@ -36,7 +36,7 @@ bool WSFrameSegmentSide::FindSegment(const std::string& name, SCSegmentInfo& inf
     return true;
 }
 
-bool WSFrameSegmentSide::SetMirrorState(const std::string& name, DWORD state)
+bool WSFrameSegmentSide::SetMirrorState(const std::string& name, DWORD state, bool reported)
 {
     LCPTPIPSegment* seg = SegmentNamed(*m_Frame.GetSegments(), name);
     LCPTPIPDeviceChanel* chanel = seg ? seg->GetChanel() : nullptr;
@@ -47,8 +47,9 @@ bool WSFrameSegmentSide::SetMirrorState(const std::string& name, DWORD state)
     if (state != 0 && state >= chanel->GetStates().GetCount())
         return false;
     if (seg->GetKind() == LCPTPIPDevice::KindOutput && device->GetSerial() != 0) {
-        chanel->m_btTimeout = 0;
-        chanel->m_btManual = 1;
+        if (reported)
+            chanel->m_btTimeout = 0;
+        chanel->m_btManual = reported ? 1 : 0;
     }
     try {
         device->SetChanelState(static_cast<DWORD>(seg->GetKind()), static_cast<DWORD>(seg->GetIndex()), state);

@@ -14,7 +14,7 @@ class WSFrameSegmentSide : public SCSegmentSide, public SCHandoverSide {
 public:
     WSFrameSegmentSide(CMainFrame& frame, PCInfoDlg& notice) : m_Frame(frame), m_Notice(notice) {}
     bool FindSegment(const std::string& name, SCSegmentInfo& info) override;
-    bool SetMirrorState(const std::string& name, DWORD state) override;
+    bool SetMirrorState(const std::string& name, DWORD state, bool reported) override;
     void SwitchOwnSegment(const std::string& name, bool on) override;
     void LoadUncheckedSegments() override;
     void ShowMasterText(const std::string& text) override;

@@ -16,7 +16,7 @@ public:
     LCPTPIPSegments* GetSegments() override { return nullptr; }
     SCNetSettings& GetNetSettings() override { return net; }
     bool FindSegment(const std::string&, SCSegmentInfo&) override { return false; }
-    bool SetMirrorState(const std::string&, DWORD) override { return false; }
+    bool SetMirrorState(const std::string&, DWORD, bool) override { return false; }
     void SwitchOwnSegment(const std::string&, bool) override {}
     void OnStationServerPacket(SCSrvClient& client, const LCASTR& strings) override
     {

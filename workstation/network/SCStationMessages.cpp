@@ -186,7 +186,7 @@ void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)
             client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND || !m_Side.FindSegment(items[0], info) ||
             !info.mirror || (info.kind == 1 && state > 8))
             return;
-        m_Side.SetMirrorState(items[0], static_cast<DWORD>(state));
+        m_Side.SetMirrorState(items[0], static_cast<DWORD>(state), true);
     });
 }
 
@@ -196,7 +196,7 @@ void SCStationMessages::OnClientLost(SCClient& client)
         const std::string name = c.Get();
         SCSegmentInfo info;
         if (m_Side.FindSegment(name, info) && info.mirror)
-            m_Side.SetMirrorState(name, 0);
+            m_Side.SetMirrorState(name, 0, false);
     }
 }
 

@@ -31,9 +31,10 @@ public:
     // False when no segment has the name (byte-wise).
     virtual bool FindSegment(const std::string& name, SCSegmentInfo& info) = 0;
     // Sets a mirror segment's channel (row by its kind); false when the state has no entry in the
-    // channel's state list. On an output the manual mark is set (and the time-out mark cleared)
-    // first when the mirror device has a serial number.
-    virtual bool SetMirrorState(const std::string& name, DWORD state) = 0;
+    // channel's state list. On an output whose mirror device has a serial number, a station's report
+    // (reported) clears the time-out mark and sets the manual one first; the reset of a lost
+    // connection clears the manual mark.
+    virtual bool SetMirrorState(const std::string& name, DWORD state, bool reported) = 0;
     // Switches a segment of this station ("On": true) as the operator's switch does.
     virtual void SwitchOwnSegment(const std::string& name, bool on) = 0;
     // Before the first packet from an outgoing connection is handled.

@@ -1,7 +1,8 @@
 // The station links inside the running workstation: built from the sample's segment table, started
 // with the window on the station's own address, their timers dispatched by the frame (the keep-alive
 // of an accepted peer), an address not allowed refused, everything closed with the frame, and a port
-// that cannot be listened on archived while the station runs on.
+// that cannot be listened on archived while the station runs on; the mirrors of another station's
+// segments, a mirrored output's manual mark set by a report and cleared when the station goes.
 #include <sqlite3.h>
 
 #include <QHostAddress>
@@ -225,4 +226,78 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
     ASSERT_TRUE(PumpUntil([&] { return mirror->GetChanel()->GetStateIndex() == 0; }));
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
+}
+
+TEST_F(StationLinksTest, AMirroredOutputIsSwitchedByHandWhenReportedAndNotWhenItsStationGoes)
+{
+    // The other station's output on a mirror device with a serial number; its type has no device
+    // channel, so the output follows the reports.
+    const std::string peerAddress = StationAddressOfTest(1);
+    const std::string path = inst.Root() + "/Object/Data/Segments/Segments.table";
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
+    ASSERT_TRUE(CountMoreSegments(text, 1));
+    text += "|Пост 2: выход|Тесморин-М QX42 NET|Выход|Выход 1|00004202|Пост 2\r\n";
+    inst.Write("Object/Data/Segments/Segments.table", text);
+    std::ifstream types(inst.Root() + "/Data/Devices/Devices.ini", std::ios::binary);
+    std::string list((std::istreambuf_iterator<char>(types)), std::istreambuf_iterator<char>());
+    types.close();
+    inst.Write("Data/Devices/Devices.ini", list + "QX42NET.ini\r\n");
+    inst.Write("Data/Devices/QX42NET.ini", "Тесморин-М QX42 NET\r\n0\r\n0\r\n1\r\nOut1.ini\r\n");
+    QTcpServer peer;
+    peer.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(peer.listen(QHostAddress(QString::fromStdString(peerAddress)), kStationPort));
+
+    // The marks as the change's subscribers see them: "state manual time-out".
+    std::vector<std::string> seen;
+    bustest::SubWnd probe;
+    LCHWNDMessage record(probe.GetSafeHwnd(), bustest::kNoticeMessage, 0);
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    LCPTPIPSegment* mirror = SegmentNamed(*app.Frame(), "Пост 2: выход");
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_NE(mirror->GetDevice(), nullptr);
+    EXPECT_EQ(mirror->GetDevice()->GetSerial(), 0x4202u);
+    LCPTPIPDeviceChanel* out = mirror->GetChanel();
+    ASSERT_NE(out, nullptr);
+    probe.hook = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        seen.push_back(std::to_string(out->GetStateIndex()) + " " + std::to_string(out->m_btManual) + " " +
+                       std::to_string(out->m_btTimeout));
+        return 0;
+    };
+    out->Subscribe(&record);
+
+    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }, 10000));
+    std::unique_ptr<QTcpSocket> served(peer.nextPendingConnection());
+    const std::string hs = Packet({"HSQuestion", "ПОСТ-1", "10", "", "", "AddSegment", "Пост 2: зона 1", "AddSegment",
+                                   "Пост 2: выход"});
+    QByteArray got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += served->readAll();
+        return got.size() >= static_cast<qsizetype>(hs.size());
+    }));
+    EXPECT_EQ(got.toStdString(), hs);
+
+    // A report: the time-out mark is cleared and the manual one set before the state.
+    out->m_btTimeout = 1;
+    const std::string report = Packet({"HSAnswer", "Пост 2", "5", "SegmentStateChange", "Пост 2: выход", "Alarm", "Out", "2"});
+    served->write(report.data(), static_cast<qint64>(report.size()));
+    ASSERT_TRUE(PumpUntil([&] { return out->GetStateIndex() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"2 1 0"}));
+    EXPECT_EQ(out->m_btManual, 1);
+
+    // The station goes: the output falls to the undefined state with its manual mark cleared first.
+    served->abort();
+    ASSERT_TRUE(PumpUntil([&] { return out->GetStateIndex() == 0; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"2 1 0", "0 0 0"}));
+    EXPECT_EQ(out->m_btManual, 0);
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+
+    const std::vector<std::string> records = ArchiveRecords(inst.Root());
+    EXPECT_TRUE(HasRecord(records, "Пост 2: выход|включен (вручную)"));
+    EXPECT_TRUE(HasRecord(records, "Пост 2: выход|неопределено"));
 }

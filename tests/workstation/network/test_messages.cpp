@@ -70,7 +70,7 @@ public:
         info = {it->second.kind, it->second.state, it->second.mirror};
         return true;
     }
-    bool SetMirrorState(const std::string& name, DWORD state) override
+    bool SetMirrorState(const std::string& name, DWORD state, bool) override
     {
         if (state >= 12)
             return false;
