@@ -218,6 +218,45 @@ TEST_F(DialogTest, ADeviceWithoutInputsStopsAfterTheCommonFields)
     EXPECT_FALSE(SCDevIsQueued(dlg->m_Read));
 }
 
+// Rebound from the Sirvel to a device without inputs, the panel follows the new device's state and
+// statistics only: nothing of the earlier device reaches it any more.
+TEST_F(DialogTest, ADeviceWithoutInputsTakesThePanelFromTheEarlierDevice)
+{
+    Open();
+    WaitRead();
+    LCPTPIPDevice* qx72 = inst.Device(bus, 0x00007201);
+    ASSERT_NE(qx72, nullptr);
+    SCDevSegmentRecord r;
+    r.device = qx72;
+    r.kind = 2;
+    r.index = 0;
+    r.source = "Прожектор";
+    EXPECT_EQ(dlg->SetSegmentAndCreate(r, nullptr), 1);
+    dlg->Refresh();
+    // The refresh waits for the Sirvel's read to leave the bus, then warns of the missing input.
+    ASSERT_TRUE(bustest::PumpUntil([&] { return boxes.Count() == 1; }));
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceNumber), "00007201");
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "");
+    EXPECT_EQ(dlg->GetBoundStatePoll(), nullptr);
+
+    LCPTPIPDeviceChanel* own = qx72->GetChanel(0, 0);
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), own->GetState());
+    const DWORD next = own->m_dwState == 1 ? 2 : 1;
+    device->SetChanelState(0, 0, device->GetChanel(0, 0)->m_dwState == 5 ? 1 : 5);
+    device->SetChanelState(1, 0, device->GetChanel(1, 0)->m_dwState == 1 ? 2 : 1);
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), own->GetState());
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdChanelState), "");
+    qx72->SetChanelState(0, 0, next);
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceState), own->GetState());
+
+    device->m_dwCommandsLast = 7;
+    device->GetSubscribers().NotifyCommand(0, reinterpret_cast<LPARAM>(device));
+    EXPECT_NE(dlg->GetItemText(SCDeviceDlg::IdCommandsPerSec), "7");
+    qx72->m_dwCommandsLast = 9;
+    qx72->GetSubscribers().NotifyCommand(0, reinterpret_cast<LPARAM>(qx72));
+    EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdCommandsPerSec), "9");
+}
+
 TEST_F(DialogTest, ClosingWaitsForAWriteInFlight)
 {
     Open();
