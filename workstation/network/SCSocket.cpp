@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/SocketError.h"
+#include "platform/TcpOptions.h"
 #include "workstation/network/SCAddressText.h"
 
 namespace {
@@ -82,7 +83,7 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     QObject::connect(socket, &QTcpSocket::connected, ctx, [this] {
         m_bConnecting = false;
         RememberPeer();
-        BoundReceive();
+        BoundSocket();
         OnConnect(0);
     });
     QObject::connect(socket, &QTcpSocket::readyRead, ctx, [this] {
@@ -108,10 +109,22 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     });
 }
 
-void SCSocket::BoundReceive()
+void SCSocket::BoundSocket()
 {
-    if (m_pSocket)
-        m_pSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSystemReceiveBuffer);
+    if (!m_pSocket)
+        return;
+    m_pSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSystemReceiveBuffer);
+    SetTcpUserTimeout(GetDescriptor(), kUnacknowledgedMs);
+}
+
+intptr_t SCSocket::GetDescriptor() const
+{
+    return m_pSocket ? static_cast<intptr_t>(m_pSocket->socketDescriptor()) : -1;
+}
+
+int64_t SCSocket::UnacknowledgedMs() const
+{
+    return TcpUnacknowledgedMs(GetDescriptor());
 }
 
 void SCSocket::OnReceive(int error)

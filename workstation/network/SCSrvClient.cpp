@@ -10,7 +10,7 @@ void SCSrvClient::Accept(QTcpSocket* socket)
 {
     Adopt(socket, false);
     RememberPeer();
-    BoundReceive();
+    BoundSocket();
 }
 
 bool SCSrvClient::Attach(SCStationLinks* owner)
@@ -46,6 +46,8 @@ void SCSrvClient::OnHandshake(const char* name, const char* priority)
 {
     m_Peer.Set(name, priority);
     m_bHandshake = true;
+    if (m_pOwner)
+        m_pOwner->OnServerHandshake(*this);
 }
 
 bool SCSrvClient::CheckHandshake()

@@ -19,7 +19,8 @@ public:
     bool Attach(SCStationLinks* owner);
     // The keep-alive timer's periods are complete.
     void KeepAlive();
-    // The peer's "HSQuestion": its identity; the handshake is complete.
+    // The peer's "HSQuestion": its identity; the handshake is complete, and a dead connection of the
+    // same station from the same address goes.
     void OnHandshake(const char* name, const char* priority);
     // One period of the timer has passed: an attached connection without a handshake by the
     // deadline is closed. True when it was.

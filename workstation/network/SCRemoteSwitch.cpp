@@ -1,0 +1,62 @@
+#include "workstation/network/SCRemoteSwitch.h"
+
+#include <utility>
+
+void SCRemoteSwitch::SetApply(Apply apply)
+{
+    m_Apply = std::move(apply);
+    if (!m_Apply)
+        Stop();
+}
+
+void SCRemoteSwitch::Request(CWnd* window, const std::string& name, bool on, bool relay)
+{
+    if (!m_Apply)
+        return;
+    if (auto it = m_Recent.find(name); it != m_Recent.end() && m_Timer.IsRunning()) {
+        it->second = {true, on, relay};
+        return;
+    }
+    if (!m_Timer.IsRunning()) {
+        m_Recent.clear();
+        m_Timer.Configure(window, m_nId, kIntervalMs, 1);
+        m_Timer.Start();
+    }
+    if (m_Timer.IsRunning())
+        m_Recent[name] = {};
+    m_Apply(name, on, relay);
+}
+
+bool SCRemoteSwitch::OnTimer(UINT_PTR id)
+{
+    if (id != m_nId)
+        return false;
+    if (!m_Timer.Tick(id))
+        return true;
+    std::map<std::string, Segment> recent;
+    recent.swap(m_Recent);
+    for (const auto& [name, s] : recent)
+        if (s.held)
+            m_Recent[name] = {};
+    if (m_Recent.empty())
+        m_Timer.Stop();
+    // Carried out after the bookkeeping: what they cause may bring new requests.
+    for (const auto& [name, s] : recent)
+        if (s.held && m_Apply)
+            m_Apply(name, s.on, s.relay);
+    return true;
+}
+
+void SCRemoteSwitch::Stop()
+{
+    m_Timer.Stop();
+    m_Recent.clear();
+}
+
+size_t SCRemoteSwitch::GetHeldCount() const
+{
+    size_t n = 0;
+    for (const auto& entry : m_Recent)
+        n += entry.second.held;
+    return n;
+}
