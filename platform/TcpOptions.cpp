@@ -23,12 +23,19 @@ unsigned GetTcpUserTimeout(intptr_t descriptor)
     return ms;
 }
 
+namespace {
+
+bool Info(intptr_t descriptor, tcp_info& info)
+{
+    socklen_t size = sizeof info;
+    return descriptor >= 0 && ::getsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+           size >= offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv;
+}
+
+}  // namespace
+
 int64_t TcpUnacknowledgedMs(intptr_t descriptor)
 {
     tcp_info info{};
-    socklen_t size = sizeof info;
-    if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
-        size < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv || info.tcpi_unacked == 0)
-        return -1;
-    return info.tcpi_last_ack_recv;
+    return Info(descriptor, info) && info.tcpi_unacked > 0 ? static_cast<int64_t>(info.tcpi_last_ack_recv) : -1;
 }

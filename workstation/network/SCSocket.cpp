@@ -64,6 +64,8 @@ void SCSocket::CloseSocket()
     Reset();
 }
 
+
+
 void SCSocket::RememberPeer()
 {
     if (!m_pSocket)
@@ -114,7 +116,7 @@ void SCSocket::BoundSocket()
     if (!m_pSocket)
         return;
     m_pSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSystemReceiveBuffer);
-    SetTcpUserTimeout(GetDescriptor(), kUnacknowledgedMs);
+    SetTcpUserTimeout(GetDescriptor(), kSystemUnacknowledgedMs);
 }
 
 intptr_t SCSocket::GetDescriptor() const

@@ -32,10 +32,12 @@ public:
     static constexpr DWORD kMaxUnread = 2 * kMaxQueued;
     // The system's receive buffer of a connection, so that a flood also costs the system little.
     static constexpr int kSystemReceiveBuffer = 256 * 1024;
-    // How long sent data may go unacknowledged before the system gives the connection up. A peer
-    // whose host vanished (no close, no reset) is otherwise kept for many minutes; an accepted
-    // connection sends at least every 3 s, so such a peer is closed within 33 s.
+    // How long sent data may go unacknowledged. A peer whose host vanished (no close, no reset) is
+    // otherwise kept for many minutes. An accepted connection sends at least every 3 s and checks
+    // every second: past kUnacknowledgedMs it closes with its own reason, within about 34 s of the
+    // peer's end. The system gives any connection up past kSystemUnacknowledgedMs.
     static constexpr unsigned kUnacknowledgedMs = 30000;
+    static constexpr unsigned kSystemUnacknowledgedMs = 40000;
 
     SCSocket();
     ~SCSocket() override;

@@ -58,6 +58,14 @@ bool SCSrvClient::CheckHandshake()
     return true;
 }
 
+bool SCSrvClient::CheckAcknowledged(const std::function<int64_t(const SCSrvClient&)>& unacknowledgedMs)
+{
+    if (!m_pOwner || unacknowledgedMs(*this) < static_cast<int64_t>(kUnacknowledgedMs))
+        return false;
+    CloseWithReason(("Нет подтверждения приёма: " + std::to_string(kUnacknowledgedMs / 1000) + " с").c_str());
+    return true;
+}
+
 void SCSrvClient::OnClose(int error)
 {
     CloseWithReason(("Клиент откл.:" + std::to_string(error)).c_str());

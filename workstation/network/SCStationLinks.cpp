@@ -125,7 +125,7 @@ bool SCStationLinks::OnTimer(UINT_PTR id)
         if (c->m_Timer.m_nId != id)
             continue;
         handled = true;
-        if (!c->CheckHandshake() && c->m_Timer.Tick(id))
+        if (!c->CheckHandshake() && !c->CheckAcknowledged(m_Unacknowledged) && c->m_Timer.Tick(id))
             c->KeepAlive();
     }
     for (DWORD i = 0; i < m_Clients.GetCount(); ++i) {
