@@ -1,6 +1,7 @@
 #include "workstation/network/SCRemoteSwitch.h"
 
 #include <utility>
+#include <vector>
 
 void SCRemoteSwitch::SetApply(Apply apply)
 {
@@ -14,12 +15,14 @@ void SCRemoteSwitch::Request(CWnd* window, const std::string& name, bool on, boo
     if (!m_Apply)
         return;
     if (auto it = m_Recent.find(name); it != m_Recent.end() && m_Timer.IsRunning()) {
-        it->second = {true, on, relay};
+        it->second.held = true;
+        it->second.on = on;
+        it->second.relay = relay;
         return;
     }
     if (!m_Timer.IsRunning()) {
         m_Recent.clear();
-        m_Timer.Configure(window, m_nId, kIntervalMs, 1);
+        m_Timer.Configure(window, m_nId, kTickMs, 1);
         m_Timer.Start();
     }
     if (m_Timer.IsRunning())
@@ -33,17 +36,29 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         return false;
     if (!m_Timer.Tick(id))
         return true;
-    std::map<std::string, Segment> recent;
-    recent.swap(m_Recent);
-    for (const auto& [name, s] : recent)
-        if (s.held)
-            m_Recent[name] = {};
+    struct Due {
+        std::string name;
+        bool on, relay;
+    };
+    std::vector<Due> due;
+    for (auto it = m_Recent.begin(); it != m_Recent.end();) {
+        Segment& s = it->second;
+        if (--s.ticksLeft > 0) {
+            ++it;
+        } else if (s.held) {
+            due.push_back({it->first, s.on, s.relay});
+            s = {};
+            ++it;
+        } else {
+            it = m_Recent.erase(it);
+        }
+    }
     if (m_Recent.empty())
         m_Timer.Stop();
     // Carried out after the bookkeeping: what they cause may bring new requests.
-    for (const auto& [name, s] : recent)
-        if (s.held && m_Apply)
-            m_Apply(name, s.on, s.relay);
+    for (const Due& d : due)
+        if (m_Apply)
+            m_Apply(d.name, d.on, d.relay);
     return true;
 }
 

@@ -1,8 +1,8 @@
 // Switching requests of other stations, paced per segment: a segment is switched from outside at
-// most once per tick of a second. The first request of a quiet segment is carried out at once; of
-// those that follow before the tick the latest wins and is carried out at the tick, which starts the
-// next second for that segment. A peer sending request after request thus drives a segment (and the
-// relay behind it) at most about once a second, and the last request it sent still takes effect.
+// most once a second. The first request of a quiet segment is carried out at once; of those that
+// follow within the second the latest wins and is carried out when the second is over, which starts
+// the segment's next second. A peer sending request after request thus drives a segment (and the
+// relay behind it) about once a second, and the last request it sent still takes effect.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,8 @@
 
 class SCRemoteSwitch {
 public:
-    static constexpr UINT kIntervalMs = 1000;
+    static constexpr UINT kTickMs = 100;
+    static constexpr UINT kIntervalTicks = 10;  // one second
 
     // Carries out a request: relay is true for a segment served by a third station.
     using Apply = std::function<void(const std::string& name, bool on, bool relay)>;
@@ -34,7 +35,8 @@ public:
 
 private:
     struct Segment {
-        bool held = false;  // a request waits for the tick
+        UINT ticksLeft = kIntervalTicks;  // of its second
+        bool held = false;                // a request waits for the second's end
         bool on = false;
         bool relay = false;
     };
@@ -42,5 +44,5 @@ private:
     LCWndTimer m_Timer;
     const UINT_PTR m_nId;
     Apply m_Apply;
-    std::map<std::string, Segment> m_Recent;  // switched since the last tick
+    std::map<std::string, Segment> m_Recent;  // switched within the last second
 };

@@ -279,8 +279,10 @@ void SCStationLinks::OnServerHandshake(SCSrvClient& client)
         SCSrvClient* c = accepted.GetAt(i);
         // A station may hold two live connections here (two host texts naming this station): only
         // a dead one is replaced.
-        if (c == &client || !c->m_pOwner || !c->m_bHandshake || c->GetPeerAddress() != client.GetPeerAddress() ||
-            !client.m_Peer.HasName() || !c->m_Peer.IsNamed(client.m_Peer.m_strName.c_str()) || m_Unacknowledged(*c) < kDeadPeerMs)
+        const bool same = c != &client && c->m_pOwner && c->m_bHandshake && client.m_Peer.HasName() &&
+                          c->GetPeerAddress() == client.GetPeerAddress() &&
+                          c->m_Peer.IsNamed(client.m_Peer.m_strName.c_str());
+        if (!same || m_Unacknowledged(*c) < kDeadPeerMs)
             continue;
         c->CloseWithReason("Заменено новым подключением");
     }

@@ -31,7 +31,7 @@ struct SCStationLinkSettings {
 constexpr UINT_PTR SCLINK_TIMER_PURGE = 2;         // 500 ms x 2: detached accepted connections go
 constexpr UINT_PTR SCLINK_TIMER_CLIENT_CLOSED = 3; // 500 ms x 2: nothing else
 constexpr UINT_PTR SCLINK_TIMER_REFUSALS = 1000;   // 1000 ms x 60: the minute of the refusal rows
-constexpr UINT_PTR SCLINK_TIMER_SWITCHES = 1001;   // 1000 ms: the pacing of remote switching
+constexpr UINT_PTR SCLINK_TIMER_SWITCHES = 1001;   // 100 ms: the pacing of remote switching
 constexpr UINT_PTR SCLINK_TIMER_SWITCH_ROWS = 1002;      // 1000 ms x 60: the minute of their rows
 constexpr UINT_PTR SCLINK_TIMER_CONNECTION_ROWS = 1003;  // 1000 ms x 60: the minute of connection rows
 constexpr UINT_PTR SCLINK_TIMER_FIRST_CLIENT = 1024;

@@ -545,7 +545,9 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     EXPECT_EQ(a.switched, std::vector<std::string>{siren + " On"});
     ASSERT_TRUE(send(*other, light, Packet({"SegmentStateSet", light, "On"})));
     EXPECT_EQ(a.switched.back(), light + " On");
-    Advance(1000);
+    Advance(800);
+    EXPECT_EQ(a.switched.size(), 2u);
+    Advance(200);
     ASSERT_EQ(a.switched.size(), 3u);
     EXPECT_EQ(a.switched.back(), siren + " Off");
 
