@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Soak runs of the station link against the running workstation, on the loopback only.
 
-    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle} [seconds]
+    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch} [seconds]
 
 Copies BUILD_DIR's Bin/, Object/ and Data/ to RUN_DIR (once), writes a Workstation.ini that listens on
 127.0.0.1:PORT and allows 127.0.0.2 to 127.0.0.10, starts Bin/VESKSys on the offscreen platform and
@@ -14,6 +14,9 @@ runs one case against it:
   trickle  8 connections from 127.0.0.2 send one byte a second; a handshake from 127.0.0.2 is tried
            every 500 ms until it is answered
   idle     the program runs; a station from 127.0.0.2 handshakes, subscribes and stays
+  switch   a station from 127.0.0.2 subscribes to "Ворота: сирена" and sends two packets a second,
+           each switching it On and Off 1,800 times; another from 127.0.0.3 switches "Прожектор"
+           three times; the archive's rows are counted before and after
 Everything is bounded in count and time.
 """
 import os
@@ -250,6 +253,44 @@ def idle(port, seconds):
     print(f"idle {seconds}s: the station link stayed up; {packets} packets, {acks} keep-alives received")
 
 
+def switch(run, port, seconds):
+    siren, light = "Ворота: сирена".encode("cp1251"), "Прожектор".encode("cp1251")
+    before = archive_rows(run)
+    flooder = connect_from("127.0.0.2", port)
+    flooder.sendall(hs_question(b"FLOOD", b"5") + packet([b"AddSegment", siren]))
+    other = connect_from("127.0.0.3", port)
+    other.sendall(hs_question(b"OTHER", b"5") + packet([b"AddSegment", light]))
+    requests = []
+    for i in range(1800):
+        requests += [b"SegmentStateSet", siren, b"Off" if i % 2 else b"On"]
+    flood_packet = packet(requests)
+    start, sent, switched = time.monotonic(), 0, 0
+    for k in range(int(2 * seconds)):
+        while time.monotonic() < start + 0.5 * k:
+            time.sleep(0.01)
+        flooder.sendall(flood_packet)
+        sent += 1
+        if k in (int(seconds * 0.3), int(seconds), int(seconds * 1.7)):
+            other.sendall(packet([b"SegmentStateSet", light, b"On" if switched % 2 == 0 else b"Off"]))
+            switched += 1
+    time.sleep(5)  # the last request held is carried out and the archive written
+    after = archive_rows(run)
+    flooder.close()
+    other.close()
+    added = [r for r in after if not before or r[0] > before[-1][0]]
+    remote = [r for r in added if r[2].startswith("Удалённое управление")]
+    print(f"switch {seconds}s: {sent} packets of 1,800 requests; {len(added)} rows added, "
+          f"{len(remote)} of them requests")
+    print(f"  rows of the other station's {switched} switches: {sum('(OTHER)' in r[1] for r in remote)}")
+    kinds = {}
+    for r in added:
+        kinds[r[2]] = kinds.get(r[2], 0) + 1
+    for message, n in sorted(kinds.items()):
+        print(f"  {n} x {message}")
+    if before:
+        print(f"  oldest row before: {before[0][0]}, still there: {bool(after) and after[0][0] == before[0][0]}")
+
+
 def main():
     build, run, port, case = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 30
@@ -266,6 +307,8 @@ def main():
             trickle(port, seconds)
         elif case == "idle":
             idle(port, seconds)
+        elif case == "switch":
+            switch(run, port, seconds)
         print(f"program still running: {proc.poll() is None}, RSS {rss_mb(proc.pid):.0f} MB")
     finally:
         proc.send_signal(signal.SIGTERM)

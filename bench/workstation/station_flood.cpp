@@ -1,12 +1,14 @@
 // The accepting station while allowed peers flood it on the loopback: the time from connecting to
 // the "HSAnswer" of a fresh handshake from another address, with 0 or 8 connections sending packets
 // of 65,532 empty strings back to back (each from a thread of its own, reconnecting when closed),
-// and the process's resident memory at the end.
+// and the process's resident memory at the end. Then an allowed station that floods this station
+// with switching requests for one of its segments: the archive rows and relay switches that cost.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "StationBenchHost.h"
+#include "platform/Window.h"
 #include "tests/workstation/network/PacketBytes.h"
 #include "tests/workstation/network/RawSocket.h"
 #include "workstation/network/SCHandover.h"
@@ -166,6 +170,140 @@ void BM_HandshakeWhilePeersFlood(benchmark::State& state)
     state.counters["rss_MiB"] = ResidentMiB();
 }
 BENCHMARK(BM_HandshakeWhilePeersFlood)->Arg(0)->Arg(8)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A station carrying out other stations' switching requests ("E") for two of its outputs, on a
+// window of its own so that the link timers run; it counts the archive rows and the relay switches.
+class SwitchingStation : public CWnd, public StationBenchHost {
+public:
+    SwitchingStation()
+    {
+        CreateHandle();
+        net.own.Set("ПОСТ-1", "10");
+        net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+        links = std::make_unique<SCStationLinks>(*this, Allowed());
+        station = std::make_unique<SCStationMessages>(*links, net, *this, nullptr);
+        messages = station.get();
+        links->Start();
+    }
+    ~SwitchingStation() override
+    {
+        messages = nullptr;
+        station.reset();
+        links.reset();
+        DestroyWindow();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+    {
+        if (message == WM_TIMER && links)
+            links->OnTimer(wParam);
+        return 0;
+    }
+    CWnd* GetLinkWindow() override { return this; }
+    void PostStationEvent(const std::string& source, const std::string& message) override
+    {
+        ++rows;
+        if (source.find("(Пост 2)") != std::string::npos && message.rfind("Удалённое управление: ", 0) == 0)
+            ++otherRows;
+    }
+    bool FindSegment(const std::string& name, SCSegmentInfo& info) override
+    {
+        if (name != kSiren && name != kLight)
+            return false;
+        info = {2, 1, false};
+        return true;
+    }
+    void SwitchOwnSegment(const std::string& name, bool) override { ++(name == kSiren ? relaySwitches : otherSwitches); }
+
+    static constexpr const char* kSiren = "Ворота: сирена";
+    static constexpr const char* kLight = "Ворота: свет";
+    std::unique_ptr<SCStationLinks> links;
+    std::unique_ptr<SCStationMessages> station;
+    int rows = 0, otherRows = 0, relaySwitches = 0, otherSwitches = 0;
+};
+
+// A station from the address that subscribes to the segment, then sends each packet at its time
+// (seconds from the start); the packets go from a thread of its own.
+class Switcher {
+public:
+    Switcher(const std::string& from, const std::string& name, const std::string& segment, WORD port,
+             std::vector<std::pair<double, std::string>> packets)
+        : m_Thread([=, this] {
+              const int fd = rawsocket::Connect(from, port);
+              if (fd < 0)
+                  return;
+              const std::string hello = packetbytes::Packet({"HSQuestion", name, "3", "", "", "AddSegment", segment});
+              bool up = ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) > 0;
+              const auto start = std::chrono::steady_clock::now();
+              for (const auto& [at, packet] : packets) {
+                  while (!m_bStop && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(at))
+                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                  if (m_bStop || !up)
+                      break;
+                  up = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
+                  if (up)
+                      ++m_nSent;
+              }
+              while (!m_bStop)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              ::close(fd);
+          })
+    {
+    }
+    ~Switcher()
+    {
+        m_bStop = true;
+        m_Thread.join();
+    }
+    int Sent() const { return m_nSent; }
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nSent{0};
+    std::thread m_Thread;
+};
+
+// state.range(0) seconds of two packets a second, each switching the siren On and Off 1,800 times
+// (62 KB), while another station switches its light three times.
+void BM_SwitchingFlood(benchmark::State& state)
+{
+    const int seconds = static_cast<int>(state.range(0));
+    std::vector<std::string> requests;
+    for (int i = 0; i < 1800; ++i)
+        requests.insert(requests.end(), {"SegmentStateSet", SwitchingStation::kSiren, i % 2 ? "Off" : "On"});
+    const std::string flood = packetbytes::Packet(requests);
+    std::vector<std::pair<double, std::string>> floods, switches;
+    for (int i = 0; i < 2 * seconds; ++i)
+        floods.emplace_back(0.5 + 0.5 * i, flood);
+    for (int i = 0; i < 3; ++i)
+        switches.emplace_back(seconds * (i + 0.5) / 3,
+                              packetbytes::Packet({"SegmentStateSet", SwitchingStation::kLight, i % 2 ? "Off" : "On"}));
+    for (auto _ : state) {
+        SwitchingStation station;
+        const WORD port = station.links->GetListener().GetPort();
+        QElapsedTimer clock;
+        clock.start();
+        int floodPackets = 0;
+        {
+            Switcher flooder("127.0.0.2", "Пост 9", SwitchingStation::kSiren, port, floods);
+            Switcher other("127.0.0.3", "Пост 2", SwitchingStation::kLight, port, switches);
+            // One second more, so that the last request held is carried out.
+            QTimer wake;
+            wake.start(5);
+            while (clock.elapsed() < 1000 * (seconds + 1)) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+                PumpPostedMessages();
+            }
+            floodPackets = flooder.Sent();
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.counters["requests"] = 1800.0 * floodPackets;
+        state.counters["rows"] = station.rows;
+        state.counters["relay_switches"] = station.relaySwitches;
+        state.counters["other_rows"] = station.otherRows;
+        state.counters["other_switches"] = station.otherSwitches;
+    }
+}
+BENCHMARK(BM_SwitchingFlood)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/SocketError.h"
+#include "platform/TcpOptions.h"
 #include "workstation/network/SCAddressText.h"
 
 namespace {
@@ -63,6 +64,8 @@ void SCSocket::CloseSocket()
     Reset();
 }
 
+
+
 void SCSocket::RememberPeer()
 {
     if (!m_pSocket)
@@ -82,7 +85,7 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     QObject::connect(socket, &QTcpSocket::connected, ctx, [this] {
         m_bConnecting = false;
         RememberPeer();
-        BoundReceive();
+        BoundSocket();
         OnConnect(0);
     });
     QObject::connect(socket, &QTcpSocket::readyRead, ctx, [this] {
@@ -108,10 +111,22 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     });
 }
 
-void SCSocket::BoundReceive()
+void SCSocket::BoundSocket()
 {
-    if (m_pSocket)
-        m_pSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSystemReceiveBuffer);
+    if (!m_pSocket)
+        return;
+    m_pSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSystemReceiveBuffer);
+    SetTcpUserTimeout(GetDescriptor(), kSystemUnacknowledgedMs);
+}
+
+intptr_t SCSocket::GetDescriptor() const
+{
+    return m_pSocket ? static_cast<intptr_t>(m_pSocket->socketDescriptor()) : -1;
+}
+
+int64_t SCSocket::UnacknowledgedMs() const
+{
+    return TcpUnacknowledgedMs(GetDescriptor());
 }
 
 void SCSocket::OnReceive(int error)

@@ -2,6 +2,7 @@
 // socket whose notices (receive, send, connect, close) arrive on the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ public:
     static constexpr DWORD kMaxUnread = 2 * kMaxQueued;
     // The system's receive buffer of a connection, so that a flood also costs the system little.
     static constexpr int kSystemReceiveBuffer = 256 * 1024;
+    // How long sent data may go unacknowledged. A peer whose host vanished (no close, no reset) is
+    // otherwise kept for many minutes. An accepted connection sends at least every 3 s and checks
+    // every second: past kUnacknowledgedMs it closes with its own reason, within about 34 s of the
+    // peer's end. The system gives any connection up past kSystemUnacknowledgedMs.
+    static constexpr unsigned kUnacknowledgedMs = 30000;
+    static constexpr unsigned kSystemUnacknowledgedMs = 40000;
 
     SCSocket();
     ~SCSocket() override;
@@ -54,6 +61,11 @@ public:
     // Closes the socket without a notice; queued and partly received data are dropped.
     void CloseSocket();
     bool HasSocket() const { return m_pSocket != nullptr; }
+    // The system's descriptor of the connected socket, -1 without one.
+    intptr_t GetDescriptor() const;
+    // Milliseconds since the peer last acknowledged anything while sent data waits for it; -1 when
+    // nothing waits.
+    int64_t UnacknowledgedMs() const;
 
     const std::string& GetPeerAddress() const { return m_strPeerAddress; }
     WORD GetPeerPort() const { return m_nPeerPort; }
@@ -73,8 +85,9 @@ protected:
     void RememberPeer();
     // A new readiness notice: the read cap starts again.
     void BeginReadNotice() { m_dwReadThisNotice = 0; }
-    // The receive bounds on a connected socket.
-    void BoundReceive();
+    // The bounds on a connected socket: its receive buffer and the time sent data may go
+    // unacknowledged.
+    void BoundSocket();
 
     QTcpSocket* m_pSocket = nullptr;
     std::unique_ptr<QObject> m_pContext;  // parent of the sockets, receiver of their signals

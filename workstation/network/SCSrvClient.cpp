@@ -10,7 +10,7 @@ void SCSrvClient::Accept(QTcpSocket* socket)
 {
     Adopt(socket, false);
     RememberPeer();
-    BoundReceive();
+    BoundSocket();
 }
 
 bool SCSrvClient::Attach(SCStationLinks* owner)
@@ -46,6 +46,8 @@ void SCSrvClient::OnHandshake(const char* name, const char* priority)
 {
     m_Peer.Set(name, priority);
     m_bHandshake = true;
+    if (m_pOwner)
+        m_pOwner->OnServerHandshake(*this);
 }
 
 bool SCSrvClient::CheckHandshake()
@@ -53,6 +55,14 @@ bool SCSrvClient::CheckHandshake()
     if (!m_pOwner || m_bHandshake || ++m_nWaitedPeriods < kHandshakePeriods)
         return false;
     CloseWithReason(("Нет рукопожатия: " + std::to_string(kHandshakePeriods) + " с").c_str());
+    return true;
+}
+
+bool SCSrvClient::CheckAcknowledged(const std::function<int64_t(const SCSrvClient&)>& unacknowledgedMs)
+{
+    if (!m_pOwner || unacknowledgedMs(*this) < static_cast<int64_t>(kUnacknowledgedMs))
+        return false;
+    CloseWithReason(("Нет подтверждения приёма: " + std::to_string(kUnacknowledgedMs / 1000) + " с").c_str());
     return true;
 }
 

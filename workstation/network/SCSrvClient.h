@@ -1,7 +1,11 @@
 // An accepted station connection: it serves this station's segments to the peer, and sends a
 // keep-alive ("ConnectAcknowlege") when it has sent nothing for 3 s. A peer that has not sent its
-// "HSQuestion" 5 s after it was accepted is closed: a station sends it at once.
+// "HSQuestion" 5 s after it was accepted is closed: a station sends it at once. One whose peer
+// acknowledges nothing for 30 s is closed too: its host is gone.
 #pragma once
+
+#include <cstdint>
+#include <functional>
 
 #include "workstation/network/SCOwningList.h"
 #include "workstation/network/SCSocket.h"
@@ -19,11 +23,15 @@ public:
     bool Attach(SCStationLinks* owner);
     // The keep-alive timer's periods are complete.
     void KeepAlive();
-    // The peer's "HSQuestion": its identity; the handshake is complete.
+    // The peer's "HSQuestion": its identity; the handshake is complete, and a dead connection of the
+    // same station from the same address goes.
     void OnHandshake(const char* name, const char* priority);
     // One period of the timer has passed: an attached connection without a handshake by the
     // deadline is closed. True when it was.
     bool CheckHandshake();
+    // The same period: an attached connection whose sent data has waited kUnacknowledgedMs for an
+    // acknowledgement (unacknowledgedMs, -1: none waits) is closed. True when it was.
+    bool CheckAcknowledged(const std::function<int64_t(const SCSrvClient&)>& unacknowledgedMs);
 
     void OnClose(int error) override;
     void CloseWithReason(const char* reason) override;

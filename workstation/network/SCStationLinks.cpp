@@ -25,7 +25,22 @@ SCStationLinks::SCStationLinks(SCStationHost& host, SCStationLinkSettings settin
                                            std::chrono::steady_clock::now().time_since_epoch())
                                            .count());
       }),
-      m_Host(host), m_Settings(std::move(settings)), m_Listen(this)
+      m_Unacknowledged([](const SCSrvClient& c) { return c.UnacknowledgedMs(); }), m_Host(host),
+      m_Settings(std::move(settings)), m_Listen(this),
+      m_RefusalRows(SCLINK_TIMER_REFUSALS, kRefusalRowsPerMinute,
+                    [this](const std::string&, unsigned n) {
+                        m_Host.PostStationEvent(ListenerSource(), "Вх. подключения отклонены: ещё " + std::to_string(n) +
+                                                                      " за минуту не архивированы");
+                    }),
+      m_ConnectionRows(SCLINK_TIMER_CONNECTION_ROWS, kArchivedPerMinuteInAll,
+                       [this](const std::string&, unsigned n) {
+                           m_Host.PostStationEvent(ListenerSource(), "Вх. подключения: ещё " + std::to_string(n) +
+                                                                         " за минуту не архивированы");
+                       }),
+      m_SwitchRows(SCLINK_TIMER_SWITCH_ROWS, kSwitchRowsPerMinute, [this](const std::string& address, unsigned n) {
+          m_Host.PostStationEvent(address, "Удалённое управление: ещё " + std::to_string(n) +
+                                               " за минуту не архивированы");
+      })
 {
     for (const std::string& entry : m_Settings.allowedStations)
         m_Peers.AddHostList(entry);
@@ -35,7 +50,10 @@ SCStationLinks::~SCStationLinks()
 {
     m_PurgeTimer.Stop();
     m_ClosedTimer.Stop();
-    m_RefusalTimer.Stop();
+    m_RefusalRows.Stop();
+    m_ConnectionRows.Stop();
+    m_SwitchRows.Stop();
+    m_Switch.Stop();
     PrepareClose();
 }
 
@@ -98,11 +116,8 @@ bool SCStationLinks::OnTimer(UINT_PTR id)
             m_ClosedTimer.Stop();
         return true;
     }
-    if (id == SCLINK_TIMER_REFUSALS) {
-        if (m_RefusalTimer.Tick(id))
-            EndRefusalMinute();
+    if (m_RefusalRows.OnTimer(id) || m_ConnectionRows.OnTimer(id) || m_SwitchRows.OnTimer(id) || m_Switch.OnTimer(id))
         return true;
-    }
     bool handled = false;
     SCSrvClients& accepted = m_Listen.m_Clients;
     for (DWORD i = 0; i < accepted.GetCount(); ++i) {
@@ -110,7 +125,7 @@ bool SCStationLinks::OnTimer(UINT_PTR id)
         if (c->m_Timer.m_nId != id)
             continue;
         handled = true;
-        if (!c->CheckHandshake() && c->m_Timer.Tick(id))
+        if (!c->CheckHandshake() && !c->CheckAcknowledged(m_Unacknowledged) && c->m_Timer.Tick(id))
             c->KeepAlive();
     }
     for (DWORD i = 0; i < m_Clients.GetCount(); ++i) {
@@ -236,34 +251,41 @@ bool SCStationLinks::ArchiveRefusal(const std::string& address, WORD port, const
     auto it = m_Refused.find(address);
     if (it != m_Refused.end() && now - it->second < kRefusalArchiveMs)
         return false;
-    // Without a window no minute can end: then there is no count to keep either.
-    if (m_nRefusalRows > 0 && !m_RefusalTimer.IsRunning())
-        EndRefusalMinute();
-    if (m_nRefusalRows >= kRefusalRowsPerMinute) {
-        ++m_nRefusalsLeftOut;
+    if (!m_RefusalRows.Take(m_Host.GetLinkWindow()))
         return false;
-    }
-    if (m_nRefusalRows++ == 0) {
-        m_RefusalTimer.Configure(m_Host.GetLinkWindow(), SCLINK_TIMER_REFUSALS, 1000, kRefusalMinutePeriods);
-        m_RefusalTimer.Start();
-    }
     m_Refused[address] = now;
     m_Host.PostStationEvent(address + ":" + std::to_string(port), message);
     return true;
 }
 
-void SCStationLinks::EndRefusalMinute()
+std::string SCStationLinks::ListenerSource() const
 {
-    m_RefusalTimer.Stop();
-    if (m_nRefusalsLeftOut > 0) {
-        const SCStationLinkSettings& s = m_Settings;
-        m_Host.PostStationEvent((s.stationAddress.empty() ? std::string("*") : s.stationAddress) + ":" +
-                                    std::to_string(m_Listen.GetPort()),
-                                "Вх. подключения отклонены: ещё " + std::to_string(m_nRefusalsLeftOut) +
-                                    " за минуту не архивированы");
+    const std::string& address = m_Settings.stationAddress;
+    return (address.empty() ? std::string("*") : address) + ":" + std::to_string(m_Listen.GetPort());
+}
+
+bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message)
+{
+    if (!m_SwitchRows.Take(m_Host.GetLinkWindow(), client.GetPeerAddress()))
+        return false;
+    m_Host.PostStationEvent(Source(client) + " (" + client.m_Peer.m_strName + ")", message);
+    return true;
+}
+
+void SCStationLinks::OnServerHandshake(SCSrvClient& client)
+{
+    SCSrvClients& accepted = m_Listen.m_Clients;
+    for (DWORD i = 0; i < accepted.GetCount(); ++i) {
+        SCSrvClient* c = accepted.GetAt(i);
+        // A station may hold two live connections here (two host texts naming this station): only
+        // a dead one is replaced.
+        const bool same = c != &client && c->m_pOwner && c->m_bHandshake && client.m_Peer.HasName() &&
+                          c->GetPeerAddress() == client.GetPeerAddress() &&
+                          c->m_Peer.IsNamed(client.m_Peer.m_strName.c_str());
+        if (!same || m_Unacknowledged(*c) < kDeadPeerMs)
+            continue;
+        c->CloseWithReason("Заменено новым подключением");
     }
-    m_nRefusalRows = 0;
-    m_nRefusalsLeftOut = 0;
 }
 
 bool SCStationLinks::ArchiveAccepted(const std::string& address)
@@ -275,7 +297,7 @@ bool SCStationLinks::ArchiveAccepted(const std::string& address)
         minute = {now, 0};
     if (minute.count < kArchivedPerMinute) {
         ++minute.count;
-        return true;
+        return m_ConnectionRows.Take(m_Host.GetLinkWindow());
     }
     if (minute.count++ == kArchivedPerMinute)
         m_Host.PostStationEvent(address, "Вх. подключения с адреса: более " + std::to_string(kArchivedPerMinute) +

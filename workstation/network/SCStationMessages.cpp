@@ -82,6 +82,17 @@ SCStationMessages::SCStationMessages(SCStationLinks& links, SCNetSettings& net, 
                                      SCHandover* handover)
     : m_Links(links), m_Net(net), m_Side(side), m_pHandover(handover)
 {
+    m_Links.GetRemoteSwitch().SetApply([this](const std::string& name, bool on, bool relay) {
+        if (relay)
+            ForwardSegmentStateSet(name, on ? "On" : "Off");
+        else
+            m_Side.SwitchOwnSegment(name, on);
+    });
+}
+
+SCStationMessages::~SCStationMessages()
+{
+    m_Links.GetRemoteSwitch().SetApply(nullptr);
 }
 
 const char* SCStationMessages::ReportClass(LONG kind, LONG state)
@@ -156,17 +167,16 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
     // Only a peer that watches the segment may switch it.
     if (!IsSegmentSubscribed(name, &client))
         return;
+    CWnd* window = m_Links.GetHost().GetLinkWindow();
     if (info.mirror) {
-        ForwardSegmentStateSet(name, onOff.c_str());
+        m_Links.GetRemoteSwitch().Request(window, name, onOff == "On", true);
         return;
     }
     if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
         return;
     // The request is archived before its effect, whose own event follows.
-    m_Links.GetHost().PostStationEvent(client.GetPeerAddress() + ":" + std::to_string(client.GetPeerPort()) + " (" +
-                                           client.m_Peer.m_strName + ")",
-                                       "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
-    m_Side.SwitchOwnSegment(name, onOff == "On");
+    m_Links.ArchiveSwitchRequest(client, "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
+    m_Links.GetRemoteSwitch().Request(window, name, onOff == "On", false);
 }
 
 void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)

@@ -44,6 +44,9 @@ public:
 class SCStationMessages {
 public:
     SCStationMessages(SCStationLinks& links, SCNetSettings& net, SCSegmentSide& side, SCHandover* handover);
+    ~SCStationMessages();
+    SCStationMessages(const SCStationMessages&) = delete;
+    SCStationMessages& operator=(const SCStationMessages&) = delete;
 
     // The class ("Alarm"/"Norm") and kind ("Dev"/"In"/"Out"/"") words of a report.
     static const char* ReportClass(LONG kind, LONG state);
@@ -70,6 +73,8 @@ private:
     // goes to act; the handover words go to the handover; an incomplete message ends the walk.
     void Walk(const LCASTR& s, const std::function<bool()>& alive,
               const std::function<void(const std::string&, const std::vector<std::string>&)>& act);
+    // A subscriber's request, paced per segment; an own segment's is archived within the budget of
+    // the peer's address.
     void OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff);
 
     SCStationLinks& m_Links;

@@ -1,5 +1,6 @@
-// What one peer may cost the accepting station: the refusal rows of the archive, the bytes held
-// unread, the reading per turn of the event loop and the time to the handshake.
+// What one peer may cost the accepting station: the refusal and connection rows of the archive, the
+// bytes held unread, the reading per turn of the event loop, the time to the handshake, and how long
+// a dead peer keeps its place.
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -7,11 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "LinkFixture.h"
 #include "PacketBytes.h"
 #include "RawSocket.h"
+#include "platform/TcpOptions.h"
 
 namespace {
 
@@ -199,4 +202,112 @@ TEST_F(StationLinks, TricklingConnectionsHoldAStationsAddressNoLongerThanTheDead
     auto station = From("127.0.0.1", port);
     station->write(kQuestion.data(), static_cast<qint64>(kQuestion.size()));
     ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1 && a.serverPackets.size() == 1; }));
+}
+
+TEST_F(StationLinks, ConnectionRowsOfAllAddressesShareOneBudgetAMinute)
+{
+    TestFrame a(Listening("127.0.0.1,127.0.0.2,127.0.0.3"));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    auto cycle = [&](const std::string& address) {
+        auto s = From(address, port);
+        EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
+        s->disconnectFromHost();
+        EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 0; }));
+    };
+    // Each address within its own count of a minute, all of them past the listener's.
+    const unsigned perAddress = SCStationLinks::kArchivedPerMinute;
+    for (unsigned i = 0; i < perAddress; ++i)
+        for (const char* address : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
+            cycle(address);
+    const unsigned inAll = SCStationLinks::kArchivedPerMinuteInAll, over = 3 * perAddress - inAll;
+    const std::string opened = "Вх. подключение установлено", closed = "Вх. закр. (Клиент откл.:0)";
+    EXPECT_EQ(CountEvents(a, opened), inAll);
+    EXPECT_EQ(CountEvents(a, closed), inAll);
+    EXPECT_EQ(a.events.size(), 2u * inAll);
+
+    // The minute's end tells how many were left out; the next minute has its budget again.
+    Advance(60000);
+    ASSERT_EQ(a.events.size(), 2u * inAll + 1);
+    EXPECT_EQ(a.events.back(), std::make_pair("*:" + std::to_string(port), "Вх. подключения: ещё " +
+                                                                            std::to_string(over) +
+                                                                            " за минуту не архивированы"));
+    a.links->m_Clock = [] { return uint64_t{1} << 40; };  // the addresses' own minutes are over too
+    cycle("127.0.0.1");
+    EXPECT_EQ(CountEvents(a, opened), inAll + 1);
+}
+
+TEST_F(StationLinks, ADeadPeerIsClosedAndAReconnectingStationReplacesItsDeadConnection)
+{
+    TestFrame a(Listening("127.0.0.1"));
+    std::map<const SCSrvClient*, int64_t> unacknowledged;  // what the system would tell, per connection
+    a.links->m_Unacknowledged = [&](const SCSrvClient& c) {
+        auto it = unacknowledged.find(&c);
+        return it == unacknowledged.end() ? int64_t{-1} : it->second;
+    };
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    auto station = [&](const std::string& name) -> SCSrvClient* {
+        const size_t before = a.links->GetServerClients().GetCount();
+        peers.push_back(From("127.0.0.1", port));
+        const std::string q = packetbytes::Packet({"HSQuestion", name, "3", "", ""});
+        peers.back()->write(q.data(), static_cast<qint64>(q.size()));
+        if (!WaitFor([&] {
+                SCSrvClients& all = a.links->GetServerClients();
+                return all.GetCount() > before && all.GetAt(all.GetCount() - 1)->m_bHandshake;
+            }))
+            return nullptr;
+        SCSrvClients& all = a.links->GetServerClients();
+        return all.GetAt(all.GetCount() - 1);
+    };
+
+    // Both kinds of connection have the system's bound on unacknowledged data.
+    SCSrvClient* first = station("Пост 2");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetTcpUserTimeout(first->GetDescriptor()), SCSocket::kSystemUnacknowledgedMs);
+    SCStationLinkSettings out;
+    out.listenPort = 0;
+    out.port = port;
+    TestFrame b(out);
+    b.AddRemoteSegment("Пост 1: зона 1", "127.0.0.1");
+    b.links->Build(b.segments);
+    ASSERT_TRUE(b.links->Start());
+    Advance(1000);
+    SCClient& client = *b.links->GetClients().GetAt(0);
+    ASSERT_TRUE(WaitFor([&] { return client.m_bConnected; }));
+    EXPECT_EQ(GetTcpUserTimeout(client.GetDescriptor()), SCSocket::kSystemUnacknowledgedMs);
+    client.CloseSocket();
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == 1; }));
+
+    // A second live connection of the station stays (two host texts may name this station), and so
+    // do the others while their peers acknowledge within the bounds.
+    SCSrvClient* second = station("Пост 2");
+    ASSERT_NE(second, nullptr);
+    unacknowledged[first] = SCStationLinks::kDeadPeerMs - 1;
+    SCSrvClient* other = station("Пост 3");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Attached(*a.links), 3u);
+
+    // The station's host came back with a new connection: the one its peer no longer acknowledges
+    // goes at once; another station's dead one is not the new one's to replace.
+    unacknowledged[first] = SCStationLinks::kDeadPeerMs;
+    unacknowledged[other] = SCStationLinks::kDeadPeerMs;
+    ASSERT_NE(station("пост 2"), nullptr);  // names compare without regard to letter case
+    EXPECT_EQ(first->m_pOwner, nullptr);
+    EXPECT_NE(second->m_pOwner, nullptr);
+    EXPECT_NE(other->m_pOwner, nullptr);
+    EXPECT_EQ(CountEvents(a, "Вх. закр. (Заменено новым подключением)"), 1u);
+
+    // Sent data unacknowledged for the bound closes a connection at the next second.
+    const std::string dead = "Вх. закр. (Нет подтверждения приёма: " +
+                             std::to_string(SCSocket::kUnacknowledgedMs / 1000) + " с)";
+    unacknowledged[other] = SCSocket::kUnacknowledgedMs - 1;
+    Advance(1000);
+    EXPECT_EQ(Attached(*a.links), 3u);
+    unacknowledged[other] = SCSocket::kUnacknowledgedMs;
+    Advance(1000);  // the closed one is gone from the list by now
+    EXPECT_EQ(CountEvents(a, dead), 1u);
+    EXPECT_EQ(Attached(*a.links), 2u);
+    EXPECT_NE(second->m_pOwner, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <map>
 
 #include "PacketBytes.h"
@@ -484,4 +485,103 @@ TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
     s.handover->Refuse("Y");
     EXPECT_EQ(s.handover->GetRefused().GetValueAsU32("Y"), 3u);
     EXPECT_EQ(s.handover->GetRefused().GetCount(), 1u);
+}
+
+TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddress)
+{
+    Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1,127.0.0.2"));
+    const std::string siren = "Ворота: сирена", light = "Ворота: свет";
+    a.table[siren] = {2, 1, false};
+    a.table[light] = {2, 1, false};
+    a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    auto station = [&](const std::string& from, const std::string& name, const std::string& segment) {
+        auto s = From(from, port);
+        const std::string hello = Packet({"HSQuestion", name, "3", "", "", "AddSegment", segment});
+        s->write(hello.data(), static_cast<qint64>(hello.size()));
+        return s;
+    };
+    auto flooder = station("127.0.0.1", "Пост 9", siren);
+    auto other = station("127.0.0.2", "Пост 2", light);
+    ASSERT_TRUE(WaitFor([&] {
+        return a.messages->IsSegmentSubscribed(siren, nullptr) && a.messages->IsSegmentSubscribed(light, nullptr);
+    }));
+    // Sends the packet, then waits for the answer to a subscription sent after it (the first answer
+    // is the one to the greeting's).
+    std::map<QTcpSocket*, std::string> got;
+    std::map<QTcpSocket*, size_t> expected;
+    auto send = [&](QTcpSocket& s, const std::string& segment, const std::string& packet) {
+        const std::string answer = Packet({"SegmentStateChange", segment, "Norm", "Out", "1"});
+        auto answers = [&] {
+            got[&s] += s.readAll().toStdString();
+            size_t n = 0;
+            for (size_t at = got[&s].find(answer); at != std::string::npos; at = got[&s].find(answer, at + 1))
+                ++n;
+            return n;
+        };
+        const size_t wanted = (expected[&s] += expected[&s] ? 1 : 2);
+        const std::string marker = Packet({"AddSegment", segment});
+        s.write(packet.data(), static_cast<qint64>(packet.size()));
+        s.write(marker.data(), static_cast<qint64>(marker.size()));
+        return WaitFor([&] { return answers() >= wanted; });
+    };
+    // 1,800 requests in one packet, On and Off by turns, the last one Off.
+    std::vector<std::string> requests;
+    for (int i = 0; i < 1800; ++i)
+        requests.insert(requests.end(), {"SegmentStateSet", siren, i % 2 ? "Off" : "On"});
+    const std::string flood = Packet(requests);
+    auto count = [](const std::vector<std::string>& list, const std::string& text) {
+        return static_cast<size_t>(std::count_if(list.begin(), list.end(), [&](const std::string& e) {
+            return e.find(text) != std::string::npos;
+        }));
+    };
+    const std::string floodRow = "(Пост 9)|Удалённое управление: " + siren;
+    const size_t before = a.events.size();
+
+    // The first request of a quiet segment is carried out at once, the latest of the rest at the
+    // next second; the other station's segment is not held up by the flood.
+    ASSERT_TRUE(send(*flooder, siren, flood));
+    EXPECT_EQ(a.switched, std::vector<std::string>{siren + " On"});
+    ASSERT_TRUE(send(*other, light, Packet({"SegmentStateSet", light, "On"})));
+    EXPECT_EQ(a.switched.back(), light + " On");
+    Advance(800);
+    EXPECT_EQ(a.switched.size(), 2u);
+    Advance(200);
+    ASSERT_EQ(a.switched.size(), 3u);
+    EXPECT_EQ(a.switched.back(), siren + " Off");
+
+    // Half a minute of two such packets a second: the segment switched once a second, the flood's
+    // rows within the address's budget, the other station's three switches all archived.
+    for (int second = 1; second < 30; ++second) {
+        ASSERT_TRUE(send(*flooder, siren, flood));
+        ASSERT_TRUE(send(*flooder, siren, flood));
+        if (second == 10 || second == 20) {
+            ASSERT_TRUE(send(*other, light, Packet({"SegmentStateSet", light, second == 10 ? "Off" : "On"})));
+        }
+        Advance(1000);
+    }
+    EXPECT_EQ(count(a.switched, siren), 31u);
+    EXPECT_EQ(a.switched.back(), siren + " Off");
+    EXPECT_EQ(a.switched.size(), 34u);
+    EXPECT_EQ(count(a.events, floodRow), SCStationLinks::kSwitchRowsPerMinute);
+    EXPECT_EQ(count(a.events, "(Пост 2)|Удалённое управление: " + light), 3u);
+    EXPECT_EQ(a.events.size() - before, SCStationLinks::kSwitchRowsPerMinute + 3);
+    // The earliest requests are the ones archived.
+    EXPECT_NE(a.events[before].find(floodRow + " - вкл."), std::string::npos) << a.events[before];
+    EXPECT_NE(a.events[before + 1].find(floodRow + " - выкл."), std::string::npos) << a.events[before + 1];
+
+    // The minute's end tells how many of the flood's were not archived, and nothing more is held.
+    Advance(30000);
+    const size_t flooded = 1800 * (1 + 2 * 29);
+    EXPECT_EQ(a.events.back(), "127.0.0.1|Удалённое управление: ещё " +
+                                   std::to_string(flooded - SCStationLinks::kSwitchRowsPerMinute) +
+                                   " за минуту не архивированы");
+    EXPECT_EQ(a.events.size() - before, SCStationLinks::kSwitchRowsPerMinute + 4);
+    EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
+
+    // A new minute archives the address's requests again.
+    ASSERT_TRUE(send(*flooder, siren, Packet({"SegmentStateSet", siren, "On"})));
+    EXPECT_EQ(count(a.events, floodRow), SCStationLinks::kSwitchRowsPerMinute + 1);
+    EXPECT_EQ(a.switched.back(), siren + " On");
 }
