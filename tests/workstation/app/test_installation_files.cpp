@@ -407,3 +407,32 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         EXPECT_EQ(OperatorFiles(root), before);
     }
 }
+
+// A damaged port list is told at every start, not only at the first: nothing rewrites it.
+TEST_F(InstallationFilesTest, TheDamagedPortListIsToldAgainAtTheNextStart)
+{
+    const std::string rel = "Object/Data/PTPIP/PTPIP.ini";
+    for (const Damage d : {Damage::Flip, Damage::Nul}) {
+        SCOPED_TRACE(DamageName(d));
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + rel;
+        Damaged(path, d);
+        const std::string bytes = Bytes(path);
+        for (int start = 0; start < 2; ++start) {
+            boxes.Clear();
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            const std::vector<MessageBoxCall> calls = boxes.Calls();
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                    [&](const MessageBoxCall& b) {
+                                        return b.text.find(kWarningHead) != std::string::npos &&
+                                               b.text.find("\"" + path + "\": ") != std::string::npos;
+                                    }),
+                      1)
+                << start;
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+            EXPECT_EQ(Bytes(path), bytes);
+        }
+    }
+}
