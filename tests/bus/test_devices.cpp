@@ -433,6 +433,39 @@ TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAs
     }
 }
 
+// A type one byte apart from a type file's name: the type file is named when no device uses its
+// name, the device file when others do.
+TEST_F(DevicesTest, ATypeOneByteApartNamesTheFileThatWasDamaged)
+{
+    const struct {
+        const char* rel;
+        std::string from, to;
+        const char* named;
+        const char* cause;
+    } cases[] = {
+        {"Data/Devices/Sirvel200.ini", "Сирвел-200", "Сирвел-2\xCF" "0", "Data/Devices/Sirvel200.ini",
+         "файл повреждён: название типа"},
+        {"Object/Data/Devices/Device004.ini", "QX21", "QX2\xCE", "Object/Data/Devices/Device004.ini",
+         "файл устройства повреждён: тип"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        SampleCopy copy;
+        std::string bytes = copy.Read(c.rel);
+        const size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, c.from.size(), c.to);
+        copy.Write(c.rel, bytes);
+        LCPTPIPLoadReport report;
+        LCPTPIPDevices loaded;
+        ASSERT_TRUE(loaded.Load(copy.TypeList(), nullptr, copy.DeviceTemplate()));
+        EXPECT_EQ(loaded.GetCount(), 7u);
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, copy.Native(c.named));
+        EXPECT_EQ(report.GetFiles()[0].cause.rfind(c.cause, 0), 0u) << report.GetFiles()[0].cause;
+    }
+}
+
 // Ports with line bytes for the renumbering.
 class PortsFixture {
 public:

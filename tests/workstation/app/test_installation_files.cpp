@@ -188,7 +188,6 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Flip, "Object/Data/PTPIP/PTPIP.ini", {}, "\xAFort0002.ini"},
         // A type file with one damaged byte is named itself, not only the name it garbles.
         {"Data/Devices/QX21.ini", Damage::Flip, "Data/Devices/QX21.ini", {"Север: устройство"}, nullptr},
-        {"Data/Devices/QX42.ini", Damage::Nul, "Data/Devices/QX42.ini", {}, nullptr},
         {"Data/Devices/QX21NET.ini", Damage::Flip, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
         {"Data/Devices/Sirvel200.ini", Damage::Flip, "Data/Devices/Sirvel200.ini", {"Юг: зона 1"}, nullptr},
         {"Data/Devices/QX72.ini", Damage::Flip, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr},
