@@ -48,9 +48,9 @@ void LoadProblem(const char* what, const std::string& path, DWORD code, const ch
 }
 
 // A value of a device file that is wholly a number of its form: 1 to maxDigits digits of the base
-// (either case for hex), then the suffix when one is given ("h" of the address, optional). Out of a
-// 32-bit range, or with anything else in it, it does not read.
-bool ReadValue(const char* text, int base, size_t maxDigits, const char* suffix, unsigned int& out)
+// (either case for hex), then an optional "h" when hSuffix (the address). Out of a 32-bit range, or
+// with anything else in it, it does not read.
+bool ReadValue(const char* text, int base, size_t maxDigits, bool hSuffix, unsigned int& out)
 {
     if (!text)
         return false;
@@ -72,7 +72,7 @@ bool ReadValue(const char* text, int base, size_t maxDigits, const char* suffix,
             return false;
     }
     const char* rest = text + digits;
-    if (suffix && (*rest == suffix[0] || *rest == (suffix[0] & ~0x20)))
+    if (hSuffix && (*rest == 'h' || *rest == 'H'))
         ++rest;
     if (digits == 0 || *rest)
         return false;
@@ -87,17 +87,17 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     unsigned int number = 0;
     if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
         return "название типа устройства не является текстом";
-    if (!ReadValue(file.GetStr(1), 10, 10, nullptr, number))
+    if (!ReadValue(file.GetStr(1), 10, 10, false, number))
         return "номер устройства не является числом";
-    if (!ReadValue(file.GetStr(2), 10, 10, nullptr, port))
+    if (!ReadValue(file.GetStr(2), 10, 10, false, port))
         return "номер порта не является числом";
-    if (!ReadValue(file.GetStr(3), 16, 8, nullptr, serial))
+    if (!ReadValue(file.GetStr(3), 16, 8, false, serial))
         return "серийный номер не является шестнадцатеричным числом";
-    if (!ReadValue(file.GetStr(4), 16, 2, "h", address))
+    if (!ReadValue(file.GetStr(4), 16, 2, true, address))
         return "адрес не является шестнадцатеричным числом";
     // A speed that is not there is the default one; one that is there must read.
     speed = 38400;
-    if (*file.GetStr(5) && !ReadValue(file.GetStr(5), 10, 10, nullptr, speed))
+    if (*file.GetStr(5) && !ReadValue(file.GetStr(5), 10, 10, false, speed))
         return "скорость не является числом";
     return nullptr;
 }
@@ -227,24 +227,24 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             bool lastCut = false;
             const DWORD damaged = file.FindDamage(&lastCut);
             std::string line;
-            if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0)))
+            if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0))) {
                 cause = "файл пуст: устройства этого типа без каналов";
-            else if (damaged != LCFileStr::kWhole && !lastCut) {
+            } else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)) ||
+                       (damaged == 0 && !lastCut)) {
+                cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
+            } else if (damaged != LCFileStr::kWhole && !lastCut) {
                 // A NUL or a byte that is no text: the line is not what was written.
                 line = StrFormat("файл повреждён: строка %u не является текстом, каналы устройств этого типа могут "
                                  "быть не загружены",
                                  static_cast<unsigned>(damaged + 1));
                 cause = line.c_str();
-            }
-            else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
-                cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
-            else {
+            } else {
                 ULONGLONG names = 0;
                 bool counts = file.GetCount() >= 4;
                 // Each count wholly a decimal number, as the system writes it.
                 for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
                     unsigned int v = 0;
-                    counts = ReadValue(file.GetStr(1 + row), 10, 10, nullptr, v);
+                    counts = ReadValue(file.GetStr(1 + row), 10, 10, false, v);
                     names += v;
                 }
                 if (!counts || file.GetCount() < 4 + names)
