@@ -304,4 +304,12 @@ bool LCFileName::IsPlainName(std::string_view name)
     return name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
 }
 
+bool LCFileName::IsAsciiName(std::string_view name)
+{
+    for (const char ch : name)
+        if (ch < 0x20 || ch > 0x7E)
+            return false;
+    return true;
+}
+
 bool LGFGetAppPath(std::string& folder) { return AppGetModuleFolder(folder); }

@@ -89,6 +89,8 @@ public:
     // True for a plain file name that stays in its folder: not empty, no separator, no colon, not "."
     // or "..".
     static bool IsPlainName(std::string_view name);
+    // Every byte a printable ASCII character.
+    static bool IsAsciiName(std::string_view name);
 
     std::string m_strPath;
 };

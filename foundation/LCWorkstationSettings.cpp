@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/LCFileStr.h"
+#include "platform/LastError.h"
 #include "platform/PlatformFile.h"
 
 namespace {
@@ -63,7 +64,8 @@ bool LCWorkstationSettings::Load(const std::string& path)
 {
     const std::string native = PlatformNativePath(path);
     bool isFolder = false;
-    if (!PlatformPathExists(path, nullptr, &isFolder))
+    // Only a file that is not there is missing; one that cannot be reached (a link loop) is unread.
+    if (!PlatformPathExists(path, nullptr, &isFolder) && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
         return true;
     std::ifstream in(native, std::ios::binary);
     if (isFolder || !in) {

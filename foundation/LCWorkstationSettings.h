@@ -12,7 +12,8 @@ public:
     static constexpr const char* kRelativePath = "..\\Object\\Data\\Settings\\Workstation.ini";
 
     // Reads the file of the path (backslash form); the defaults stay for whatever it lacks. False
-    // only when the file exists but cannot be read (a warning says so).
+    // only when the file is there but cannot be read, a folder or a link loop included (a warning
+    // says so).
     bool Load(const std::string& path);
     // Reads the text of a settings file.
     void Parse(const std::string& text);

@@ -5,6 +5,7 @@
 // installation's files and tables the program's own writers make.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "bus/core/LCPTPIP.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPLoadReport.h"
+#include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPState.h"
 #include "devicedlg/adjust/SCAdjustDBT.h"
 #include "foundation/LCAppData.h"
@@ -373,6 +375,92 @@ void RunItems(const std::string& input)
         std::strlen(bus.GetDevices().GetDevice(i)->GetTypeName().c_str());
 }
 
+// ---- A device file (Device000.ini) ---------------------------------------------------------
+
+std::vector<std::string> DeviceFileSeeds()
+{
+    return {Sample("Object/Data/Devices/Device000.ini"), Sample("Object/Data/Devices/Device003.ini")};
+}
+
+// The sample's devices with the input as the first device file. A file the load names as damaged
+// costs no other file and is itself kept as it is.
+void RunDeviceFile(const std::string& input)
+{
+    const ItemFiles& f = Items();
+    const std::string folder = f.root + "/Object/Data/Devices/";
+    for (const auto& [name, bytes] : f.devices)
+        WriteFile(folder + name, bytes);
+    WriteFile(folder + "Device000.ini", input);
+    WriteFile(f.root + "/Data/Devices/Devices.ini", Sample("Data/Devices/Devices.ini"));
+    bool named = false;
+    {
+        LCPTPIPLoadReport report;
+        LCPTPIP bus;
+        bus.GetDevices().Load(Win(f.root + "/Data/Devices/Devices.ini"), &bus, Win(folder + "Device.ini"));
+        for (DWORD i = 0; i < bus.GetDevices().GetCount(); ++i)
+            std::strlen(bus.GetDevices().GetDevice(i)->GetTypeName().c_str());
+        for (const LCPTPIPLoadReport::File& file : report.GetFiles())
+            named = named || file.path == folder + "Device000.ini";
+    }
+    if (!named)
+        return;
+    if (ReadFile(folder + "Device000.ini") != input)
+        FuzzFail("a device file named as damaged was rewritten");
+    for (const auto& [name, bytes] : f.devices)
+        if (name != "Device000.ini" && ReadFile(folder + name) != bytes)
+            FuzzFail("a damaged device file cost another device file");
+}
+
+// ---- The port list (PTPIP.ini) and a port file ---------------------------------------------
+
+const std::string& PortsDir()
+{
+    static const std::string dir = [] {
+        const std::string d = WorkPath("ports");
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The first byte chooses the file the rest is: even the port list, odd the first port file.
+std::vector<std::string> PortsSeeds()
+{
+    return {std::string(1, '\0') + Sample("Object/Data/PTPIP/PTPIP.ini"),
+            std::string(1, '\1') + Sample("Object/Data/PTPIP/Port0001.ini")};
+}
+
+// The list is the sample's or the input. A list the load finds damaged is never written; one that
+// loses the line of a missing file keeps every line the system could not have written.
+void RunPorts(const std::string& input)
+{
+    const std::string& dir = PortsDir();
+    const bool portFile = !input.empty() && (input[0] & 1);
+    const std::string rest = input.empty() ? std::string() : input.substr(1);
+    const std::string list = portFile ? Sample("Object/Data/PTPIP/PTPIP.ini") : rest;
+    WriteFile(dir + "/PTPIP.ini", list);
+    WriteFile(dir + "/Port0001.ini", portFile ? rest : Sample("Object/Data/PTPIP/Port0001.ini"));
+    WriteFile(dir + "/Port0002.ini", Sample("Object/Data/PTPIP/Port0002.ini"));
+    LCPTPIPLoadReport report;
+    LCPTPIP bus;
+    bus.LoadPorts(Win(dir + "/PTPIP.ini"));
+    for (DWORD i = 0; i < bus.GetPortCount(); ++i)
+        std::strlen(bus.GetPort(i)->GetPortText().c_str());
+    const std::string after = ReadFile(dir + "/PTPIP.ini");
+    for (const LCPTPIPLoadReport::File& file : report.GetFiles())
+        if (file.path == dir + "/PTPIP.ini" && file.cause.rfind("файл повреждён", 0) == 0 && after != list)
+            FuzzFail("a port list found damaged was rewritten");
+    if (after == list)
+        return;
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find("\r\n", at), list.size());
+        const std::string line = list.substr(at, end - at);
+        if (!LCFileName::IsAsciiName(line) && ("\r\n" + after + "\r\n").find("\r\n" + line + "\r\n") == std::string::npos)
+            FuzzFail("a port list lost a line the system could not have written");
+        at = end + 2;
+    }
+}
+
 // ---- Modem.tbl -----------------------------------------------------------------------------
 
 class Frame : public CWnd, public WSModemFrame {
@@ -595,6 +683,10 @@ const std::vector<FuzzTarget>& FuzzTargets()
         {"states", "a state list and its state files, the state names (LCPTPIPStates::Load)", StatesSeeds, RunStates},
         {"items", "DeviceItm.ini or Devices.ini, the device and type lists (LCPTPIPDevices::Load)", ItemsSeeds,
          RunItems},
+        {"devicefile", "Device000.ini, a device file among the sample's (LCPTPIPDevices::LoadFromFiles)",
+         DeviceFileSeeds, RunDeviceFile},
+        {"ports", "PTPIP.ini or Port0001.ini, the port list and a port file (LCPTPIP::LoadPorts)", PortsSeeds,
+         RunPorts},
     };
     return targets;
 }

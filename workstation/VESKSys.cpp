@@ -85,6 +85,10 @@ bool CVESKSysApp::OpenRAS()
         return true;
     }
     m_pRAS.reset();
+    // The file is named in the system's form after the cause.
+    const std::string shown = LCFileName::ForDisplay(path.m_strPath);
+    if (error.find(shown) == std::string::npos)
+        error += "\n\n\"" + shown + "\"";
     MessageBoxA(nullptr, error.c_str(), "Запуск системы невозможен", MB_ICONERROR);
     return false;
 }

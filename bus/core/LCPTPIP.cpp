@@ -206,13 +206,22 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     m_strPortListPath = portListPath;
     const std::string folder = FolderOf(portListPath);
 
-    // A list whose lines are no file names is damaged: its names are not trusted, nor is it saved.
-    for (DWORD i = 0; i < list.GetCount() && !m_bListKept; ++i) {
+    // A list whose lines are no file names (a NUL or a byte that is no text included) is damaged:
+    // its names are not trusted, nor is it saved.
+    bool lastCut = false;
+    DWORD damaged = list.FindDamage(&lastCut);
+    if (lastCut)
+        damaged = LCFileStr::kWhole;  // a last line without its line end is told below
+    for (DWORD i = 0; i < list.GetCount() && damaged == LCFileStr::kWhole; ++i) {
         const std::string name = list.GetStr(i);
-        m_bListKept = !name.empty() && (!LCFileName::IsPlainName(name) || !LCFileStr::IsText(name));
+        if (!name.empty() && (!LCFileName::IsPlainName(name) || !LCFileStr::IsText(name)))
+            damaged = i;
     }
-    if (m_bListKept) {
-        LCPTPIPLoadReport::FileProblem(portListPath, "файл повреждён: строки не являются именами файлов портов");
+    if (damaged != LCFileStr::kWhole) {
+        m_bListKept = true;
+        LCPTPIPLoadReport::FileProblem(
+            portListPath, StrFormat("файл повреждён: строка %u не является именем файла порта, порты не загружены",
+                                    static_cast<unsigned>(damaged + 1)));
         return true;
     }
 
@@ -236,6 +245,17 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             // Only a port file that is gone loses its line; the next name takes its place. The last
             // name of a list cut short (no line end after it) names no file: it stays.
             const bool cutName = line + 1 == list.GetCount() && listCut;
+            // A name the system could not have written (a byte beyond ASCII) that names no file is
+            // taken for a damaged line: it is told at every start and kept.
+            if (code == ERROR_FILE_NOT_FOUND && !cutName && !LCFileName::IsAsciiName(name)) {
+                LCPTPIPLoadReport::FileProblem(
+                    portListPath, StrFormat("строка %u: файл \"%s\" не найден, имя может быть повреждено, строка сохранена",
+                                            static_cast<unsigned>(line + 1), name.c_str()));
+                LCPTPIPLoadReport::PortLeftOut(name);
+                m_Unread.push_back(name);
+                ++line;
+                continue;
+            }
             if (code == ERROR_FILE_NOT_FOUND && !cutName) {
                 LCPTPIPLoadReport::FileProblem(path, "файл не найден, строка удалена из списка портов");
                 LCPTPIPLoadReport::PortLeftOut(name);

@@ -44,10 +44,12 @@ public:
     UINT GetNotifyMessage() const { return m_uNotifyMessage; }
 
     // Replaces every port by those of the port list (created empty when missing). Only a port file
-    // that is gone loses its line in the list, which is saved at once; one that cannot be read or
+    // that is gone loses its line in the list, which is saved at once, and only when its name is
+    // ASCII (another is taken for a damaged line: named, left out, kept); one that cannot be read or
     // holds no number or speed keeps its line and its bytes and is left out; one cut short runs with
     // the defaults of what it lacks and is not written again. Each is named to the open load report
-    // (LCPTPIPLoadReport), without one in a box. A list whose lines are no file names is damaged: no
+    // (LCPTPIPLoadReport), without one in a box. A list with a line that is no file name (a NUL
+    // or a byte that is no text included) is damaged, named with the line: no
     // port is loaded and the list is never saved. False when the list itself can neither be read nor
     // created (no ports then, and the list is not written either).
     bool LoadPorts(const std::string& portListPath);

@@ -47,14 +47,59 @@ void LoadProblem(const char* what, const std::string& path, DWORD code, const ch
     LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::SystemCause(code), text);
 }
 
-// A value of a device file read with a scanf format; false when it does not read.
-bool ScanValue(const char* text, const char* format, unsigned int& out)
+// A value of a device file that is wholly a number of its form: 1 to maxDigits digits of the base
+// (either case for hex), then an optional "h" when hSuffix (the address). Out of a 32-bit range, or
+// with anything else in it, it does not read.
+bool ReadValue(const char* text, int base, size_t maxDigits, bool hSuffix, unsigned int& out)
 {
-    unsigned int v = 0;
-    if (!text || std::sscanf(text, format, &v) != 1)
+    if (!text)
         return false;
-    out = v;
+    unsigned long long v = 0;
+    size_t digits = 0;
+    for (; text[digits]; ++digits) {
+        const char c = text[digits];
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        if (d < 0)
+            break;
+        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        if (digits >= maxDigits || v > 0xFFFFFFFFull)
+            return false;
+    }
+    const char* rest = text + digits;
+    if (hSuffix && (*rest == 'h' || *rest == 'H'))
+        ++rest;
+    if (digits == 0 || *rest)
+        return false;
+    out = static_cast<unsigned int>(v);
     return true;
+}
+
+// The values of a device file as the system writes them; null when they read, else what does not.
+const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int& serial, unsigned int& address,
+                         unsigned int& speed)
+{
+    unsigned int number = 0;
+    if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
+        return "название типа устройства не является текстом";
+    if (!ReadValue(file.GetStr(1), 10, 10, false, number))
+        return "номер устройства не является числом";
+    if (!ReadValue(file.GetStr(2), 10, 10, false, port))
+        return "номер порта не является числом";
+    if (!ReadValue(file.GetStr(3), 16, 8, false, serial))
+        return "серийный номер не является шестнадцатеричным числом";
+    if (!ReadValue(file.GetStr(4), 16, 2, true, address))
+        return "адрес не является шестнадцатеричным числом";
+    // A speed that is not there is the default one; one that is there must read.
+    speed = 38400;
+    if (*file.GetStr(5) && !ReadValue(file.GetStr(5), 10, 10, false, speed))
+        return "скорость не является числом";
+    return nullptr;
 }
 
 DWORD ScanCount(const LCFileStr& file, DWORD line)
@@ -179,16 +224,27 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             const LCFileStr& file = m_TypeFiles.GetFile(i);
             // The type name, the three row counts and as many channel file names.
             const char* cause = nullptr;
-            if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0)))
+            bool lastCut = false;
+            const DWORD damaged = file.FindDamage(&lastCut);
+            std::string line;
+            if (file.GetCount() == 0 || (file.GetCount() == 1 && !*file.GetStr(0))) {
                 cause = "файл пуст: устройства этого типа без каналов";
-            else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
+            } else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)) ||
+                       (damaged == 0 && !lastCut)) {
                 cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
-            else {
+            } else if (damaged != LCFileStr::kWhole && !lastCut) {
+                // A NUL or a byte that is no text: the line is not what was written.
+                line = StrFormat("файл повреждён: строка %u не является текстом, каналы устройств этого типа могут "
+                                 "быть не загружены",
+                                 static_cast<unsigned>(damaged + 1));
+                cause = line.c_str();
+            } else {
                 ULONGLONG names = 0;
                 bool counts = file.GetCount() >= 4;
+                // Each count wholly a decimal number, as the system writes it.
                 for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
-                    unsigned long v = 0;
-                    counts = std::sscanf(file.GetStr(1 + row), "%lu", &v) == 1;
+                    unsigned int v = 0;
+                    counts = ReadValue(file.GetStr(1 + row), 10, 10, false, v);
                     names += v;
                 }
                 if (!counts || file.GetCount() < 4 + names)
@@ -238,6 +294,7 @@ bool LCPTPIPDevices::LoadFromFiles()
     // The last name of an index cut short may be cut too: it is tried, and the index is named.
     bool renumber = false;
     bool complete = !cut;
+    std::vector<std::pair<std::string, std::string>> unknown;
     if (cut)
         LCPTPIPLoadReport::FileProblem(
             indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
@@ -261,24 +318,87 @@ bool LCPTPIPDevices::LoadFromFiles()
             complete = false;
             break;
         }
+        // A value that is not wholly a number of its form is damage: the device is left out of this
+        // run and nothing is renumbered or saved, so that the file stays as it is.
         unsigned int port = 0, address = 0, serial = 0, speed = 38400;
-        ScanValue(file.GetStr(2), "%u", port);
-        ScanValue(file.GetStr(4), "%x", address);
-        ScanValue(file.GetStr(3), "%x", serial);
-        if (!ScanValue(file.GetStr(5), "%u", speed))
-            speed = 38400;
+        if (const char* what = DamagedValue(file, port, serial, address, speed)) {
+            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA,
+                        StrFormat("файл устройства повреждён: %s, устройство не загружено", what).c_str());
+            complete = false;
+            continue;
+        }
         if (serial <= 4) {
             renumber = true;
             continue;
         }
+        if (FindTypeIndex(file.GetStr(0)) < 0)
+            unknown.emplace_back(file.GetStr(0), path);
         AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, file.GetStr(0)));
     }
+    if (LCPTPIPLoadReport::Current())
+        CheckUnknownTypes(unknown);
     // Saving after an incomplete load would drop the files that were not read.
     if (renumber && complete) {
         Renumber();
         SaveToFiles(m_strTemplate);
     }
     return complete;
+}
+
+void LCPTPIPDevices::TypeFileProblem(const std::string& typeName, const std::string& cause)
+{
+    const int type = FindTypeIndex(typeName);
+    if (type < 0)
+        return;
+    try {
+        LCPTPIPLoadReport::FileProblem(m_TypeFiles.GetFilePath(static_cast<DWORD>(type)), cause);
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
+void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, std::string>>& unknown)
+{
+    auto oneApart = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size())
+            return false;
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            differ += a[i] != b[i];
+        return differ == 1;
+    };
+    for (const auto& [typeName, devicePath] : unknown) {
+        for (DWORD t = 0; t < m_TypeFiles.GetCount(); ++t) {
+            std::string name, typePath;
+            try {
+                const LCFileStr& file = m_TypeFiles.GetFile(t);
+                if (file.GetCount() == 0)
+                    continue;
+                name = file.GetStr(0);
+                typePath = m_TypeFiles.GetFilePath(t);
+            } catch (CException* e) {
+                e->Delete();
+                continue;
+            }
+            if (!LCFileStr::IsText(name) || !oneApart(name, typeName))
+                continue;
+            // A device that names the type file's type tells that the device file is the damaged one.
+            bool used = false;
+            for (DWORD i = 0; i < GetCount() && !used; ++i)
+                used = GetDevice(i) && GetDevice(i)->GetTypeName() == name;
+            if (used)
+                LCPTPIPLoadReport::FileProblem(
+                    devicePath, StrFormat("файл устройства повреждён: тип \"%s\" отличается одним знаком от типа \"%s\", "
+                                          "устройство без каналов",
+                                          typeName.c_str(), name.c_str()));
+            else
+                LCPTPIPLoadReport::FileProblem(
+                    typePath, StrFormat("файл повреждён: название типа \"%s\" отличается одним знаком от \"%s\" в "
+                                        "файлах устройств, устройства этого типа без каналов",
+                                        name.c_str(), typeName.c_str()));
+            break;
+        }
+    }
 }
 
 bool LCPTPIPDevices::SaveToFiles(const std::string& deviceTemplate)
@@ -496,6 +616,14 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                 }
                 LoadProblem("Невозможно загрузить файл", path, code,
                             fileError ? nullptr : "файл канала повреждён");
+                // A name the system could not have written that names no file: the type file that
+                // holds it is damaged.
+                const char* name = list.GetList().GetStr(i);
+                if (code == ERROR_FILE_NOT_FOUND && !LCFileName::IsAsciiName(name) && LCFileStr::IsText(name))
+                    TypeFileProblem(device->GetTypeName(),
+                                    StrFormat("файл повреждён: файл канала \"%s\" не найден, имя может быть "
+                                              "повреждено, устройства этого типа без этого канала",
+                                              name));
                 chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
             }
             device->GetChanels(row).AddElem(chanel);

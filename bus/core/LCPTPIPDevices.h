@@ -9,6 +9,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/LCFileStrFiles.h"
 #include "foundation/LCPPtr.h"
@@ -36,7 +38,9 @@ public:
     // of its devices (it is named to the open load report). A listed file that is missing or unreadable is skipped with a warning;
     // a damaged one (fewer than six values) ends the loading with a warning. Devices with a serial
     // of 4 or less are dropped; then, only when every listed file was read, the addresses are
-    // renumbered and the files saved again. False when anything listed could not be read.
+    // renumbered and the files saved again. A file with a value that is not wholly a number of its
+    // form is damaged: its device is left out and nothing is renumbered or saved. False when
+    // anything listed could not be read.
     bool LoadFromFiles();
     // Names to the open load report every device-type file that cannot be read or is damaged (its
     // devices get no channels), and the list itself when it is empty, damaged (not `names`: a line
@@ -95,6 +99,11 @@ protected:
 
 private:
     void LoadChanels(LCPTPIPDevice* device);
+    // Names to the open load report the type file of a type name (when the list has one).
+    void TypeFileProblem(const std::string& typeName, const std::string& cause);
+    // Devices whose type is in no type file, by their type and file: where one byte tells the type
+    // apart from a type file's name, the damaged file of the two is named to the open load report.
+    void CheckUnknownTypes(const std::vector<std::pair<std::string, std::string>>& unknown);
     bool IsLineByte(DWORD address) const;
     LCPTPIPPort* GetPort(DWORD index) const;
 

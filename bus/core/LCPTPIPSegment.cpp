@@ -162,9 +162,14 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
         if (!ok)
             m_strLoadError = GetLastError() == ERROR_FILE_NOT_FOUND ? "файл не найден" : "файл повреждён";
     } catch (CException* e) {
-        char buf[512] = {};
-        e->GetErrorMessage(buf, sizeof buf);
-        m_strLoadError = buf;
+        // A file error is said by its system cause: the caller names the file in the system's form.
+        if (dynamic_cast<CFileException*>(e)) {
+            m_strLoadError = LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
+        } else {
+            char buf[512] = {};
+            e->GetErrorMessage(buf, sizeof buf);
+            m_strLoadError = buf;
+        }
         e->Delete();
     }
     if (!ok)

@@ -121,6 +121,7 @@ TEST_F(DamagedFiles, DeviceFileAndIndex)
             }
         });
         EXPECT_GT(refused, 0);
+        copy.Write("Object/Data/Devices/" + name, good);  // the next file is damaged alone
     }
     for (const auto& [file, content] : before)
         copy.Write("Object/Data/Devices/" + file, content);

@@ -357,13 +357,113 @@ TEST_F(DevicesTest, DeviceFilesExactBytesAndReadBack)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
-TEST_F(DevicesTest, UnreadableSpeedDefaults)
+// Device001.ini with its six values as given (NUL-separated).
+std::string DeviceValues(const std::vector<std::string>& values)
 {
-    std::string file = DeviceFile("Тесморин-М QX42", 2, 1, "00004201", "02h", 0);
-    file.replace(file.size() - 2, 1, "fast");
-    sample.Write("Object/Data/Devices/Device001.ini", file);
-    ASSERT_TRUE(devices.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
-    EXPECT_EQ(devices.GetDevice(1)->GetSpeed(), 38400u);
+    std::string out;
+    for (const std::string& v : values)
+        out += v + std::string(1, '\0');
+    return out;
+}
+
+TEST_F(DevicesTest, ValuesThatReadInTheirFormLoadAndAnEmptySpeedDefaults)
+{
+    struct Case {
+        std::vector<std::string> values;
+        DWORD serial, address, speed;
+    };
+    const Case cases[] = {
+        {{"Тесморин-М QX42", "2", "1", "00004201", "02h", ""}, 0x4201, 0x02, 38400},
+        {{"Тесморин-М QX42", "2", "1", "4201", "2", "9600"}, 0x4201, 0x02, 9600},
+        {{"Тесморин-М QX42", "2", "1", "a1b2c3d4", "feH", "19200"}, 0xA1B2C3D4, 0xFE, 19200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values[3] + " " + c.values[4] + " " + c.values[5]);
+        sample.Write("Object/Data/Devices/Device001.ini", DeviceValues(c.values));
+        LCPTPIPDevices loaded;
+        ASSERT_TRUE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+        ASSERT_EQ(loaded.GetCount(), 7u);
+        EXPECT_EQ(loaded.GetDevice(1)->GetSerial(), c.serial);
+        EXPECT_EQ(loaded.GetDevice(1)->GetAddress(), c.address);
+        EXPECT_EQ(loaded.GetDevice(1)->GetSpeed(), c.speed);
+    }
+}
+
+// A value that is not wholly a number of its form is damage, whatever a scanf would make of it: the
+// file is named, its device left out, and nothing is renumbered or saved, although a device with a
+// serial of 4 or less would have the list renumbered.
+TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAsTheyAre)
+{
+    const std::vector<std::string> good = {"Тесморин-М QX42", "2", "1", "00004201", "02h", "19200"};
+    const struct {
+        size_t value;
+        std::string text;
+    } cases[] = {
+        {0, ""},
+        {0, "Тесморин-М\x01QX42"},
+        {1, "2x"},
+        {2, ""},
+        {2, "1\xCF"},
+        {2, "4294967296"},
+        {3, "00\xCF" "04201"},
+        {3, "000042010"},
+        {3, " 4201"},
+        {4, "02hh"},
+        {4, "102h"},
+        {4, "0Gh"},
+        {5, "fast"},
+        {5, "384\xCF" "0"},
+    };
+    // Device003 with serial 3 asks for the renumbering.
+    sample.Write("Object/Data/Devices/Device003.ini", DeviceValues({"Сирвел-200", "4", "2", "00000003", "04h", "38400"}));
+    for (const auto& c : cases) {
+        std::vector<std::string> values = good;
+        values[c.value] = c.text;
+        SCOPED_TRACE(std::to_string(c.value) + ": " + c.text);
+        sample.Write("Object/Data/Devices/Device001.ini", DeviceValues(values));
+        const auto before = sample.DeviceFolder();
+        LCPTPIPLoadReport report;
+        LCPTPIPDevices loaded;
+        EXPECT_FALSE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+        EXPECT_EQ(loaded.GetCount(), 5u);
+        EXPECT_EQ(loaded.FindDevice(nullptr, 0x4201), -1);
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
+        EXPECT_EQ(sample.DeviceFolder(), before);
+    }
+}
+
+// A type one byte apart from a type file's name: the type file is named when no device uses its
+// name, the device file when others do.
+TEST_F(DevicesTest, ATypeOneByteApartNamesTheFileThatWasDamaged)
+{
+    const struct {
+        const char* rel;
+        std::string from, to;
+        const char* named;
+        const char* cause;
+    } cases[] = {
+        {"Data/Devices/Sirvel200.ini", "Сирвел-200", "Сирвел-2\xCF" "0", "Data/Devices/Sirvel200.ini",
+         "файл повреждён: название типа"},
+        {"Object/Data/Devices/Device004.ini", "QX21", "QX2\xCE", "Object/Data/Devices/Device004.ini",
+         "файл устройства повреждён: тип"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        SampleCopy copy;
+        std::string bytes = copy.Read(c.rel);
+        const size_t at = bytes.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, c.from.size(), c.to);
+        copy.Write(c.rel, bytes);
+        LCPTPIPLoadReport report;
+        LCPTPIPDevices loaded;
+        ASSERT_TRUE(loaded.Load(copy.TypeList(), nullptr, copy.DeviceTemplate()));
+        EXPECT_EQ(loaded.GetCount(), 7u);
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, copy.Native(c.named));
+        EXPECT_EQ(report.GetFiles()[0].cause.rfind(c.cause, 0), 0u) << report.GetFiles()[0].cause;
+    }
 }
 
 // Ports with line bytes for the renumbering.

@@ -180,6 +180,48 @@ TEST_F(PtpipPortsTest, AListThatIsNoListIsNeitherUsedNorWritten)
     EXPECT_EQ(Read("PTPIP.ini"), noise);
 }
 
+// One damaged byte in the list is told, with its line, at every load, and never costs the line:
+// a NUL or a control byte leaves the list unused; a name the system could not have written (a byte
+// beyond ASCII) whose file is missing is left out but kept; a plain ASCII name still loses its line.
+TEST_F(PtpipPortsTest, ADamagedLineOfTheListIsToldAtEveryLoadAndKept)
+{
+    Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    Write("Port0002.ini", "2\r\n38400\r\n02h\r\nfalse\r\n100\r\n");
+    const struct {
+        std::string list;
+        DWORD ports;
+        const char* cause;  // start of the list's cause
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {std::string("Port0001.ini\r\n\0ort0002.ini\r\n", 28), 0, "файл повреждён: строка 2 ", {}},
+        {std::string("Port0001.ini\r\nPort") + '\0' + "002.ini\r\n", 0, "файл повреждён: строка 2 ", {}},
+        {"Port0001.ini\r\n\x1Bort0002.ini\r\n", 0, "файл повреждён: строка 2 ", {}},
+        {"Port0001.ini\r\n\xAFort0002.ini\r\n", 1, "строка 2: файл \"\xAFort0002.ini\" не найден", {"\xAFort0002.ini"}},
+        {"Port0001.ini\r\nPort0002.ini\r\n\xAFort0002.ini\r\n", 2, "строка 3: ", {"\xAFort0002.ini"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        Write("PTPIP.ini", c.list);
+        for (int start = 0; start < 2; ++start) {
+            LCPTPIPLoadReport report;
+            ASSERT_TRUE(Bus().LoadPorts(List()));
+            EXPECT_EQ(Bus().GetPortCount(), c.ports);
+            ASSERT_FALSE(report.GetFiles().empty());
+            EXPECT_EQ(report.GetFiles()[0].path, copy.Native("Object/Data/PTPIP/PTPIP.ini"));
+            EXPECT_EQ(report.GetFiles()[0].cause.rfind(c.cause, 0), 0u) << report.GetFiles()[0].cause;
+            EXPECT_EQ(report.GetPortsLeftOut(), c.leftOut);
+            EXPECT_EQ(Read("PTPIP.ini"), c.list);
+        }
+    }
+    // Saved again, the kept name stays in the list.
+    ASSERT_TRUE(Bus().SavePorts());
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\n\xAFort0002.ini\r\n");
+
+    Write("PTPIP.ini", "Port0001.ini\r\nQort0002.ini\r\n");
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\n");
+}
+
 TEST_F(PtpipPortsTest, MissingPortListIsCreatedEmptyAndAnUnreachableOneGivesNoPorts)
 {
     std::filesystem::remove(copy.Native("Object/Data/PTPIP/PTPIP.ini"));

@@ -29,7 +29,7 @@ namespace {
 
 using InstallationFilesTest = WorkstationTest;
 
-enum class Damage { Missing, Empty, Half, Random };
+enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop };
 
 const char* DamageName(Damage d)
 {
@@ -38,6 +38,10 @@ const char* DamageName(Damage d)
     case Damage::Empty: return "empty";
     case Damage::Half: return "cut at half";
     case Damage::Random: return "random bytes";
+    case Damage::Flip: return "middle byte flipped";
+    case Damage::Nul: return "NUL at the second line";
+    case Damage::Folder: return "a folder";
+    case Damage::Loop: return "a symlink loop";
     }
     return "";
 }
@@ -63,6 +67,25 @@ void Damaged(const std::string& path, Damage d)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << noise;
         return;
     }
+    case Damage::Flip:
+    case Damage::Nul: {
+        // Every bit of the middle byte flipped; a NUL in place of the second line's first byte.
+        std::string out = bytes;
+        if (d == Damage::Flip)
+            out[out.size() / 2] = static_cast<char>(~out[out.size() / 2]);
+        else
+            out[out.find('\n') + 1] = '\0';
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+        return;
+    }
+    case Damage::Folder:
+        fs::remove(path);
+        fs::create_directory(path);
+        return;
+    case Damage::Loop:
+        fs::remove(path);
+        fs::create_symlink(fs::path(path).filename(), path);
+        return;
     }
 }
 
@@ -73,7 +96,7 @@ std::map<std::string, std::string> OperatorFiles(const std::string& root)
     std::map<std::string, std::string> files;
     for (const char* top : {"Object", "Data"})
         for (const auto& e : fs::recursive_directory_iterator(root + "/" + top))
-            if (e.is_regular_file()) {
+            if (!e.is_symlink() && e.is_regular_file()) {
                 const std::string rel = fs::relative(e.path(), root).string();
                 if (rel.rfind("Object/Data/Arch/", 0) != 0)
                     files[rel] = Bytes(e.path().string());
@@ -156,6 +179,21 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Random, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr},
         {"Object/Data/Settings/OutChannels.tbl", Damage::Random, "Object/Data/Settings/OutChannels.tbl", {}, nullptr},
         {"Object/Data/Settings/OutChannels.tbl", Damage::Half, "Object/Data/Settings/OutChannels.tbl", {}, nullptr},
+        // One damaged byte: the device is left out and named, nothing is renumbered or saved.
+        {"Object/Data/Devices/Device003.ini", Damage::Flip, "Object/Data/Devices/Device003.ini", {"Юг: зона 1"}, nullptr},
+        {"Object/Data/Devices/Device005.ini", Damage::Flip, "Object/Data/Devices/Device005.ini", {"Склад: периметр"}, nullptr},
+        // The port list: a line that is no text leaves the list unused; a name the system could not
+        // have written keeps its line.
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Nul, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Flip, "Object/Data/PTPIP/PTPIP.ini", {}, "\xAFort0002.ini"},
+        // A type file with one damaged byte is named itself, not only the name it garbles.
+        {"Data/Devices/QX21.ini", Damage::Flip, "Data/Devices/QX21.ini", {"Север: устройство"}, nullptr},
+        {"Data/Devices/QX21NET.ini", Damage::Flip, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
+        {"Data/Devices/Sirvel200.ini", Damage::Flip, "Data/Devices/Sirvel200.ini", {"Юг: зона 1"}, nullptr},
+        {"Data/Devices/QX72.ini", Damage::Flip, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr},
+        {"Data/Devices/QX72.ini", Damage::Nul, "Data/Devices/QX72.ini", {}, nullptr},
+        {"Object/Data/Settings/Workstation.ini", Damage::Folder, "Object/Data/Settings/Workstation.ini", {}, nullptr},
+        {"Object/Data/Settings/Workstation.ini", Damage::Loop, "Object/Data/Settings/Workstation.ini", {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
@@ -347,6 +385,9 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         {"Object/Data/Segments/Segments.table", Damage::Random, "повреждён"},
         {"Object/Data/Segments/Segments.table", Damage::Empty, "повреждён"},
         {"Object/Data/Settings/Modem.tbl", Damage::Random, ""},
+        {"Object/Data/Segments/Segments.table", Damage::Folder, "ошибка"},
+        {"Object/Data/Segments/Segments.table", Damage::Loop, "ошибка"},
+        {"Object/Data/Settings/RAS.dbc", Damage::Flip, "неправильный формат"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
@@ -367,5 +408,34 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         EXPECT_EQ(last.text.find('\\'), std::string::npos) << Cp1251ToUtf8(last.text);
         app.ExitInstance();
         EXPECT_EQ(OperatorFiles(root), before);
+    }
+}
+
+// A damaged port list is told at every start, not only at the first: nothing rewrites it.
+TEST_F(InstallationFilesTest, TheDamagedPortListIsToldAgainAtTheNextStart)
+{
+    const std::string rel = "Object/Data/PTPIP/PTPIP.ini";
+    for (const Damage d : {Damage::Flip, Damage::Nul}) {
+        SCOPED_TRACE(DamageName(d));
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + rel;
+        Damaged(path, d);
+        const std::string bytes = Bytes(path);
+        for (int start = 0; start < 2; ++start) {
+            boxes.Clear();
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            const std::vector<MessageBoxCall> calls = boxes.Calls();
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                    [&](const MessageBoxCall& b) {
+                                        return b.text.find(kWarningHead) != std::string::npos &&
+                                               b.text.find("\"" + path + "\": ") != std::string::npos;
+                                    }),
+                      1)
+                << start;
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+            EXPECT_EQ(Bytes(path), bytes);
+        }
     }
 }
