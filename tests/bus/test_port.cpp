@@ -497,17 +497,24 @@ TEST_F(PortTest, StreamDataIsTakenWhileItsNextFrameIsInFlight)
     poll.SetFlags(LCPTPIPCommand::FlagCyclic);
     ASSERT_TRUE(Queue(poll, 3));
     ASSERT_TRUE(Queue(z, 0));
+    ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
     for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
         conv->Release(1);
+        // The next frame goes out only after the reply was taken and its pass posted: that pass runs
+        // before the next reply is let through, so no two stream replies meet in one pass.
+        ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
         bustest::Drain();
     }
     size_t streamed = 0;
     for (const auto& [code, reg] : Sent())
         streamed += reg == 0x7F;
-    EXPECT_GE(streamed, 15u);
-    EXPECT_GE(sub.Count(0, &z) + 2, streamed);  // each answered stream frame's data, bar the last
-    EXPECT_GE(sub.Count(0, &poll), 15u);
+    // The two alternate: 20 replies of each were let through and the next poll frame is held.
+    EXPECT_EQ(Sent().size(), 41u);
+    EXPECT_EQ(streamed, 20u);
+    EXPECT_EQ(sub.Count(0, &poll), 20u);
+    // Each answered stream frame's data, taken at the pass after the poll reply that follows it: all
+    // but the last one's, whose poll reply is still held.
+    EXPECT_EQ(sub.Count(0, &z), 19u);
     conv->SetGate(false);
     conv->Release();
     z.RequestAbort();
