@@ -195,9 +195,10 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             // A state file that holds no text never names a state.
             LCPTPIPSegments& segments = frame->GetBus().GetSegments();
             for (DWORD i = 0; i < segments.GetCount(); ++i)
-                if (const LCPTPIPDeviceChanel* chanel = segments.GetSegment(i)->GetChanel())
+                if (const LCPTPIPDeviceChanel* chanel = segments.GetSegment(i)->GetChanel()) {
                     for (DWORD s = 0; s < chanel->GetStates().GetCount(); ++s)
                         EXPECT_TRUE(LCFileStr::IsText(chanel->GetStates().GetName(s)));
+                }
             EXPECT_TRUE(CloseWorkstation(app));
             app.ExitInstance();
         }
@@ -286,13 +287,15 @@ TEST_F(InstallationFilesTest, TheDisarmedListIsNeverRewrittenFromAPartialPicture
         TestApp app;
         ASSERT_TRUE(app.InitInstance());
         CMainFrame* frame = app.Frame();
-        if (c.polls)
+        if (c.polls) {
             ASSERT_TRUE(PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
+        }
         EXPECT_TRUE(CloseWorkstation(app));
         app.ExitInstance();
         EXPECT_EQ(names(path), c.saved);
-        if (!c.polls)
+        if (!c.polls) {
             EXPECT_EQ(Bytes(path), bytes);
+        }
     }
 
     // A damaged list is put aside with its bytes and the operator is told where; an older damaged

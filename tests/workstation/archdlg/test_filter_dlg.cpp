@@ -186,8 +186,9 @@ TEST_F(FilterDlg, SegmentPageTextsAndDeviceSelection)
     for (const Case& c : cases) {
         std::string text;
         EXPECT_EQ(page.CellText(c.record, c.column, text), c.given) << c.record << "," << c.column;
-        if (c.given)
+        if (c.given) {
             EXPECT_EQ(text, c.text) << c.record << "," << c.column;
+        }
     }
     page.SelectAll(false);
     page.m_List.SetItemState(1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
