@@ -1,8 +1,9 @@
-// A TCP port kept from every other socket of the machine until released: a socket bound to the
-// wildcard address (IPv6 and IPv4 alike) that does not listen. Connections to the port are refused;
-// no other process can bind it or be handed it for port 0, since the bind takes no address reuse.
-// Address reuse is allowed once bound, so that a listener of the test (QTcpServer asks for reuse)
-// binds the port, on any address, while it is still held: there is no moment it is free.
+// A TCP port kept from the other sockets of the machine until released: a socket bound to the
+// wildcard address (IPv6 and IPv4 alike) that does not listen. Connections to the port are refused.
+// Bound without address reuse, it takes only a port no socket holds, and the system hands the port
+// to no bind for port 0 nor to an outgoing connection; reuse is allowed once bound, so that the
+// test's listener (QTcpServer asks for reuse) binds the port, on any address, while it is still
+// held: there is no moment the port is free.
 #pragma once
 
 #include <netinet/in.h>
