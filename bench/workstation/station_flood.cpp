@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -48,7 +49,7 @@ struct Station {
     {
         host.net.own.Set("ПОСТ-1", "10");
         host.messages = &messages;
-        links.Start();
+        listening = links.Start();
     }
     ~Station() { host.messages = nullptr; }
 
@@ -56,7 +57,11 @@ struct Station {
     SCStationLinks links{host, Allowed()};
     SCHandover handover{links, host.net, host};
     SCStationMessages messages{links, host.net, host, &handover};
+    bool listening = false;
 };
+
+// Set when a run could not reach its station: the program then ends with a failure.
+bool g_unreachable = false;
 
 // Peers sending without pause, each from 127.0.0.2 on, until stopped.
 class Flood {
@@ -116,8 +121,8 @@ double ResidentMiB()
     return 0;
 }
 
-// From connecting to the whole "HSAnswer" packet (ms); negative when none came within 10 s.
-double Handshake(WORD port)
+// From connecting to the whole "HSAnswer" packet (ms); negative when none came within the limit.
+double Handshake(WORD port, int limitMs = 10000)
 {
     QTcpSocket s;
     s.bind(QHostAddress("127.0.0.1"), 0);
@@ -127,7 +132,7 @@ double Handshake(WORD port)
     const std::string question = packetbytes::Packet({"HSQuestion", "PROBE", "255", "", ""});
     bool written = false;
     std::string in;
-    while (clock.elapsed() < 10000) {
+    while (clock.elapsed() < limitMs) {
         QCoreApplication::processEvents();
         if (!written && s.state() == QAbstractSocket::ConnectedState) {
             s.write(question.data(), static_cast<qint64>(question.size()));
@@ -148,6 +153,14 @@ void BM_HandshakeWhilePeersFlood(benchmark::State& state)
 {
     Station station;
     const WORD port = station.links.GetListener().GetPort();
+    // A station that cannot be reached on the loopback ends the run at once.
+    if (!station.listening || port == 0 || Handshake(port, 5000) < 0) {
+        g_unreachable = true;
+        state.SkipWithError(station.listening && port != 0
+                                ? "no handshake from the station's listener on 127.0.0.1 within 5 s (is the loopback up?)"
+                                : "the station cannot listen on 127.0.0.1");
+        return;
+    }
     Flood flood(static_cast<int>(state.range(0)), port);
     double worst = 0;
     int missed = 0;
@@ -314,5 +327,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    if (g_unreachable)
+        std::fprintf(stderr, "bench_station_flood: the station's listener on the loopback cannot be reached\n");
+    return g_unreachable ? 1 : 0;
 }

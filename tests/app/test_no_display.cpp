@@ -2,11 +2,13 @@
 // and a plain failing exit, not the abort of Qt's platform plugin.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/Cp1251.h"
+#include "tests/common/ChildProcess.h"
 
 TEST(NoDisplay, TheProgramSaysSoAndFails)
 {
@@ -18,21 +20,17 @@ TEST(NoDisplay, TheProgramSaysSoAndFails)
     ASSERT_FALSE(unanswered.empty());
     for (const std::string& display : {std::string(), unanswered}) {
         SCOPED_TRACE("DISPLAY=" + display);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
+        std::vector<std::string> with;
         if (!display.empty())
-            env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setStandardInputFile(QProcess::nullDevice());
-        program.start(QStringLiteral(VESK_PROGRAM), QStringList());
-        ASSERT_TRUE(program.waitForStarted(10000));
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(program.exitCode(), 0);
-        const QString err = QString::fromUtf8(program.readAllStandardError());
-        EXPECT_TRUE(err.contains(QStringLiteral("DISPLAY"))) << err.toStdString();
-        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+            with.push_back("DISPLAY=" + display);
+        testproc::ChildProcess program;
+        ASSERT_TRUE(program.Start(Cp1251ToUtf8(VESK_PROGRAM), {},
+                                  testproc::Environment({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, with)));
+        ASSERT_TRUE(program.WaitForEnd(30000));
+        EXPECT_TRUE(program.Exited());
+        EXPECT_NE(program.ExitCode(), 0);
+        const std::string& err = program.Err();
+        EXPECT_NE(err.find("DISPLAY"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }

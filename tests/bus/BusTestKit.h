@@ -46,9 +46,13 @@ inline QCoreApplication* App()
     return QCoreApplication::instance();
 }
 
+// The limit of a wait for something that is bound to come: reached only by a fault, also on a
+// loaded machine under the sanitizers.
+constexpr int kWaitLimitMs = 30000;
+
 // Runs the event loop until the condition holds or the deadline passes; a short wake-up timer
 // makes sure the condition is looked at again even when nothing is posted.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kWaitLimitMs)
 {
     App();
     QDeadlineTimer deadline(timeoutMs);
@@ -64,7 +68,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 }
 
 // Waits, without delivering anything, until n posted messages are queued.
-inline bool WaitPosted(size_t n, int timeoutMs = 5000)
+inline bool WaitPosted(size_t n, int timeoutMs = kWaitLimitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (PostedMessageCount() < n) {

@@ -51,7 +51,7 @@ protected:
         return c.Start(port.get(), priority);
     }
 
-    bool WaitCode(WPARAM code, const void* c, size_t n = 1, int ms = 5000)
+    bool WaitCode(WPARAM code, const void* c, size_t n = 1, int ms = bustest::kWaitLimitMs)
     {
         return PumpUntil([&] { return sub.Count(code, c) >= n; }, ms);
     }
@@ -237,7 +237,7 @@ TEST_F(PortTest, CommandsQueuedDuringATransferWaitInTheHoldingChain)
     b.Frame(0).SetRequest(0, 0x82, 0x0B);
     aborted.Frame(0).SetRequest(0, 0x82, 0x0C);
     ASSERT_TRUE(Queue(a, 2));
-    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(bustest::kWaitLimitMs)));
     ASSERT_TRUE(Queue(b, 2));
     ASSERT_TRUE(Queue(aborted, 1));
     EXPECT_EQ(port->GetHoldingCount(), 2u);
@@ -278,7 +278,7 @@ TEST_F(PortTest, FairnessBetweenPrioritiesAndPriorityZeroFirst)
         TestCommand blocker(1);
         blocker.Frame(0).SetRequest(0, 0x82, 0xEE);
         ASSERT_TRUE(Queue(blocker, 2));
-        ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(5000)));
+        ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(bustest::kWaitLimitMs)));
         std::vector<std::unique_ptr<TestCommand>> cmds;
         for (const auto& [priority, reg] : r.commands) {
             cmds.push_back(std::make_unique<TestCommand>(1));
@@ -373,7 +373,7 @@ TEST_F(PortTest, ControlByteIsSentUntilTheConverterTakesIt)
     port->SetControlByte(0x36);
     TestCommand c(1), d(1);
     ASSERT_TRUE(Queue(c, 2));
-    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(bustest::kWaitLimitMs)));
     port->SetControlByte(0x47);
     conv->SetGate(false);
     conv->Release();
@@ -393,7 +393,7 @@ TEST_F(PortTest, StopEndsAReplyWaitOfAnyLength)
     port->SetReplyTimeout(0x7FFFFFFF);
     TestCommand silent(1, 0x99);
     ASSERT_TRUE(Queue(silent, 2));
-    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Writes() >= 1; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Writes() >= 1; }, std::chrono::milliseconds(bustest::kWaitLimitMs)));
     port->StopThreads();  // returns: the reader looked at the stop between two slices of its wait
     EXPECT_FALSE(port->HasThreads());
     // The command leaves the stopped port before it goes out of scope.
@@ -419,7 +419,7 @@ TEST_F(PortTest, PassIsNotNestedWhenAHandlerRunsAMessageLoop)
     a.Frame(0).SetRequest(0, 0x82, 0x0A);
     b.Frame(0).SetRequest(0, 0x82, 0x0B);
     ASSERT_TRUE(Queue(a, 2));
-    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(sim::Hub::Get().WaitUntil([&] { return conv->Held() == 1; }, std::chrono::milliseconds(bustest::kWaitLimitMs)));
     ASSERT_TRUE(Queue(b, 2));
     conv->SetGate(false);
     conv->Release();
@@ -497,17 +497,24 @@ TEST_F(PortTest, StreamDataIsTakenWhileItsNextFrameIsInFlight)
     poll.SetFlags(LCPTPIPCommand::FlagCyclic);
     ASSERT_TRUE(Queue(poll, 3));
     ASSERT_TRUE(Queue(z, 0));
+    ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
     for (int i = 0; i < 40; ++i) {
-        ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
         conv->Release(1);
+        // The next frame goes out only after the reply was taken and its pass posted: that pass runs
+        // before the next reply is let through, so no two stream replies meet in one pass.
+        ASSERT_TRUE(PumpUntil([&] { return conv->Held() >= 1; }));
         bustest::Drain();
     }
     size_t streamed = 0;
     for (const auto& [code, reg] : Sent())
         streamed += reg == 0x7F;
-    EXPECT_GE(streamed, 15u);
-    EXPECT_GE(sub.Count(0, &z) + 2, streamed);  // each answered stream frame's data, bar the last
-    EXPECT_GE(sub.Count(0, &poll), 15u);
+    // The two alternate: 20 replies of each were let through and the next poll frame is held.
+    EXPECT_EQ(Sent().size(), 41u);
+    EXPECT_EQ(streamed, 20u);
+    EXPECT_EQ(sub.Count(0, &poll), 20u);
+    // Each answered stream frame's data, taken at the pass after the poll reply that follows it: all
+    // but the last one's, whose poll reply is still held.
+    EXPECT_EQ(sub.Count(0, &z), 19u);
     conv->SetGate(false);
     conv->Release();
     z.RequestAbort();

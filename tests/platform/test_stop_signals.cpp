@@ -43,7 +43,7 @@ TEST_P(StopSignalsTest, ASignalIsACallOnTheLoopAndTheEarlierActionComesBack)
         ASSERT_TRUE(watch.IsActive());
         ASSERT_EQ(::raise(GetParam()), 0);
         EXPECT_EQ(got, 0);  // nothing inside the handler
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(30000);
         while (got == 0 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

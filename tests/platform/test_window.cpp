@@ -60,10 +60,10 @@ QCoreApplication* App()
     return QCoreApplication::instance();
 }
 
-// Runs the event loop until the condition holds or five seconds pass.
+// Runs the event loop until the condition holds or 30 seconds pass (only a fault waits that long).
 bool RunUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!done()) {
         if (deadline.hasExpired())
             return false;

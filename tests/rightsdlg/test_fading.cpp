@@ -15,7 +15,7 @@ bool PumpUntil(F&& done)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 5000)
+        if (clock.elapsed() > 30000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

@@ -3,8 +3,6 @@
 // power service that records, and an application object whose rights a test may replace.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +30,7 @@
 #include "platform/Window.h"
 #include "resources/VeskResources.h"
 #include "tests/bus/BusTestKit.h"
+#include "tests/common/HeldPort.h"
 #include "tests/common/MsgBoxRecorder.h"
 #include "tests/sim/SimCommandSets.h"
 #include "tests/sim/SimConverter.h"
@@ -70,29 +69,20 @@ inline std::string StationAddressOfTest(unsigned station = 0)
            std::to_string(pid & 0xFF);
 }
 
-// The station port of this process's tests: one below the system's range of ephemeral ports that
-// nothing listens on, on any address (a workstation running on this machine keeps 7998). The
-// installations of the kit name it in their settings, so that both stations of a test use it.
+// The station port of this process's tests: one below the system's range of ephemeral ports, held
+// for the process's life on every address, so that no other process takes it (a workstation running
+// on this machine keeps 7998). The installations of the kit name it in their settings, so that both
+// stations of a test use it; they listen on it beside the held socket.
 inline WORD StationPortOfTest()
 {
-    static const WORD port = [] {
-        const unsigned first = 20000 + static_cast<unsigned>(::getpid()) % 10000;
-        for (unsigned n = 0; n < 10000; ++n) {
-            const WORD candidate = static_cast<WORD>(20000 + (first - 20000 + n) % 10000);
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(candidate);
-            a.sin_addr.s_addr = htonl(INADDR_ANY);
-            const bool free = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            if (s >= 0)
-                ::close(s);
-            if (free)
-                return candidate;
-        }
-        return static_cast<WORD>(first);
+    static const std::unique_ptr<testport::HeldPort> held = [] {
+        const unsigned first = static_cast<unsigned>(::getpid()) % 10000;
+        std::unique_ptr<testport::HeldPort> h;
+        for (unsigned n = 0; n < 10000 && (!h || h->Port() == 0); ++n)
+            h = std::make_unique<testport::HeldPort>(static_cast<WORD>(20000 + (first + n) % 10000));
+        return h;
     }();
-    return port;
+    return held->Port();
 }
 
 // The sample installation in a fresh folder; the program's module path points into its Bin/. Its

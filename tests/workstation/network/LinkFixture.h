@@ -23,7 +23,7 @@
 
 inline QCoreApplication* TestApp() { return bustest::App(); }
 // Runs the event loop until the condition holds or the time (ms) has passed.
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return bustest::PumpUntil(cond, ms); }
+inline bool WaitFor(const std::function<bool()>& cond, int ms = bustest::kWaitLimitMs) { return bustest::PumpUntil(cond, ms); }
 // Lets the event loop deliver whatever is ready (a few rounds; for "nothing happens" checks).
 void Settle();
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "LinkFixture.h"
-#include "RawSocket.h"
+#include "tests/common/HeldPort.h"
 
 namespace {
 
@@ -155,8 +155,8 @@ TEST_F(StationLinks, SilenceClosesFortySecondsAfterTheLastByteThenReconnects)
 TEST_F(StationLinks, FailedAttemptsWriteNothingAndRetryEveryTwentySeconds)
 {
     TestApp();
-    // A port nothing listens on, kept from the other tests' sockets until this station listens on it.
-    rawsocket::HeldPort held;
+    // A port nothing listens on, kept from every other socket until this station listens on it.
+    testport::HeldPort held;
     const WORD port = held.Port();
     ASSERT_NE(port, 0);
     TestFrame b(Connecting(port));
@@ -174,8 +174,8 @@ TEST_F(StationLinks, FailedAttemptsWriteNothingAndRetryEveryTwentySeconds)
         s.listenPort = port;
         return s;
     }());
-    held.Release();
     ASSERT_TRUE(a.links->Start());
+    held.Release();
     Advance(19000);
     EXPECT_FALSE(client.m_bConnected);
     Advance(1000);

@@ -1,9 +1,8 @@
 // A peer written apart from this code (a Python script speaking the packet format) against the
 // station's listener.
-#include <QProcess>
-
 #include "LinkFixture.h"
 #include "platform/Cp1251.h"
+#include "tests/common/ChildProcess.h"
 
 namespace {
 
@@ -11,29 +10,22 @@ namespace {
 // handshaken so that the keep-alive goes out. Returns the exit code (-1: did not finish).
 int RunPeer(TestFrame& station, const char* mode, std::string& out)
 {
-    QProcess peer;
+    testproc::ChildProcess peer;
     // The paths are compiled as CP1251 like every literal here.
-    peer.start(QString::fromStdString(Cp1251ToUtf8(VESK_PYTHON)),
-               {QString::fromStdString(Cp1251ToUtf8(VESK_STATION_PEER)), QString::number(station.links->GetListener().GetPort()), QString::fromLatin1(mode)});
-    if (!peer.waitForStarted(5000))
+    if (!peer.Start(Cp1251ToUtf8(VESK_PYTHON),
+                    {Cp1251ToUtf8(VESK_STATION_PEER), std::to_string(station.links->GetListener().GetPort()), mode},
+                    testproc::Environment({})))
         return -1;
     bool advanced = false;
-    const bool done = WaitFor(
-        [&] {
-            if (!advanced && !station.serverPackets.empty()) {
-                advanced = true;
-                AdvanceTimerClock(3000);
-            }
-            return peer.state() == QProcess::NotRunning;
-        },
-        20000);
-    if (!done) {
-        peer.kill();
-        peer.waitForFinished(5000);
-        return -1;
-    }
-    out = peer.readAllStandardOutput().toStdString();
-    return peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
+    const bool done = WaitFor([&] {
+        if (!advanced && !station.serverPackets.empty()) {
+            advanced = true;
+            AdvanceTimerClock(3000);
+        }
+        return peer.Poll();
+    });
+    out = peer.Out();
+    return done ? peer.ExitCode() : -1;
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The filter's statement, MATCHMESS and the query worker.
 #include <sqlite3.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <map>
 #include <set>
@@ -53,6 +59,42 @@ public:
     std::vector<WPARAM> notices;
 };
 
+// Interrupts of any connection so far: the progress handler below waits for one.
+std::mutex g_interruptLock;
+std::condition_variable g_interrupted;
+unsigned g_interrupts = 0;
+
+// Holds the statements of a connection in SQLite's progress handler until the connection is
+// interrupted (or a minute has passed): a query that runs until it is stopped, whatever its data.
+class HeldInStep {
+public:
+    void On(SCArch& arch)
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_interruptLock);
+            m_base = g_interrupts;
+        }
+        SCArchConnection conn = arch.LockConnection();
+        sqlite3_progress_handler(conn.Handle(), 100, &HeldInStep::Handler, this);
+    }
+    bool Entered() const { return m_entered; }
+    bool TimedOut() const { return m_timedOut; }
+
+private:
+    static int Handler(void* self)
+    {
+        auto& held = *static_cast<HeldInStep*>(self);
+        held.m_entered = true;
+        std::unique_lock<std::mutex> lock(g_interruptLock);
+        if (!g_interrupted.wait_for(lock, std::chrono::minutes(1), [&] { return g_interrupts != held.m_base; }))
+            held.m_timedOut = true;
+        return held.m_timedOut ? 1 : 0;  // the interrupt itself ends the statement
+    }
+
+    unsigned m_base = 0;
+    std::atomic<bool> m_entered{false}, m_timedOut{false};
+};
+
 // Runs the request through the worker and gives the messages of the rows found.
 std::vector<std::string> RunQuery(SCArch& arch, PCFilterQuery& q, const PCFilterRequest& r, ProgressWindow* progress = nullptr)
 {
@@ -70,6 +112,19 @@ std::vector<std::string> RunQuery(SCArch& arch, PCFilterQuery& q, const PCFilter
 
 PCFilterRequest Period() { PCFilterRequest r; r.from = 0; r.to = 0xFFFFFFFF; return r; }
 }  // namespace
+
+// Every sqlite3_interrupt of this binary passes here on its way to SQLite's own, so that a test sees it.
+extern "C" void sqlite3_interrupt(sqlite3* db)
+{
+    using Interrupt = void (*)(sqlite3*);
+    static const auto real = reinterpret_cast<Interrupt>(::dlsym(RTLD_NEXT, "sqlite3_interrupt"));
+    real(db);
+    {
+        std::lock_guard<std::mutex> lock(g_interruptLock);
+        ++g_interrupts;
+    }
+    g_interrupted.notify_all();
+}
 
 TEST_F(FilterQuery, SegmentConditionNamesTheSmallerSideAsBoundParameters)
 {
@@ -289,20 +344,23 @@ TEST_F(FilterQuery, ProgressEveryTenRowsStaysBelowTheTopUntilTheEnd)
 TEST_F(FilterQuery, StopInterruptsAndJoinsBeforeTheArchiveCloses)
 {
     archtest::RawDB db(m_db);
-    FillRows(db, 20000, 1000, [](int i) { return std::make_pair(std::string("S"), std::to_string(i)); });
+    FillRows(db, 200, 1000, [](int i) { return std::make_pair(std::string("S"), std::to_string(i)); });
     SCArch arch(m_db);
     ProgressWindow wnd;
+    HeldInStep held;
+    held.On(arch);
     {
         PCFilterQuery q;
-        // A condition no row meets keeps SQLite scanning.
         q.GetPatterns()->Set({"nothing"});
         PCFilterRequest r = Period();
         r.byType = true;
         ASSERT_TRUE(q.Start(&arch, r, wnd.m_hWnd));
+        ASSERT_TRUE(WaitFor([&] { return held.Entered(); }));
         EXPECT_FALSE(q.Start(&arch, r, wnd.m_hWnd));  // one query at a time
         q.Stop();
         EXPECT_FALSE(q.IsRunning());
     }
+    EXPECT_FALSE(held.TimedOut());  // the statement ended by the interrupt, not by the limit
     arch.Shutdown();
     EXPECT_TRUE(WaitFor([&] { return wnd.Done(); }));
 }
