@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "platform/LastError.h"
+#include "ui/WindowOwner.h"
 
 #include <vector>
 
@@ -440,6 +441,8 @@ BOOL CWndWidget::ShowWindow(int cmd)
     default:
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         w->show();
+        if (w->isWindow())
+            RaiseAndActivate(w);
         m_style |= WS_VISIBLE;
         break;
     }
@@ -472,10 +475,14 @@ void CWndWidget::UpdateWindow()
         m_widget->repaint();
 }
 
+// As on Windows, the focus going to a window of another top-level window activates that one.
 void CWndWidget::SetFocus()
 {
-    if (m_widget)
-        m_widget->setFocus();
+    if (!m_widget)
+        return;
+    if (m_widget->isVisible() && !m_widget->isActiveWindow())
+        RaiseAndActivate(m_widget);
+    m_widget->setFocus();
 }
 
 void CWndWidget::SetFont(const QFont& font, BOOL redraw)
