@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kOwnerFilter = "vesk_owner_on_show";
-constexpr const char* kRestoreFilter = "vesk_never_minimised";
+constexpr const char* kRestoreFilter = "vesk_keeps_normal_state";
 
 bool HasFilter(const QWidget* window, const char* name)
 {
@@ -56,27 +56,30 @@ public:
     }
 };
 
-// Undoes an iconify of a fixed window once the event loop is back (the window manager's change is
-// complete then); showing it again maps the frame along with it.
-class NeverMinimised : public QObject {
+// Undoes an iconify or a maximise of a fixed window once the event loop is back (the window
+// manager's change is complete then); showing it again maps the frame along with it.
+class KeepsNormalState : public QObject {
 public:
-    explicit NeverMinimised(QWidget* window) : QObject(window) {}
+    explicit KeepsNormalState(QWidget* window) : QObject(window) {}
 
     bool eventFilter(QObject* obj, QEvent* event) override
     {
         auto* w = qobject_cast<QWidget*>(obj);
-        if (event->type() != QEvent::WindowStateChange || !w || !(w->windowState() & Qt::WindowMinimized))
+        if (event->type() != QEvent::WindowStateChange || !w || !(w->windowState() & kNotNormal))
             return false;
         QPointer<QWidget> guarded(w);
         QTimer::singleShot(0, this, [guarded] {
-            if (!guarded || !(guarded->windowState() & Qt::WindowMinimized))
+            if (!guarded || !(guarded->windowState() & kNotNormal))
                 return;
-            guarded->setWindowState(guarded->windowState() & ~Qt::WindowMinimized);
+            guarded->setWindowState(guarded->windowState() & ~kNotNormal);
             guarded->show();
             RaiseAndActivate(guarded);
         });
         return false;
     }
+
+private:
+    static constexpr Qt::WindowStates kNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 };
 
 }  // namespace
@@ -88,7 +91,7 @@ void MakeFixedWindow(QWidget* window)
     window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            (window->windowFlags() & Qt::WindowStaysOnTopHint));
     if (!HasFilter(window, kRestoreFilter))
-        window->installEventFilter(Named(new NeverMinimised(window), kRestoreFilter));
+        window->installEventFilter(Named(new KeepsNormalState(window), kRestoreFilter));
 }
 
 void GiveMainFrameOwner(QWidget* window)

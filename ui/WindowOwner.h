@@ -9,8 +9,8 @@ class QWidget;
 // main frame is there, shown, and is not `window` itself). A window with a parent keeps it.
 void GiveMainFrameOwner(QWidget* window);
 // A fixed dialog or box: a title and a close button only (no minimise or maximise). A window
-// manager that still iconifies it (openbox offers that on every dialog and takes the frame along)
-// sees it restored at once, so the workstation cannot be iconified through it.
+// manager that still iconifies or maximises it (openbox offers both on every dialog, and an iconify
+// takes the frame along) sees it restored at once, so the workstation cannot be iconified through it.
 void MakeFixedWindow(QWidget* window);
 // Shows a top-level window raised and active, as a window opened for the operator is.
 void RaiseAndActivate(QWidget* window);
