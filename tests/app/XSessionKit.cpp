@@ -124,6 +124,8 @@ bool XSession::Start(std::string& why)
     if (number.find('\n') == std::string::npos)
         return why = "Xvfb did not start", false;
     m_name = ":" + number.substr(0, number.find('\n'));
+    // A window that has gone between two questions is an answer of its own, not the end of the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     m_dpy = XOpenDisplay(m_name.c_str());
     if (!m_dpy)
         return why = "no connection to " + m_name, false;
@@ -140,7 +142,7 @@ std::vector<long> XSession::Longs(const char* property, XWindow w) const
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> out;
-    if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, property, False), 0, 4096, False, AnyPropertyType, &type,
+    if (w != kNoWindow && XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, property, False), 0, 4096, False, AnyPropertyType, &type,
                            &format, &count, &after, &data) == Success &&
         data && format == 32)
         out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
@@ -156,7 +158,7 @@ std::string XSession::Title(XWindow w) const
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string out;
-    if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_NAME", False), 0, 1024, False,
+    if (w != kNoWindow && XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_NAME", False), 0, 1024, False,
                            XInternAtom(m_dpy, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
         data)
         out.assign(reinterpret_cast<char*>(data), count);
@@ -192,7 +194,7 @@ XWindow XSession::Find(const std::string& title) const
 XWindow XSession::TransientFor(XWindow w) const
 {
     Window owner = None;
-    return XGetTransientForHint(m_dpy, w, &owner) ? owner : kNoWindow;
+    return w != kNoWindow && XGetTransientForHint(m_dpy, w, &owner) ? owner : kNoWindow;
 }
 
 long XSession::WmState(XWindow w) const
@@ -212,7 +214,7 @@ bool XSession::Geometry(XWindow w, int& x, int& y, int& cx, int& cy) const
 {
     XWindowAttributes a;
     Window child;
-    if (!XGetWindowAttributes(m_dpy, w, &a) || !XTranslateCoordinates(m_dpy, w, Root(), 0, 0, &x, &y, &child))
+    if (w == kNoWindow || !XGetWindowAttributes(m_dpy, w, &a) || !XTranslateCoordinates(m_dpy, w, Root(), 0, 0, &x, &y, &child))
         return false;
     cx = a.width;
     cy = a.height;
