@@ -1,6 +1,7 @@
 #include "ui/WindowOwner.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +108,8 @@ void RaiseAndActivate(QWidget* window)
     window = window->window();
     if (!window->isVisible())
         return;
-    window->raise();
+    // The offscreen platform has no stacking to change (and says so on every raise).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
     window->activateWindow();
 }
