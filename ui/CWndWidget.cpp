@@ -475,14 +475,10 @@ void CWndWidget::UpdateWindow()
         m_widget->repaint();
 }
 
-// As on Windows, the focus going to a window of another top-level window activates that one.
 void CWndWidget::SetFocus()
 {
-    if (!m_widget)
-        return;
-    if (m_widget->isVisible() && !m_widget->isActiveWindow())
-        RaiseAndActivate(m_widget);
-    m_widget->setFocus();
+    if (m_widget)
+        m_widget->setFocus();
 }
 
 void CWndWidget::SetFont(const QFont& font, BOOL redraw)

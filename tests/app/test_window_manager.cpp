@@ -71,11 +71,13 @@ protected:
         ASSERT_TRUE(x.Geometry(w, x0, y0, cx, cy));
         Click(x0 + ux * cx / kViewerUnitsWide, y0 + uy * cx / kViewerUnitsWide);
     }
-    // The window of the title (UTF-8) shown, active and above the frame, owned by the frame.
+    // The window of the title (UTF-8) shown, active and above the window given; owned by the frame.
     XWindow ExpectActiveAbove(const std::string& title, XWindow below)
     {
         XWindow w = kNoWindow;
-        EXPECT_TRUE(WaitFor([&] { return (w = x.Find(title)) != kNoWindow && x.Active() == w && x.IsAbove(w, below); }))
+        EXPECT_TRUE(WaitFor([&] {
+            return (w = x.Find(title)) != kNoWindow && x.Active() == w && x.IsAbove(w, below);
+        }))
             << title << ": active " << x.Title(x.Active());
         EXPECT_EQ(x.TransientFor(w), frame) << title;
         return w;
@@ -117,12 +119,13 @@ TEST_F(WindowManagerTest, EveryWindowStaysAboveTheFrameAndComesUpActive)
     EXPECT_TRUE(WaitFor([&] { return x.WmState(refusal) == 1 && x.WmState(frame) == 1 && x.Active() == refusal; }))
         << "refusal " << x.WmState(refusal) << ", frame " << x.WmState(frame);
 
-    // Enter on it is «Сменить пользователя»: the login dialog, active; the administrator logs in.
+    // Enter on it is «Сменить пользователя»: the login dialog, active; "Администратор" logs in.
     Tool({"key", "Return"});
     const XWindow loginDlg = ExpectActiveAbove(login, frame);
     ExpectFixed(loginDlg, login);
-    Tool({"type", "--delay", "20", Utf8("Администратор")});
-    Tool({"key", "Tab"});
+    // The first login of the list (a choice sends the focus on to the password field); no Cyrillic
+    // typed, which would need a keyboard map change.
+    Tool({"key", "Down"});
     Tool({"type", "--delay", "20", "Admin2024"});
     Tool({"key", "Return"});
     ASSERT_TRUE(WaitFor([&] { return x.Find(login) == kNoWindow; })) << "the login dialog stayed";

@@ -90,11 +90,12 @@ TEST_F(WindowOwnerTest, AParentlessDialogBelongsToTheFrameComesUpActiveAndStaysN
         ASSERT_NE(w->windowHandle(), nullptr);
         EXPECT_EQ(w->windowHandle()->transientParent(), c.owner->windowHandle());
         EXPECT_TRUE(PumpUntil([&] { return w->isActiveWindow(); }));
-        // The frame takes the activation; the dialog's focus call brings it back.
+        // A focus call inside it (a list refilled as events arrive) takes no activation from another window.
         frame.m_widget.activateWindow();
         ASSERT_TRUE(PumpUntil([&] { return frame.m_widget.isActiveWindow(); }));
         dlg.GetDlgItem(IDOK)->SetFocus();
-        EXPECT_TRUE(PumpUntil([&] { return w->isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame.m_widget.isActiveWindow());
         for (Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
             w->setWindowState(state);
             EXPECT_TRUE(PumpUntil([&] { return w->windowState() == Qt::WindowNoState && w->isVisible(); }))
