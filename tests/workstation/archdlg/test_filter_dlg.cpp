@@ -95,6 +95,12 @@ TEST_F(FilterDlg, ApplyFillsTheResultPage)
     ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsWindowVisible(); }));
     EXPECT_EQ(PCShowFilterDlg(), m_dlg);
     EXPECT_TRUE(WaitFor([&] { return m_dlg->IsWindowVisible() != FALSE; }));
+    // Apply is the window's focus (the keyboard's once the window is active), also when the command
+    // finds the filter shown already.
+    QWidget* apply = m_dlg->GetDlgItem(IDC_FILTER_APPLY)->GetWidget();
+    EXPECT_EQ(m_dlg->GetWidget()->focusWidget(), apply);
+    EXPECT_EQ(PCShowFilterDlg(), m_dlg);
+    EXPECT_EQ(m_dlg->GetWidget()->focusWidget(), apply);
     EXPECT_EQ(m_dlg->m_Tab.GetCurSel(), 1);
     EXPECT_EQ(m_dlg->m_Tab1.m_Table.m_nRecords, 25u);
 }
@@ -186,8 +192,9 @@ TEST_F(FilterDlg, SegmentPageTextsAndDeviceSelection)
     for (const Case& c : cases) {
         std::string text;
         EXPECT_EQ(page.CellText(c.record, c.column, text), c.given) << c.record << "," << c.column;
-        if (c.given)
+        if (c.given) {
             EXPECT_EQ(text, c.text) << c.record << "," << c.column;
+        }
     }
     page.SelectAll(false);
     page.m_List.SetItemState(1, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
