@@ -70,7 +70,8 @@ public:
             return false;
         QPointer<QWidget> guarded(w);
         QTimer::singleShot(0, this, [guarded] {
-            if (!guarded || !(guarded->windowState() & kNotNormal))
+            // A window the program has hid meanwhile stays hidden.
+            if (!guarded || !guarded->isVisible() || !(guarded->windowState() & kNotNormal))
                 return;
             guarded->setWindowState(guarded->windowState() & ~kNotNormal);
             guarded->show();
