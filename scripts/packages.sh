@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libhidapi-dev libsqlite3-dev libgtest-dev
           googletest libbenchmark-dev cmake g++ make pkg-config xvfb xauth fonts-dejavu-core
-          fonts-liberation2 libcrypt-dev libx11-dev libxss-dev sqlite3 python3)
+          fonts-liberation2 libcrypt-dev libx11-dev libxss-dev sqlite3 python3 openbox xdotool)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "platform/LastError.h"
+#include "ui/WindowOwner.h"
 
 #include <vector>
 
@@ -440,6 +441,8 @@ BOOL CWndWidget::ShowWindow(int cmd)
     default:
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         w->show();
+        if (w->isWindow())
+            RaiseAndActivate(w);
         m_style |= WS_VISIBLE;
         break;
     }

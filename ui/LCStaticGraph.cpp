@@ -521,7 +521,8 @@ void LCStaticGraph::DrawPict(LCGDIDC& dc)
         }
     }
 
-    // Y grid and labels.
+    // Y grid and labels (their places kept, so that the X axis name can stay clear of them).
+    std::vector<RECT> yLabels;
     if (m_nYMajor > 0) {
         const int m = m_nYMajor;
         const int s = std::max(1, m_nYSubdiv);
@@ -538,6 +539,7 @@ void LCStaticGraph::DrawPict(LCGDIDC& dc)
             const int top = row - h / 2 + shift;
             r = {plot.right + m_nLabelGap, top, plot.right + m_nLabelGap + w, top + h};
             dc.DrawText(text, r, kDraw);
+            yLabels.push_back(r);
         };
         for (int i = 0; i <= m; ++i) {
             const float f = static_cast<float>(i) * step + static_cast<float>(m_nMin);
@@ -603,9 +605,22 @@ void LCStaticGraph::DrawPict(LCGDIDC& dc)
         if (!m_strXName.empty()) {
             RECT r = {0, 0, 0, 0};
             dc.DrawText(m_strXName, r, kMeasure);
-            // Below the arrow head where the picture leaves room for it.
-            const int top = std::max(y, std::min(y + m_nArrowHalfWidth + 1, static_cast<int>(vis.bottom) - static_cast<int>(r.bottom)));
-            r = {x2 + 2 - r.right, top, x2 + 2, top + r.bottom};
+            // Below the arrow head where the picture leaves room for it; where a Y label is there, above
+            // the axis just left of the Y axis (below it when the axis runs along the plot's top).
+            const int w = r.right, h = r.bottom;
+            const int top = std::max(y, std::min(y + m_nArrowHalfWidth + 1, static_cast<int>(vis.bottom) - h));
+            r = {x2 + 2 - w, top, x2 + 2, top + h};
+            // Touching counts: the texts need a pixel or two between them to read apart.
+            constexpr int kApart = 2;
+            const bool meets = std::any_of(yLabels.begin(), yLabels.end(), [&](const RECT& l) {
+                return l.left - kApart < r.right && r.left < l.right + kApart && l.top < r.bottom && r.top < l.bottom;
+            });
+            if (meets) {
+                const int right = plot.right - 2 - m_nArrowHalfWidth;
+                const int above = y - 1 - h;
+                const int inside = above >= static_cast<int>(plot.top) ? above : y + 2;
+                r = {right - w, inside, right, inside + h};
+            }
             dc.DrawText(m_strXName, r, kDraw);
         }
     }

@@ -1,6 +1,9 @@
 #include "ui/PCCommonDlg.h"
 
 #include "platform/AppPath.h"
+#include "ui/WindowOwner.h"
+
+#include <QWidget>
 
 IMPLEMENT_DYNAMIC(PCCommonDlg, LCDialogAlphaBlend)
 
@@ -89,6 +92,11 @@ void PCCommonDlg::StartFadeIn()
 {
     ModifyStyleEx(WS_EX_TRANSPARENT, 0);
     LCDialogAlphaBlend::StartFadeIn();
+    // A window of its own (not a panel inside the frame) comes up, or back, raised and active.
+    if (QWidget* w = GetWidget(); w && w->isWindow() && w->isVisible()) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        RaiseAndActivate(w);
+    }
     if (m_bRepaintPending) {
         Invalidate(TRUE);
         m_bRepaintPending = false;

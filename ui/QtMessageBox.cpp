@@ -1,6 +1,8 @@
 #include "ui/QtMessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,8 +14,12 @@
 #include "platform/Window.h"
 #include "ui/CWndWidget.h"
 #include "ui/QtText.h"
+#include "ui/WindowOwner.h"
 
 namespace {
+
+// The part of a title bar that is not the caption: the icon, the buttons and the margins.
+constexpr int kTitleBarExtra = 120;
 
 struct Button {
     int answer;
@@ -56,12 +62,21 @@ int ShowQtMessageBox(const MessageBoxCall& call)
                     parent);
     if (call.type & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    MakeFixedWindow(&box);
+    if (!parent)
+        GiveMainFrameOwner(&box);
     const std::vector<Button> buttons = ButtonsOf(call.type);
     const size_t def = ((call.type & MB_DEFMASK) >> 8) < buttons.size() ? (call.type & MB_DEFMASK) >> 8 : 0;
     std::vector<QPushButton*> widgets;
     for (const Button& b : buttons)
         widgets.push_back(box.addButton(QtFromCp1251(b.text), QMessageBox::AcceptRole));
     box.setDefaultButton(widgets[def]);
+    // At least as wide as its caption, with room for the title bar's icon and buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int caption = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+        grid->addItem(new QSpacerItem(caption + kTitleBarExtra, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.setEscapeButton(widgets.back());
     box.exec();
     for (size_t i = 0; i < widgets.size(); ++i)

@@ -326,8 +326,8 @@ void CVESKSysApp::FillArchContext()
 void CVESKSysApp::ShowArchDlg()
 {
     if (m_pArchDlg && m_pArchDlg->GetSafeHwnd()) {
+        // The fade-in raises and activates it and gives its list the focus.
         m_pArchDlg->StartFadeIn();
-        m_pArchDlg->SetFocus();
         return;
     }
     FillArchContext();

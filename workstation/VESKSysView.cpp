@@ -354,6 +354,12 @@ void CVESKSysView::InvalidateSchemeObject(int index)
     if (work.isEmpty())
         return;
     m_Stale += work;
+    // Under the magnifier the segment shows enlarged elsewhere: the whole zoomed view is painted anew.
+    if (m_bMagnifier && m_dZoom > 1) {
+        const RECT& view = m_ScrollRect.m_rcView;
+        GetWidget()->update(QRect(view.left, view.top, RectWidth(view), RectHeight(view)));
+        return;
+    }
     GetWidget()->update(work.translated(m_ScrollRect.m_rcView.left, m_ScrollRect.m_rcView.top));
 }
 

@@ -57,11 +57,11 @@ TEST_F(DevicesTest, SampleInstallationLoads)
         bool crc;
     };
     const std::vector<Row> rows = {
-        {"Тесморин-М QX21", 0x0001A001, 1, 1, 38400, 1, 2, 0, true},
+        {"Тесморин-М QX21", 0x0001A001, 1, 1, 38400, 1, 3, 0, true},
         {"Тесморин-М QX42", 0x00004201, 1, 2, 19200, 1, 4, 4, false},
         {"Тесморин-М QX72", 0x00007201, 1, 3, 38400, 1, 0, 4, true},
         {"Сирвел-200", 0x00020001, 2, 4, 38400, 1, 1, 0, true},
-        {"Тесморин-М QX21", 0x0001A002, 2, 5, 38400, 1, 2, 0, true},
+        {"Тесморин-М QX21", 0x0001A002, 2, 5, 38400, 1, 3, 0, true},
         {"Омбрекс 24-40", 0x00062401, 2, 0x10, 38400, 1, 1, 0, true},
         {"Тесморин-М QX31", 0xA1B30101, 2, 0x11, 38400, 1, 3, 0, true},
     };
@@ -353,7 +353,7 @@ TEST_F(DevicesTest, DeviceFilesExactBytesAndReadBack)
     EXPECT_EQ(again.GetDevice(1)->GetAddress(), 0xFE);
     EXPECT_EQ(again.GetDevice(1)->GetSerial(), 0xA1B40001u);
     EXPECT_EQ(again.GetDevice(1)->GetSpeed(), 9600u);
-    EXPECT_EQ(again.GetDevice(0)->GetChanelCount(1), 2u);
+    EXPECT_EQ(again.GetDevice(0)->GetChanelCount(1), 3u);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

@@ -63,7 +63,7 @@ TEST_F(QX21Test, RefreshFillsTheFieldsAndTheReadsRepeat)
     EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdSegmentName), "Север: зона 1");
     EXPECT_EQ(dlg->GetItemText(SCDeviceDlg::IdDeviceNumber), "0001A001");
     EXPECT_EQ(dlg->GetWindowText(), "Тесморин-М QX21");
-    EXPECT_EQ(dlg->GetChanelList().GetCount(), 1);  // two inputs: the last one is not offered
+    EXPECT_EQ(dlg->GetChanelList().GetCount(), 2);  // three inputs: the last one is not offered
     EXPECT_EQ(dlg->GetItemText(QX21::IdHeater), "отсутствует");
     EXPECT_EQ(Dlg().m_TemperatureEdit.GetWindowText(), "неопределено");
     ASSERT_TRUE(WaitValues(7));

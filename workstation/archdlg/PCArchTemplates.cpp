@@ -81,7 +81,7 @@ DlgTemplate PeriodAndTypes()
     DlgTemplate t = Page(IDD_FILTER_TAB2, "Выбор даты и типа событий");
     t.items = {
         {DlgCtl::Static, 0, "События с", 7, 10, 36, 9},
-        {DlgCtl::Custom, IDC_FILTER_FROM, "", 44, 7, 122, 14},
+        {DlgCtl::Custom, IDC_FILTER_FROM, "", 47, 7, 119, 14},
         {DlgCtl::Static, 0, "по", 171, 10, 12, 9},
         {DlgCtl::Custom, IDC_FILTER_TO, "", 186, 7, 122, 14},
         {DlgCtl::PushButton, IDC_FILTER_WHOLE, "Весь период", 7, 27, 74, 14},

@@ -194,8 +194,10 @@ PCFilterDlg* PCShowFilterDlg()
 {
     std::unique_ptr<PCFilterDlg>& dlg = Held();
     if (dlg && dlg->m_hWnd) {
+        // Faded in again, raised and active, with the focus on Apply.
         dlg->StartFadeIn();
-        dlg->SetFocus();
+        if (CWndWidget* apply = dlg->GetDlgItem(IDC_FILTER_APPLY))
+            apply->SetFocus();
         return dlg.get();
     }
     dlg = std::make_unique<PCFilterDlg>();

@@ -387,5 +387,38 @@ TEST_P(LiveScreens, TheRunningWorkstation)
     app.ExitInstance();
 }
 
+// The sample's QX21 module declares its three inputs: the panel of each of its two zones opens on
+// that zone's channel, with the inputs but the last offered.
+TEST_P(LiveScreens, BothZonesOfTheQX21OpenOnTheirChannel)
+{
+    SkipUnderTsan();
+    ASSERT_TRUE(app.InitInstance());
+    frame = app.Frame();
+    frame->m_bAutoDelete = false;
+    app.SetRights([](int) { return true; });
+    LCPTPIPSegments& segs = frame->GetBus().GetSegments();
+    const struct {
+        const char* zone;
+        int channel;
+        const char* name;
+    } cases[] = {{"Север: зона 1", 0, "Вход 1"}, {"Север: зона 2", 1, "Вход 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const int index = segs.FindSegment(c.zone);
+        ASSERT_GE(index, 0);
+        frame->SelectSegment(index, false);
+        frame->OpenDevicePanel();
+        SCDevicePTPIPDlg* panel = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            panel = dynamic_cast<SCDevicePTPIPDlg*>(OpenPanel());
+            return panel && panel->GetItemText(SCDeviceDlg::IdSegmentName) == c.zone;
+        }));
+        EXPECT_EQ(panel->GetChanelList().GetCount(), 2);
+        ASSERT_EQ(panel->GetChanelList().GetCurSel(), c.channel);
+        EXPECT_EQ(panel->GetChanelList().GetLBText(c.channel), c.name);
+    }
+    app.ExitInstance();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, LiveScreens, ::testing::Values(std::make_pair(1920, 1080), std::make_pair(1280, 1024)),
                          [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QImage>
 #include <QMdiArea>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include <filesystem>
@@ -285,6 +287,47 @@ TEST_F(SchemeViewTest, TheWheelZoomsTheMagnifierByTwoWithinTwoAndSixteen)
     Send(WM_RBUTTONUP, 0, p);
     EXPECT_FALSE(view->IsMagnifierOn());
     EXPECT_EQ(Status(), "Готово");
+    Stop();
+}
+
+// Under the magnifier a segment shows enlarged away from its own rectangle: its change repaints the
+// whole zoomed picture (without the magnifier, only its rectangle).
+TEST_F(SchemeViewTest, UnderTheMagnifierASegmentChangeRepaintsTheZoomedView)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(kNorth1) == 2; }));
+    QWidget* w = view->GetWidget();
+    const RECT& pic = view->GetPictureRect();
+    const QRect picture(pic.left, pic.top, RectWidth(pic), RectHeight(pic));
+    const POINT p = At(kNorth1);
+    struct Painted : QObject {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+        QRegion region;
+    };
+    const auto change = [&](UINT state) {
+        Painted painted;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        w->installEventFilter(&painted);
+        PCAlarmMsgData rec;
+        frame->FillSegmentMsgData(Segment(kNorth1), rec);
+        frame->SetChannelState(rec, true, state);
+        EXPECT_TRUE(PumpUntil([&] { return !painted.region.isEmpty(); }));
+        w->removeEventFilter(&painted);
+        return painted.region;
+    };
+    // QRegion::contains(QRect) tells only of an overlap: the whole picture is asked for.
+    const auto whole = [&](const QRegion& r) { return r.intersected(picture) == QRegion(picture); };
+    EXPECT_FALSE(whole(change(1)));
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, p);
+    ASSERT_TRUE(view->IsMagnifierOn());
+    EXPECT_TRUE(whole(change(2)));
+    Send(WM_RBUTTONUP, 0, p);
     Stop();
 }
 

@@ -95,6 +95,12 @@ TEST_F(FilterDlg, ApplyFillsTheResultPage)
     ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsWindowVisible(); }));
     EXPECT_EQ(PCShowFilterDlg(), m_dlg);
     EXPECT_TRUE(WaitFor([&] { return m_dlg->IsWindowVisible() != FALSE; }));
+    // Apply is the window's focus (the keyboard's once the window is active), also when the command
+    // finds the filter shown already.
+    QWidget* apply = m_dlg->GetDlgItem(IDC_FILTER_APPLY)->GetWidget();
+    EXPECT_EQ(m_dlg->GetWidget()->focusWidget(), apply);
+    EXPECT_EQ(PCShowFilterDlg(), m_dlg);
+    EXPECT_EQ(m_dlg->GetWidget()->focusWidget(), apply);
     EXPECT_EQ(m_dlg->m_Tab.GetCurSel(), 1);
     EXPECT_EQ(m_dlg->m_Tab1.m_Table.m_nRecords, 25u);
 }
