@@ -135,6 +135,23 @@ namespace {
 
 using packetbytes::Packet;
 
+// The sample's other station moved to `peerAddress`, with one more segment row of it.
+bool MoveOtherStation(const Installation& inst, const std::string& peerAddress, const std::string& row)
+{
+    const std::string rel = "Object/Data/Segments/Segments.table";
+    std::ifstream in(inst.Root() + "/" + rel, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(StationAddressOfTest(2));
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, StationAddressOfTest(2).size(), peerAddress);
+    if (!CountMoreSegments(text, 1))
+        return false;
+    inst.Write(rel, text + row);
+    return true;
+}
+
 LCPTPIPSegment* SegmentNamed(CMainFrame& frame, const char* name)
 {
     LCPTPIPSegments& segments = frame.GetBus().GetSegments();
@@ -148,15 +165,9 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
 {
     // The sample's other station is a peer of this test on an address of its own.
     const std::string peerAddress = StationAddressOfTest(1);
-    const std::string path = inst.Root() + "/Object/Data/Segments/Segments.table";
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
     // The other station's device too, whose states are the device list's.
-    ASSERT_TRUE(CountMoreSegments(text, 1));
-    text += "|Пост 2: устройство|Тесморин-М QX21 NET|Устройство|Устройство|0|Пост 2\r\n";
-    inst.Write("Object/Data/Segments/Segments.table", text);
+    ASSERT_TRUE(MoveOtherStation(inst, peerAddress,
+                                 "|Пост 2: устройство|Тесморин-М QX21 NET|Устройство|Устройство|0|Пост 2\r\n"));
     QTcpServer peer;
     peer.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(peer.listen(QHostAddress(QString::fromStdString(peerAddress)), kStationPort));
@@ -233,14 +244,8 @@ TEST_F(StationLinksTest, AMirroredOutputIsSwitchedByHandWhenReportedAndNotWhenIt
     // The other station's output on a mirror device with a serial number; its type has no device
     // channel, so the output follows the reports.
     const std::string peerAddress = StationAddressOfTest(1);
-    const std::string path = inst.Root() + "/Object/Data/Segments/Segments.table";
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    text.replace(text.find(StationAddressOfTest(2)), StationAddressOfTest(2).size(), peerAddress);
-    ASSERT_TRUE(CountMoreSegments(text, 1));
-    text += "|Пост 2: выход|Тесморин-М QX42 NET|Выход|Выход 1|00004202|Пост 2\r\n";
-    inst.Write("Object/Data/Segments/Segments.table", text);
+    ASSERT_TRUE(MoveOtherStation(inst, peerAddress,
+                                 "|Пост 2: выход|Тесморин-М QX42 NET|Выход|Выход 1|00004202|Пост 2\r\n"));
     std::ifstream types(inst.Root() + "/Data/Devices/Devices.ini", std::ios::binary);
     std::string list((std::istreambuf_iterator<char>(types)), std::istreambuf_iterator<char>());
     types.close();
