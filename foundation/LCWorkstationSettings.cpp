@@ -65,7 +65,8 @@ bool LCWorkstationSettings::Load(const std::string& path)
     const std::string native = PlatformNativePath(path);
     bool isFolder = false;
     // Only a file that is not there is missing; one that cannot be reached (a link loop) is unread.
-    if (!PlatformPathExists(path, nullptr, &isFolder) && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    if (!PlatformPathExists(path, nullptr, &isFolder) &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
         return true;
     std::ifstream in(native, std::ios::binary);
     if (isFolder || !in) {

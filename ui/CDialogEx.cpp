@@ -129,13 +129,10 @@ BOOL CDialogEx::Build(UINT templateId, CWndWidget* parent, bool modal)
     auto* dlg = new DialogWidget(parentWidget);
     // A page (child style) lives inside its parent, e.g. on a tab control's display area.
     const bool page = (tpl->style & WS_CHILD) && parentWidget;
-    if (page) {
+    if (page)
         dlg->setWindowFlags(Qt::Widget);
-    } else {
+    else
         MakeFixedWindow(dlg);
-        if (!parentWidget)
-            GiveMainFrameOwner(dlg);
-    }
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
     dlg->setWindowTitle(QtFromCp1251(tpl->caption));
     // The template's face is a Windows one: its substitutes lay the dialog out at its Windows widths.

@@ -63,8 +63,6 @@ int ShowQtMessageBox(const MessageBoxCall& call)
     if (call.type & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     MakeFixedWindow(&box);
-    if (!parent)
-        GiveMainFrameOwner(&box);
     const std::vector<Button> buttons = ButtonsOf(call.type);
     const size_t def = ((call.type & MB_DEFMASK) >> 8) < buttons.size() ? (call.type & MB_DEFMASK) >> 8 : 0;
     std::vector<QPushButton*> widgets;

@@ -94,11 +94,7 @@ void MakeFixedWindow(QWidget* window)
                            (window->windowFlags() & Qt::WindowStaysOnTopHint));
     if (!HasFilter(window, kRestoreFilter))
         window->installEventFilter(Named(new KeepsNormalState(window), kRestoreFilter));
-}
-
-void GiveMainFrameOwner(QWidget* window)
-{
-    if (window && !HasFilter(window, kOwnerFilter))
+    if (!HasFilter(window, kOwnerFilter))
         window->installEventFilter(Named(new OwnerOnShow(window), kOwnerFilter));
 }
 

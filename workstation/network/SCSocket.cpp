@@ -64,8 +64,6 @@ void SCSocket::CloseSocket()
     Reset();
 }
 
-
-
 void SCSocket::RememberPeer()
 {
     if (!m_pSocket)
