@@ -417,6 +417,8 @@ TEST_P(LiveScreens, BothZonesOfTheQX21OpenOnTheirChannel)
         ASSERT_EQ(panel->GetChanelList().GetCurSel(), c.channel);
         EXPECT_EQ(panel->GetChanelList().GetLBText(c.channel), c.name);
     }
+    // Closed as the others are: a frame left open keeps the station's port for the next test.
+    EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
 }
 
