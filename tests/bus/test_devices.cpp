@@ -366,32 +366,51 @@ std::string DeviceValues(const std::vector<std::string>& values)
     return out;
 }
 
-TEST_F(DevicesTest, ValuesThatReadInTheirFormLoadAndAnEmptySpeedDefaults)
+// Every value read as the loader's conversion reads it ("%u", "%x"): leading blanks, a sign, a "0x"
+// prefix, what follows a blank or the address's "h", kept modulo 2^32; the number (value 1) is not
+// read at all. Only a speed that reads nothing is named: it is taken as 38400.
+TEST_F(DevicesTest, ValuesThatReadAsTheirConversionReadsThemLoad)
 {
     struct Case {
         std::vector<std::string> values;
-        DWORD serial, address, speed;
+        DWORD port, serial, address, speed;
+        bool named;
     };
     const Case cases[] = {
-        {{"Тесморин-М QX42", "2", "1", "00004201", "02h", ""}, 0x4201, 0x02, 38400},
-        {{"Тесморин-М QX42", "2", "1", "4201", "2", "9600"}, 0x4201, 0x02, 9600},
-        {{"Тесморин-М QX42", "2", "1", "a1b2c3d4", "feH", "19200"}, 0xA1B2C3D4, 0xFE, 19200},
+        {{"Тесморин-М QX42", "2", "1", "00004201", "02h", ""}, 1, 0x4201, 0x02, 38400, true},
+        {{"Тесморин-М QX42", "2", "1", "4201", "2", "9600"}, 1, 0x4201, 0x02, 9600, false},
+        {{"Тесморин-М QX42", "2", "1", "a1b2c3d4", "feH", "19200"}, 1, 0xA1B2C3D4, 0xFE, 19200, false},
+        {{"Тесморин-М QX42", "2x", " 1", "  1a00f", " 0x04", "fast"}, 1, 0x1A00F, 0x04, 38400, true},
+        {{"Тесморин-М QX42", "", "+1", " 0x4201", "0X04h", " 19200 "}, 1, 0x4201, 0x04, 19200, false},
+        {{"Тесморин-М QX42", "x", "1 x", "000042010", "02hh", "9600\t"}, 1, 0x42010, 0x02, 9600, false},
+        {{"Тесморин-М QX42", "2", "4294967297", " 4201", "102h", "-"}, 1, 0x4201, 0x02, 38400, true},
+        {{"Тесморин-М QX42", "2", "-1", "-1", "-1", "-38400"}, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF, 0xFFFF6A00, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.values[3] + " " + c.values[4] + " " + c.values[5]);
+        SCOPED_TRACE(c.values[1] + "|" + c.values[2] + "|" + c.values[3] + "|" + c.values[4] + "|" + c.values[5]);
         sample.Write("Object/Data/Devices/Device001.ini", DeviceValues(c.values));
+        const auto before = sample.DeviceFolder();
+        LCPTPIPLoadReport report;
         LCPTPIPDevices loaded;
         ASSERT_TRUE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
         ASSERT_EQ(loaded.GetCount(), 7u);
+        EXPECT_EQ(loaded.GetDevice(1)->GetPort(), c.port);
         EXPECT_EQ(loaded.GetDevice(1)->GetSerial(), c.serial);
         EXPECT_EQ(loaded.GetDevice(1)->GetAddress(), c.address);
         EXPECT_EQ(loaded.GetDevice(1)->GetSpeed(), c.speed);
+        ASSERT_EQ(report.GetFiles().size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
+            EXPECT_NE(report.GetFiles()[0].cause.find("принята скорость 38400"), std::string::npos);
+        }
+        EXPECT_EQ(sample.DeviceFolder(), before);
     }
 }
 
-// A value that is not wholly a number of its form is damage, whatever a scanf would make of it: the
-// file is named, its device left out, and nothing is renumbered or saved, although a device with a
-// serial of 4 or less would have the list renumbered.
+// A value that its conversion does not read (and that has no default), or that it stops reading at
+// a byte that is neither a blank nor the end, is damage: the file is named, its device left out,
+// and nothing is renumbered or saved, although a device with a serial of 4 or less would have the
+// list renumbered. The devices after it load.
 TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAsTheyAre)
 {
     const std::vector<std::string> good = {"Тесморин-М QX42", "2", "1", "00004201", "02h", "19200"};
@@ -401,18 +420,19 @@ TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAs
     } cases[] = {
         {0, ""},
         {0, "Тесморин-М\x01QX42"},
-        {1, "2x"},
         {2, ""},
+        {2, "-"},
         {2, "1\xCF"},
-        {2, "4294967296"},
+        {2, "1x"},
         {3, "00\xCF" "04201"},
-        {3, "000042010"},
-        {3, " 4201"},
-        {4, "02hh"},
-        {4, "102h"},
+        {3, ""},
+        {3, "0x"},
+        {3, "4201h"},
         {4, "0Gh"},
-        {5, "fast"},
+        {4, "h"},
+        {4, "02g"},
         {5, "384\xCF" "0"},
+        {5, "38400x"},
     };
     // Device003 with serial 3 asks for the renumbering.
     sample.Write("Object/Data/Devices/Device003.ini", DeviceValues({"Сирвел-200", "4", "2", "00000003", "04h", "38400"}));
@@ -427,6 +447,7 @@ TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAs
         EXPECT_FALSE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
         EXPECT_EQ(loaded.GetCount(), 5u);
         EXPECT_EQ(loaded.FindDevice(nullptr, 0x4201), -1);
+        EXPECT_NE(loaded.FindDevice(nullptr, 0x00062401), -1);  // the devices after it
         ASSERT_EQ(report.GetFiles().size(), 1u);
         EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
         EXPECT_EQ(sample.DeviceFolder(), before);
@@ -555,8 +576,9 @@ TEST_F(DevicesTest, DamagedDeviceFilesLoseNothing)
     const std::vector<Case> cases = {
         {"missing listed file",
          [](SampleCopy& s) { std::filesystem::remove(s.Native("Object/Data/Devices/Device002.ini")); }, 5, 1, false},
-        {"short file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device002.ini", std::string("Тесморин-М QX72\0" "3\0" "1\0", 21)); }, 1, 1, false},
-        {"empty file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device003.ini", ""); }, 2, 1, false},
+        // A file with fewer than six values costs its own device only.
+        {"short file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device002.ini", std::string("Тесморин-М QX72\0" "3\0" "1\0", 21)); }, 5, 1, false},
+        {"empty file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device003.ini", ""); }, 5, 1, false},
         {"name outside the folder",
          [](SampleCopy& s) {
              s.Write("Object/Data/Devices/DeviceItm.ini",
