@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bus/core/LCPTPIPDevice.h"
@@ -86,6 +87,12 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
 std::string Shown(const std::string& text)
 {
     return LCPTPIPLoadReport::Shown(text);
+}
+
+// A name as the equipment model keeps it: at most LCPTPIPStates::kMaxName bytes.
+std::string CutName(const std::string& name)
+{
+    return name.size() <= LCPTPIPStates::kMaxName ? name : name.substr(0, LCPTPIPStates::kMaxName);
 }
 
 DWORD ScanCount(const LCFileStr& file, DWORD line)
@@ -218,6 +225,10 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             } else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)) ||
                        (damaged == 0 && !lastCut)) {
                 cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
+            } else if (std::strlen(file.GetStr(0)) > LCPTPIPStates::kMaxName) {
+                line = StrFormat("файл повреждён: название типа длиной %zu байт сокращено до %zu",
+                                 std::strlen(file.GetStr(0)), LCPTPIPStates::kMaxName);
+                cause = line.c_str();
             } else if (damaged != LCFileStr::kWhole && !lastCut) {
                 // A NUL or a byte that is no text: the line is not what was written.
                 line = StrFormat("файл повреждён: строка %u не является текстом, каналы устройств этого типа могут "
@@ -353,9 +364,14 @@ bool LCPTPIPDevices::LoadFromFiles()
             renumber = true;
             continue;
         }
-        if (FindTypeIndex(file.GetStr(0)) < 0)
-            unknown.emplace_back(file.GetStr(0), path);
-        AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, file.GetStr(0)));
+        const std::string type = CutName(file.GetStr(0));
+        if (type.size() < std::strlen(file.GetStr(0)))
+            LCPTPIPLoadReport::FileProblem(path, StrFormat("файл устройства повреждён: название типа длиной %zu байт "
+                                                           "сокращено до %zu",
+                                                           std::strlen(file.GetStr(0)), LCPTPIPStates::kMaxName));
+        if (FindTypeIndex(type) < 0)
+            unknown.emplace_back(type, path);
+        AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, type));
         ports.emplace_back(port, path);
     }
     // A device on a port that the bus does not run is never polled.
@@ -568,7 +584,7 @@ int LCPTPIPDevices::FindTypeIndex(const std::string& typeName)
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
         try {
             const LCFileStr& file = m_TypeFiles.GetFile(i);
-            if (file.GetCount() > 0 && typeName == file.GetStr(0))
+            if (file.GetCount() > 0 && CutName(typeName) == CutName(file.GetStr(0)))
                 return static_cast<int>(i);
         } catch (CException* e) {
             e->Delete();  // an unreadable type file names no type
@@ -597,9 +613,12 @@ LCPTPIPDevice* LCPTPIPDevices::FindByStdCommand(const void* command) const
     return nullptr;
 }
 
-bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list)
+bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list,
+                                     std::vector<DWORD>* lines)
 {
     list.DelAll();
+    if (lines)
+        lines->clear();
     if (row >= LCPTPIPDevice::RowCount)
         return false;
     const int type = FindTypeIndex(typeName);
@@ -620,8 +639,11 @@ bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCF
     const ULONGLONG end = first + ScanCount(*file, 1 + row);
     for (ULONGLONG line = first; line < end && line < file->GetCount(); ++line) {
         const char* name = file->GetStr(static_cast<DWORD>(line));
-        if (*name)
+        if (*name) {
             list.GetList().AddStr(name);
+            if (lines)
+                lines->push_back(static_cast<DWORD>(line + 1));
+        }
     }
     return true;
 }
@@ -630,7 +652,8 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
 {
     for (DWORD row = 0; row < LCPTPIPDevice::RowCount; ++row) {
         LCFileStrFiles list(LCFileStr::MODE_CRLF);
-        if (!LoadTypeChanels(row, device->GetTypeName(), list))
+        std::vector<DWORD> lines;
+        if (!LoadTypeChanels(row, device->GetTypeName(), list, &lines))
             return;  // a type that is not in the list has no channels
         for (DWORD i = 0; i < list.GetCount(); ++i) {
             LCPTPIPDeviceChanel* chanel = nullptr;
@@ -649,14 +672,15 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                 }
                 LoadProblem("Невозможно загрузить файл", path, code,
                             fileError ? nullptr : "файл канала повреждён");
-                // A name the system could not have written that names no file: the type file that
-                // holds it is damaged.
+                // The name may be garbled in the type file that holds it: that file is named with
+                // the line.
                 const char* name = list.GetList().GetStr(i);
-                if (code == ERROR_FILE_NOT_FOUND && !LCFileName::IsAsciiName(name) && LCFileStr::IsText(name))
+                if (fileError)
                     TypeFileProblem(device->GetTypeName(),
-                                    StrFormat("файл повреждён: файл канала \"%s\" не найден, имя может быть "
-                                              "повреждено, устройства этого типа без этого канала",
-                                              name));
+                                    StrFormat("строка %u: файл канала \"%s\" не прочитан (%s), устройства этого типа "
+                                              "без этого канала",
+                                              static_cast<unsigned>(i < lines.size() ? lines[i] : 0), Shown(name).c_str(),
+                                              LCPTPIPLoadReport::FileCause(path, code).c_str()));
                 chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
             }
             device->GetChanels(row).AddElem(chanel);

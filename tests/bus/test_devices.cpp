@@ -1,6 +1,7 @@
 // The equipment model: device types and channels from the sample installation, the state rules of
 // each row, the output rules, and the numbered device files.
 #include <cstring>
+#include <map>
 
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPState.h"
@@ -705,7 +706,10 @@ TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
     EXPECT_EQ(c.GetChanel(1, 1)->GetName(), "");
     EXPECT_EQ(c.GetChanel(1, 2)->GetName(), "Вход 3");
     EXPECT_EQ(c.GetChanel(1, 0)->GetState(), "Состояние 0");
-    EXPECT_EQ(boxes.Count(), 2u);
+    // The missing file, the type file with the line that names it, and the one-line file.
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_NE(boxes.Calls()[1].text.find("C.ini\": строка 6: файл канала \"Gone.ini\" не прочитан"), std::string::npos)
+        << boxes.Calls()[1].text;
     c.SetChanelState(0, 0, 1);
     EXPECT_TRUE(c.SetChanelState(1, 0, 2));
 }
@@ -749,4 +753,157 @@ TEST_F(DevicesTest, StateFilesNotReadWholeAreNamed)
         ASSERT_FALSE(report.GetFiles().empty());
         EXPECT_EQ(report.GetFiles()[0].cause, c.cause);
     }
+}
+
+// ---- files that do not match what they count, files with LF line ends, long names ----
+
+namespace {
+
+// The report's files by their path inside the sample, each with its causes.
+std::map<std::string, std::string> Named(const LCPTPIPLoadReport& report, const SampleCopy& sample)
+{
+    std::map<std::string, std::string> out;
+    for (const LCPTPIPLoadReport::File& f : report.GetFiles())
+        out[f.path.substr(sample.Native("").size())] = f.cause;
+    return out;
+}
+
+std::string Lf(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+}  // namespace
+
+// Each case: the sample with a few files changed, the devices and channels that load, and the files
+// named with a part of their cause. Files saved with LF line ends read as the system's own.
+TEST_F(DevicesTest, ListsAndTypeFilesReadAsWrittenAndWhatDoesNotMatchIsNamed)
+{
+    const std::string qx21 = "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n";
+    const std::string items = sample.Read("Object/Data/Devices/DeviceItm.ini");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written before the load
+        DWORD devices;
+        DWORD qx21Inputs;  // inputs of the first device
+        std::map<std::string, std::string> named;  // path inside the sample: part of its cause
+    };
+    const Case cases[] = {
+        {"LF line ends",
+         {{"Object/Data/Devices/DeviceItm.ini", Lf(items)},
+          {"Data/Devices/Devices.ini", Lf(sample.Read("Data/Devices/Devices.ini"))},
+          {"Data/Devices/QX21.ini", Lf(qx21)},
+          {"Data/Devices/In1.ini", Lf(sample.Read("Data/Devices/In1.ini"))},
+          {"Data/Devices/States/InStates.ini", Lf(sample.Read("Data/Devices/States/InStates.ini"))}},
+         7, 3, {}},
+        {"a count followed by a blank", {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1 \r\n 3\r\n0\t\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}}, 7, 3, {}},
+        {"a doubled line of the index",
+         {{"Object/Data/Devices/DeviceItm.ini", "Device000.ini\r\nDevice001.ini\r\nDevice000.ini\r\n" + items.substr(items.find("Device001.ini\r\n") + 15)}},
+         7, 3, {{"Object/Data/Devices/DeviceItm.ini", "строка 3 повторяет имя \"Device000.ini\""}}},
+        {"a doubled name line of a type file",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}},
+         7, 3, {{"Data/Devices/QX21.ini", "строк с именами файлов каналов 5 при числе каналов 4"}}},
+        {"a name line too few",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\n"}},
+         7, 2, {{"Data/Devices/QX21.ini", "строк с именами файлов каналов 3 при числе каналов 4"}}},
+        {"an empty line among the names",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\n\r\nIn2.ini\r\nIn3.ini\r\nIn1.ini\r\n"}},
+         7, 2, {{"Data/Devices/QX21.ini", "пустая строка среди имён файлов каналов"}}},
+        {"a count that stops at a letter",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3x\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}},
+         7, 3, {{"Data/Devices/QX21.ini", "число каналов не прочитано"}}},
+        {"a garbled channel file name",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn\xCA.ini\r\nIn3.ini\r\n"}},
+         7, 3,
+         {{"Data/Devices/In\xCA.ini", "ошибка 2"},
+          {"Data/Devices/QX21.ini", "строка 7: файл канала \"In\xCA.ini\" не прочитан (ошибка 2"}}},
+        {"a garbled state list path",
+         {{"Data/Devices/In1.ini", "Вход 1\r\nStat\xC5s\\InStates.ini\r\n"}},
+         7, 3,
+         {{"Data/Devices/Stat\xC5s/InStates.ini", "ошибка 3"},
+          {"Data/Devices/In1.ini", "строка 2: файл списка состояний \""}}},
+        {"a garbled state file name",
+         {{"Data/Devices/States/InStates.ini", "In0.ini\r\n\r\nIn\xD1.ini\r\nIn2.ini\r\n"}},
+         7, 3,
+         {{"Data/Devices/States/In\xD1.ini", "ошибка 2"},
+          {"Data/Devices/States/InStates.ini", "строка 3: файл состояния \"In\xD1.ini\" не прочитан"}}},
+        {"a state list that is a folder",
+         {{"Data/Devices/In1.ini", "Вход 1\r\nStates\r\n"}},
+         7, 3,
+         {{"Data/Devices/States", "это папка, а не файл"}, {"Data/Devices/In1.ini", "это папка, а не файл"}}},
+        {"names longer than 255 bytes",
+         {{"Data/Devices/States/In1.ini", std::string(1 << 20, 'N') + "\r\n"},
+          {"Data/Devices/In2.ini", std::string(300, 'C') + "\r\nStates\\InStates.ini\r\n"},
+          {"Data/Devices/QX72.ini", std::string(256, 'T') + "\r\n1\r\n0\r\n4\r\nDev.ini\r\nOut1.ini\r\nOut2.ini\r\nOut3.ini\r\nOut4.ini\r\n"},
+          {"Object/Data/Devices/Device002.ini", DeviceFile(std::string(256, 'T'), 3, 1, "00007201", "03h", 38400)}},
+         7, 3,
+         {{"Data/Devices/States/In1.ini", "название состояния длиной 1048576 байт сокращено до 255"},
+          {"Data/Devices/In2.ini", "название канала длиной 300 байт сокращено до 255"},
+          {"Data/Devices/QX72.ini", "название типа длиной 256 байт сокращено до 255"},
+          {"Object/Data/Devices/Device002.ini", "название типа длиной 256 байт сокращено до 255"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleCopy copy;
+        for (const auto& [rel, bytes] : c.files)
+            copy.Write(rel, bytes);
+        const auto before = copy.DeviceFolder();
+        LCPTPIPLoadReport report;
+        LCPTPIPDevices loaded;
+        loaded.Load(copy.TypeList(), nullptr, copy.DeviceTemplate());
+        ASSERT_EQ(loaded.GetCount(), c.devices);
+        // The converter's relays keep their channels under a type name cut short.
+        EXPECT_EQ(loaded.GetDevice(2)->GetChanelCount(2), 4u);
+        LCPTPIPDevice* first = loaded.GetDevice(0);
+        EXPECT_EQ(first->GetChanelCount(1), c.qx21Inputs);
+        for (DWORD row = 0; row < LCPTPIPDevice::RowCount; ++row)
+            for (DWORD i = 0; i < first->GetChanelCount(row); ++i) {
+                const LCPTPIPDeviceChanel* chanel = first->GetChanel(row, i);
+                EXPECT_LE(chanel->GetName().size(), 255u);
+                for (DWORD s = 0; s < chanel->GetStates().GetCount(); ++s)
+                    EXPECT_LE(chanel->GetStates().GetName(s).size(), 255u);
+            }
+        std::map<std::string, std::string> named = Named(report, copy);
+        for (auto& [rel, cause] : named)
+            if (cause.size() > 300)
+                cause = cause.substr(0, 300);
+        EXPECT_EQ(named.size(), c.named.size()) << [&] {
+            std::string all;
+            for (const auto& [rel, cause] : named)
+                all += rel + ": " + cause + "\n";
+            return all;
+        }();
+        for (const auto& [rel, part] : c.named) {
+            ASSERT_TRUE(named.count(rel)) << rel;
+            EXPECT_NE(named[rel].find(part), std::string::npos) << rel << ": " << named[rel];
+        }
+        // Nothing is written from what was read.
+        EXPECT_EQ(copy.DeviceFolder(), before);
+        for (const auto& [rel, bytes] : c.files)
+            if (copy.Exists(rel) && !fs::is_directory(copy.Native(rel))) {
+                EXPECT_EQ(copy.Read(rel), bytes) << rel;
+            }
+    }
+}
+
+// A device whose port the bus does not run is named with its port; the others are not.
+TEST_F(DevicesTest, DevicesOnAPortThatIsNotLoadedAreNamed)
+{
+    LCPTPIPPort port1(1, nullptr, 0);
+    LCPPtr ports(2);
+    ports.AddElem(&port1);
+    LCPTPIPLoadReport report;
+    LCPTPIPDevices loaded;
+    loaded.SetPorts(&ports);
+    loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate());
+    ASSERT_EQ(loaded.GetCount(), 7u);
+    std::vector<std::string> named;
+    for (const LCPTPIPLoadReport::File& f : report.GetFiles()) {
+        named.push_back(f.path.substr(f.path.find_last_of('/') + 1));
+        EXPECT_EQ(f.cause, "порт 0002 не загружен, устройство не опрашивается");
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"Device003.ini", "Device004.ini", "Device005.ini", "Device006.ini"}));
+    loaded.SetPorts(nullptr);
 }
