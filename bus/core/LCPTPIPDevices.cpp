@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bus/core/LCPTPIPBaudCode.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
@@ -360,6 +361,11 @@ bool LCPTPIPDevices::LoadFromFiles()
         if (speedTaken)
             LCPTPIPLoadReport::FileProblem(
                 path, StrFormat("скорость \"%s\" не прочитана, принята скорость 38400", Shown(file.GetStr(5)).c_str()));
+        else if (!LCPTPIPHasBaudCode(speed))
+            // The converter has no code for it: the device is reached at 4800 baud, if at all.
+            LCPTPIPLoadReport::FileProblem(
+                path, StrFormat("скорость %u не поддерживается преобразователем, устройство опрашивается на скорости 4800",
+                                speed));
         if (serial <= 4) {
             renumber = true;
             continue;

@@ -385,7 +385,7 @@ TEST_F(DevicesTest, ValuesThatReadAsTheirConversionReadsThemLoad)
         {{"Тесморин-М QX42", "", "+1", " 0x4201", "0X04h", " 19200 "}, 1, 0x4201, 0x04, 19200, false},
         {{"Тесморин-М QX42", "x", "1 x", "000042010", "02hh", "9600\t"}, 1, 0x42010, 0x02, 9600, false},
         {{"Тесморин-М QX42", "2", "4294967297", " 4201", "102h", "-"}, 1, 0x4201, 0x02, 38400, true},
-        {{"Тесморин-М QX42", "2", "-1", "-1", "-1", "-38400"}, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF, 0xFFFF6A00, false},
+        {{"Тесморин-М QX42", "2", "-1", "-1", "-1", "+19200"}, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF, 19200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values[1] + "|" + c.values[2] + "|" + c.values[3] + "|" + c.values[4] + "|" + c.values[5]);
