@@ -315,6 +315,7 @@ bool LCPTPIPDevices::LoadFromFiles()
         LCPTPIPLoadReport::FileProblem(
             indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
                                  index.GetStr(index.GetCount() - 1)));
+    bool keep = false;  // a file was named for what it holds: none is written in this run
     std::vector<std::string> seen;
     std::vector<std::pair<DWORD, std::string>> ports;  // of each device loaded: its port and file
     for (DWORD i = 0; i < index.GetCount(); ++i) {
@@ -358,42 +359,52 @@ bool LCPTPIPDevices::LoadFromFiles()
             complete = false;
             continue;
         }
-        if (speedTaken)
+        // A file named for what it holds is not written again in this run.
+        if (speedTaken) {
             LCPTPIPLoadReport::FileProblem(
                 path, StrFormat("скорость \"%s\" не прочитана, принята скорость 38400", Shown(file.GetStr(5)).c_str()));
-        else if (!LCPTPIPHasBaudCode(speed))
+            keep = true;
+        } else if (!LCPTPIPHasBaudCode(speed)) {
             // The converter has no code for it: the device is reached at 4800 baud, if at all.
             LCPTPIPLoadReport::FileProblem(
                 path, StrFormat("скорость %u не поддерживается преобразователем, устройство опрашивается на скорости 4800",
                                 speed));
+            keep = true;
+        }
         if (serial <= 4) {
             renumber = true;
             continue;
         }
         const std::string type = CutName(file.GetStr(0));
-        if (type.size() < std::strlen(file.GetStr(0)))
+        if (type.size() < std::strlen(file.GetStr(0))) {
             LCPTPIPLoadReport::FileProblem(path, StrFormat("файл устройства повреждён: название типа длиной %zu байт "
                                                            "сокращено до %zu",
                                                            std::strlen(file.GetStr(0)), LCPTPIPStates::kMaxName));
+            keep = true;
+        }
         if (FindTypeIndex(type) < 0)
             unknown.emplace_back(type, path);
         AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, type));
         ports.emplace_back(port, path);
     }
-    // A device on a port that the bus does not run is never polled.
-    if (m_pPorts && LCPTPIPLoadReport::Current())
+    // A device on a port that the bus does not run is never polled; that port's line byte is not
+    // known, so nothing is renumbered.
+    if (m_pPorts)
         for (const auto& [number, path] : ports) {
             bool found = false;
             for (DWORD p = 0; p < m_pPorts->GetCount() && !found; ++p)
                 found = GetPort(p) && GetPort(p)->GetNumber() == number;
-            if (!found)
+            if (found)
+                continue;
+            keep = true;
+            if (LCPTPIPLoadReport::Current())
                 LCPTPIPLoadReport::FileProblem(path, StrFormat("порт %04u не загружен, устройство не опрашивается",
                                                                static_cast<unsigned>(number)));
         }
     if (LCPTPIPLoadReport::Current())
         CheckUnknownTypes(unknown);
     // Saving after an incomplete load would drop the files that were not read.
-    if (renumber && complete) {
+    if (renumber && complete && !keep) {
         Renumber();
         SaveToFiles(m_strTemplate);
     }
