@@ -38,16 +38,18 @@ DWORD ErrorCode(CException* e)
 
 void ShowFileError(const char* what, const std::string& path, DWORD code)
 {
-    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, LCFileName::ForDisplay(path).c_str(),
-                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
+    const std::string shown = LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path));
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, shown.c_str(), static_cast<unsigned>(code),
+                                       SysErrorText(code).c_str());
     MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
 }
 
 // A file of the installation that could not be read: into the open load report, else in a box.
 void LoadProblem(const char* what, const std::string& path, DWORD code, const char* cause = nullptr)
 {
-    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, LCFileName::ForDisplay(path).c_str(),
-                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
+    const std::string shown = LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path));
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, shown.c_str(), static_cast<unsigned>(code),
+                                       SysErrorText(code).c_str());
     LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::FileCause(path, code), text);
 }
 
