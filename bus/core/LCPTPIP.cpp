@@ -170,8 +170,8 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         list.LoadOrCreate(portListPath, std::string());
     } catch (CException* e) {
         // A list that cannot be read is never written: the ports stay out until it is mended.
-        LCPTPIPLoadReport::FileProblem(portListPath,
-                                       LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
+        LCPTPIPLoadReport::FileProblem(
+            portListPath, LCPTPIPLoadReport::FileCause(portListPath, LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
         e->Delete();
         return false;
     }
@@ -222,7 +222,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             if (code == ERROR_FILE_NOT_FOUND && !cutName && !LCFileName::IsAsciiName(name)) {
                 LCPTPIPLoadReport::FileProblem(
                     portListPath, StrFormat("строка %u: файл \"%s\" не найден, имя может быть повреждено, строка сохранена",
-                                            static_cast<unsigned>(line + 1), name.c_str()));
+                                            static_cast<unsigned>(line + 1), LCPTPIPLoadReport::Shown(name).c_str()));
                 LCPTPIPLoadReport::PortLeftOut(name);
                 m_Unread.push_back(name);
                 ++line;
@@ -239,7 +239,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
                 }
                 continue;
             }
-            KeepPortFile(name, path, LCPTPIPLoadReport::SystemCause(code), true);
+            KeepPortFile(name, path, LCPTPIPLoadReport::FileCause(path, code), true);
             ++line;
             continue;
         }
@@ -350,7 +350,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 
 void LCPTPIP::KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut)
 {
-    LCPTPIPLoadReport::FileProblem(path, cause, leftOut ? StrFormat(kNoNumberText, name.c_str()) : std::string());
+    LCPTPIPLoadReport::FileProblem(path, cause, leftOut ? StrFormat(kNoNumberText, LCPTPIPLoadReport::Shown(name).c_str()) : std::string());
     if (leftOut) {
         LCPTPIPLoadReport::PortLeftOut(name);
         m_Unread.push_back(name);

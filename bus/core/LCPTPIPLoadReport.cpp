@@ -55,8 +55,9 @@ void LCPTPIPLoadReport::FileProblem(const std::string& path, const std::string& 
     MessageBoxA(nullptr, text.c_str(), "Сообщение об ошибке", MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING);
 }
 
-void LCPTPIPLoadReport::PortLeftOut(const std::string& name)
+void LCPTPIPLoadReport::PortLeftOut(const std::string& nameIn)
 {
+    const std::string name = Shown(nameIn);
     if (LCPTPIPLoadReport* report = Current())
         if (std::find(report->m_PortsLeftOut.begin(), report->m_PortsLeftOut.end(), name) == report->m_PortsLeftOut.end())
             report->m_PortsLeftOut.push_back(name);

@@ -255,6 +255,11 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1", "Склад: периметр",
           "Котельная: зона 1"},
          nullptr, {}, "это папка, а не файл"},
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Folder, "Object/Data/PTPIP/Port0002.ini", {}, "Port0002.ini", {},
+         "это папка, а не файл"},
+        // A path of 100 KiB inside a channel file: the box shows it cut.
+        {"Data/Devices/In1.ini", Damage::Edit, "Data/Devices/In1.ini", {}, nullptr,
+         {{"States\\InStates.ini", std::string(100 << 10, 'p')}}, "строка 2: файл списка состояний"},
         // Names longer than 255 bytes are cut and named.
         {"Data/Devices/States/In1.ini", Damage::Edit, "Data/Devices/States/In1.ini", {}, nullptr,
          {{"", std::string(1 << 20, 'N') + "\r\n"}}, "название состояния длиной 1048576 байт сокращено до 255"},
