@@ -254,9 +254,9 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             else
                 cut = lines < 5;
         }
-        // Each line read as the Part reads it. A line that reads only in part is not what the
-        // system wrote: it is named with its line, a default stands for it where there is one, and
-        // the file is not written again.
+        // Each line read with its conversion ("%u", "%x"). A line that reads only in part is not
+        // what the system wrote: it is named with its line, a default stands for it where there is
+        // one, and the file is not written again.
         std::string told;
         bool partial = false;
         auto tell = [&](DWORD at, const std::string& what) {
