@@ -219,40 +219,53 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
             return false;
     }
     // A row written twice is loaded once, and does not take the place of the header's last record:
-    // the record lines after the counted ones make up for it.
+    // the record lines after the counted ones make up for it. Those lines are read as the records
+    // are, field by field with the fields' type words.
     const LCFileStr& text = m_Table.GetText();
-    if (!read.doubled.empty() && !ended) {
-        const DWORD fields = m_Table.GetFieldCount();
-        std::vector<DWORD> types(fields, 0);
-        for (DWORD f = 0; f < fields; ++f)
-            if (const LCFileTableCell* word = m_Table.FindHeaderCell(2, f + 1))
-                types[f] = static_cast<DWORD>(word->GetValue());
-        for (DWORD line = lastLine + 1; line <= text.GetCount() && read.distinct < records; ++line) {
-            LCFileTableLine index;
-            if (!LCFileTableCell::IndexLine(text, line, index))
-                continue;
-            lastLine = line;
-            std::vector<std::unique_ptr<LCFileTableCell>> owned;
-            std::vector<const LCFileTableCell*> row;
-            for (DWORD f = 0; f < fields; ++f) {
-                owned.push_back(std::make_unique<LCFileTableCell>(&text, line, f + 1, -1, static_cast<int>(f),
-                                                                  types[f], &index));
-                row.push_back(owned.back().get());
-            }
-            if (!row[4]->IsFound()) {
-                read.incomplete.push_back(line);
-                continue;
-            }
-            if (!AddRow(row, RemoteStationOf(fields > 5 ? row[5] : nullptr), devices, read))
-                return false;
+    const DWORD fields = m_Table.GetFieldCount();
+    std::vector<DWORD> types(fields, 0);
+    for (DWORD f = 0; f < fields; ++f)
+        if (const LCFileTableCell* word = m_Table.FindHeaderCell(2, f + 1))
+            types[f] = static_cast<DWORD>(word->GetValue());
+    std::vector<std::unique_ptr<LCFileTableCell>> owned;
+    std::vector<const LCFileTableCell*> row;
+    const auto readLine = [&](DWORD line) {
+        LCFileTableLine index;
+        if (!LCFileTableCell::IndexLine(text, line, index))
+            return false;
+        owned.clear();
+        row.clear();
+        for (DWORD f = 0; f < fields; ++f) {
+            owned.push_back(std::make_unique<LCFileTableCell>(&text, line, f + 1, -1, static_cast<int>(f), types[f], &index));
+            row.push_back(owned.back().get());
         }
+        return true;
+    };
+    DWORD line = std::min(lastLine, text.GetCount()) + 1;
+    for (; !ended && !read.doubled.empty() && line <= text.GetCount() && read.distinct < records; ++line) {
+        if (!readLine(line))
+            continue;
+        if (!row[4]->IsFound()) {
+            read.incomplete.push_back(line);
+            continue;
+        }
+        if (!AddRow(row, RemoteStationOf(fields > 5 ? row[5] : nullptr), devices, read))
+            return false;
     }
-    // Record lines beyond what was read: the header counts fewer records than the file holds.
+    // Record lines beyond what was read: rows written twice once more, or more records than the
+    // header counts (the first of them is named, none is read).
     DWORD unread = 0;
-    for (DWORD line = lastLine + 1; !ended && line <= text.GetCount() && unread == 0; ++line) {
-        const char* s = text.GetStr(line - 1);
-        if (s[0] != '\0' && s[0] != ';')
+    for (; !ended && line <= text.GetCount() && unread == 0; ++line) {
+        if (!readLine(line))
+            continue;
+        const auto seen = read.seen.find(RowKey(row));
+        if (seen == read.seen.end()) {
             unread = line;
+            break;
+        }
+        std::string name = row[0]->GetText();
+        LCCutName(name);
+        read.doubled.push_back({line, seen->second, name});
     }
     ReportRows(tablePath, read, unread, records);
     UpdateIndex();
