@@ -325,7 +325,7 @@ void LCPTPIPSegments::ReportRows(const std::string& tablePath, const RowsRead& r
                                   read.doubled[i].name.c_str()));
     more(read.doubled.size(), "повторённых строк");
     for (size_t i = 0; i < read.longNames.size() && i < kListed; ++i)
-        parts.push_back(StrFormat("строка %u: название участка длиной %zu байт обрезано до %zu байт",
+        parts.push_back(StrFormat("строка %u: название участка длиной %zu байт сокращено до %zu",
                                   static_cast<unsigned>(read.longNames[i].line), read.longNames[i].length, LCNAME_MAX));
     more(read.longNames.size(), "слишком длинных названий");
     for (size_t i = 0; i < read.incomplete.size() && i < kListed; ++i)

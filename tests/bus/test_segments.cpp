@@ -385,7 +385,7 @@ TEST_F(SegmentsTest, RowsWrittenTwiceLongNamesAndRowsBeyondTheCountAreNamed)
         {"more rows than counted", Head5(2) + a + b + ";\r\n" + c, {"А", "Б"},
          {"записей больше, чем указано в заголовке (2): строка 7 и следующие не прочитаны"}},
         {"a long name", Head5(2) + "|" + longName + "|Тесморин-М QX42|Вход|Вход 1|4201\r\n" + b,
-         {std::string(255, 'Ж'), "Б"}, {"строка 4: название участка длиной 300 байт обрезано до 255 байт"}},
+         {std::string(255, 'Ж'), "Б"}, {"строка 4: название участка длиной 300 байт сокращено до 255"}},
         {"a header counting every line", "|1|4294967295|0|5|Участки\r\n|0|0|0|0|A01\r\n" + a, {}, {}},
         {"255 bytes", Head5(1) + "|" + std::string(255, 'Ж') + "|Тесморин-М QX42|Вход|Вход 1|4201\r\n",
          {std::string(255, 'Ж')}, {}},
@@ -428,7 +428,7 @@ TEST_F(SegmentsTest, RowsWrittenTwiceLongNamesAndRowsBeyondTheCountAreNamed)
         EXPECT_EQ(report.GetFiles()[0].path, sample.Path("test.table"));
         EXPECT_EQ(report.GetFiles()[0].cause,
                   "строка 6 повторяет строку 5, участок \"А\" загружен один раз; строка 4: название участка длиной "
-                  "300 байт обрезано до 255 байт");
+                  "300 байт сокращено до 255");
     }
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(segments.GetCount(), 3u);
