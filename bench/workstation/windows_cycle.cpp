@@ -1,14 +1,15 @@
 // The memory the running workstation keeps while its windows are opened and closed: on a copy of the
 // sample with its simulated converters plugged, one cycle opens and closes the panel of every device
-// dialog class of the frame's table, the archive viewer and its filter, the login, the access-denied
-// and the change-password dialogs and a message box. The resident size and the allocator's bytes in
-// use are read after a first run of cycles and after a second run as long; the second run should
-// not hold more than the first. Each cycle runs inside an event loop of its own, as an operator's
-// action does in the program, so that what the windows leave for later deletion goes when it is
-// over.
+// dialog class of the frame's table, the archive viewer and its filter, the automatic adjustment,
+// the login, the access-denied and the change-password dialogs and a message box. The resident
+// size and the allocator's bytes in use are read after a first run of cycles and after a second run
+// as long; the second run should not hold more than the first. Each cycle runs inside an event loop
+// of its own, as an operator's action does in the program, so that what the windows leave for
+// later deletion goes when it is over.
 //
 // --cycles=N sets the cycles of each run (default 10, what ctest runs; the figure to keep is N=1000).
-// With N >= 1000 the run fails when the second run's resident size is 2 MB or more above the first's.
+// The run fails when the second run ends with 1 MB or more of bytes in use above the first, and,
+// with N >= 1000, when its resident size is 2 MB or more above the first's.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "app/WSAdjustDlgAdapter.h"
 #include "app/WSDeviceDlgTable.h"
+#include "devicedlg/PCAdjustDlg.h"
 #include "devicedlg/SCDeviceDlg.h"
 #include "rightsdlg/PCAccessDeniedDlg.h"
 #include "rightsdlg/PCChangePasswordDlg.h"
@@ -44,6 +47,9 @@ using namespace apptest;
 namespace {
 
 int g_cycles = 10;
+// The bytes in use the second run may add: the windows once added 3 MB in 10 cycles; a run that
+// holds nothing more varies by up to 0.15 MB.
+constexpr double kInUseLimit = 1024 * 1024;
 
 class CycleApp : public TestApp {
 public:
@@ -127,6 +133,7 @@ public:
                 m_fault = fault;
         });
         WSRegisterDeviceDialogs();
+        WSRegisterAdjustDlg();
         m_app.SetRights([](int) { return true; });
         m_started = m_app.InitInstance();
         m_frame = m_started ? m_app.Frame() : nullptr;
@@ -145,6 +152,7 @@ public:
             m_app.ExitInstance();
         for (const char* name : kDeviceDlgClasses)
             WSRegisterDeviceDlgFactory(name, nullptr);
+        WSSetAdjustDlgFactory(nullptr);
         sim::Hub::Get().Reset();
         sim::Hub::Get().SetFaultHook(nullptr);
         SetDisplayAwakeService(m_prevDisplay);
@@ -164,6 +172,8 @@ public:
             error = Panels();
             if (error.empty())
                 error = Viewer();
+            if (error.empty())
+                error = Adjustment();
             if (error.empty())
                 error = Rights();
             if (error.empty())
@@ -234,6 +244,24 @@ private:
         if (!CloseFading(viewer))
             return "viewer not closed";
         return {};
+    }
+
+    // The automatic adjustment shown, and closed without saving.
+    std::string Adjustment()
+    {
+        auto* adapter = dynamic_cast<WSAdjustDlgAdapter*>(m_frame->GetAdjustDlg());
+        PCAdjustDlg* dlg = adapter ? adapter->GetDialog() : nullptr;
+        if (!dlg)
+            return "no adjustment dialog";
+        m_app.OnCommand(ID_VIEW_ADJUST);
+        if (!dlg->IsWindowVisible())
+            return "adjustment not shown";
+        Paint();
+        m_boxes.SetAnswer(IDNO);  // "Сохранить сделанные изменения?"
+        ::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        m_boxes.SetAnswer(0);
+        m_boxes.Clear();
+        return dlg->IsWindowVisible() ? "adjustment not closed" : "";
     }
 
     // The three rights dialogs, each shown and cancelled.
@@ -315,7 +343,14 @@ void BM_WindowsCycle(benchmark::State& state)
     state.counters["inuse_growth_MB"] = Megabytes(inUse[1] - inUse[0]);
     state.counters["cycle"] = benchmark::Counter(2.0 * g_cycles, benchmark::Counter::kIsRate |
                                                                      benchmark::Counter::kInvert);
-    if (g_cycles >= 1000 && rss[1] - rss[0] >= 2.0 * 1024 * 1024)
+    std::fprintf(stderr,
+                 "bench_windows_cycle: %d + %d cycles: resident %.2f MB -> %.2f MB, in use %.2f MB -> %.2f MB\n",
+                 g_cycles, g_cycles, Megabytes(rss[0]), Megabytes(rss[1]), Megabytes(inUse[0]), Megabytes(inUse[1]));
+    // What the windows hold shows in the bytes in use at any length of run; the resident size,
+    // which the allocator's free pages blur, only over a long one.
+    if (inUse[1] - inUse[0] >= kInUseLimit)
+        state.SkipWithError("the second run holds 1 MB or more of bytes in use above the first");
+    else if (g_cycles >= 1000 && rss[1] - rss[0] >= 2.0 * 1024 * 1024)
         state.SkipWithError("the second run holds 2 MB or more above the first");
 }
 BENCHMARK(BM_WindowsCycle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
