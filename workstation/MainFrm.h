@@ -200,11 +200,14 @@ private:
     void StartArrivalWatch();
     // A segment served by this station (it has a serial number or names no remote host).
     static bool IsLocalSegment(const LCPTPIPSegment& seg);
+    // The first segment of the name when it is a local input, else null.
+    static const LCPTPIPSegment* FindLocalInput(const LCPTPIPSegments& segments, const std::string& name);
     bool m_bUncheckedLoaded = false;
     bool m_bStoppedBySignal = false;
     // The list was applied (or found missing or damaged and put aside): only then is it saved.
     bool m_bUncheckedApplied = false;
-    // Names of the list whose segments this run could not resolve to a channel: saved again as read.
+    // Names of the list that this run does not apply (a local input without a channel, or no local
+    // input at all): saved again as read.
     std::vector<std::string> m_UncheckedKept;
     std::string m_strUncheckedError;  // waiting to be shown after the completion pass
     bool m_bDialogsAborting = false;

@@ -48,6 +48,13 @@ void SetChanel(LCPTPIPDevice* device, DWORD kind, DWORD index, DWORD state)
 
 }  // namespace
 
+const LCPTPIPSegment* CMainFrame::FindLocalInput(const LCPTPIPSegments& segments, const std::string& name)
+{
+    const int at = segments.FindSegment(name.c_str());
+    const LCPTPIPSegment* seg = at >= 0 ? segments.GetSegment(static_cast<DWORD>(at)) : nullptr;
+    return seg && IsLocalSegment(*seg) && seg->GetKind() == LCPTPIPDevice::KindInput ? seg : nullptr;
+}
+
 bool CMainFrame::IsLocalSegment(const LCPTPIPSegment& seg)
 {
     return seg.GetSerial() != 0 || seg.GetRemoteStation().empty();
@@ -97,10 +104,11 @@ void CMainFrame::LoadUncheckedSegments()
     m_bUncheckedApplied = true;
     LCPTPIPSegments& segments = m_Bus.GetSegments();
     for (const std::string& name : names) {
-        const int at = segments.FindSegment(name.c_str());
-        const LCPTPIPSegment* seg = at >= 0 ? segments.GetSegment(static_cast<DWORD>(at)) : nullptr;
-        // A local input this run has no channel for keeps its place in the list.
-        if (seg && IsLocalSegment(*seg) && seg->GetKind() == LCPTPIPDevice::KindInput && !seg->GetChanel())
+        const LCPTPIPSegment* seg = FindLocalInput(segments, name);
+        // A local input this run has no channel for keeps its place in the list; a name of no local
+        // input (another station's segment, or none of this table) is left in it as well.
+        if ((!seg || !seg->GetChanel()) &&
+            std::find(m_UncheckedKept.begin(), m_UncheckedKept.end(), name) == m_UncheckedKept.end())
             m_UncheckedKept.push_back(name);
     }
     for (DWORD i = 0; i < segments.GetCount(); ++i) {
@@ -141,6 +149,10 @@ void CMainFrame::SaveUncheckedSegments()
         else if (!chanel && std::find(m_UncheckedKept.begin(), m_UncheckedKept.end(), seg->GetName()) != m_UncheckedKept.end())
             names.push_back(seg->GetName());
     }
+    // The names of no local input follow, as they were read.
+    for (const std::string& name : m_UncheckedKept)
+        if (!FindLocalInput(segments, name) && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
     try {
         SCUncheckedDBT::Save(UncheckedPath(), names);
     } catch (LCPackerException* e) {

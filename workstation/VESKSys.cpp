@@ -1,6 +1,7 @@
 #include "workstation/VESKSys.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -136,6 +137,10 @@ BOOL CVESKSysApp::InitInstance()
     if (!OpenRAS())
         return FALSE;
     CreateAppFont();
+    // Qt 6.4's pixmap cache keeps the text key of every picture its style caches, and the key holds
+    // the widget's palette: a window made again has new palettes, so each panel opened added keys
+    // that were never let go (and the cache itself held 10 MB). The style draws without the cache.
+    QPixmapCache::setCacheLimit(0);
 
     AddDocTemplate(std::make_unique<CMultiDocTemplate>(
         IDR_VESKSYSTYPE, [] { return std::make_unique<CVESKSysDoc>(); },

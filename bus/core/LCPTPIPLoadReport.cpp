@@ -41,7 +41,7 @@ void LCPTPIPLoadReport::AddFile(const std::string& path, const std::string& caus
     if (named == m_Files.end())
         m_Files.push_back({shown, told});
     else if (named->cause != told && named->cause.find("; " + told) == std::string::npos &&
-             named->cause.size() < 4 * kCause)
+             named->cause.size() < 2 * kCause)
         named->cause += "; " + told;
 }
 

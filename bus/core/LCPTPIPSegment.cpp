@@ -1,6 +1,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
@@ -8,6 +9,7 @@
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStrFiles.h"
+#include "foundation/LCNameLimit.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -183,6 +185,9 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
         m_strLoadError = StrFormat("записи содержат %u полей вместо пяти", static_cast<unsigned>(m_Table.GetFieldCount()));
         return false;
     }
+    RowsRead read;
+    bool ended = false;  // the text ran out before the header's count
+    DWORD lastLine = m_Table.GetHeaderLineCount();
     for (DWORD r = 0; r < records; ++r) {
         LCFileTableCells cells;
         m_Table.GetRecordCells(cells, r);
@@ -191,9 +196,13 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
             return false;
         }
         // The table engine gives a record the text has no line for an empty line (0): the file is
-        // cut short, or its header counts more records than it holds. A record line that ends before
-        // its fifth field is cut as well.
+        // cut short, or its header counts more records than it holds, unless rows written twice
+        // were counted. A record line that ends before its fifth field is cut as well.
         const bool missing = cells.GetCell(0)->GetLine() == 0;
+        if (missing && !read.doubled.empty()) {
+            ended = true;
+            break;
+        }
         if (missing || !cells.GetCell(4)->IsFound()) {
             m_strLoadError = missing ? StrFormat("файл содержит %u записей из %u, указанных в заголовке",
                                                  static_cast<unsigned>(r), static_cast<unsigned>(records))
@@ -202,19 +211,137 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
             DelAll();
             return false;
         }
-        const std::optional<std::string> remote = GetRemoteStation(r);
-        auto* segment = new LCPTPIPSegment(devices, cells.GetCell(0)->GetText(), cells.GetCell(1)->GetText(),
-                                           cells.GetCell(2)->GetText(), cells.GetCell(3)->GetText(),
-                                           static_cast<DWORD>(cells.GetCell(4)->GetValue()), remote.value_or(""));
-        const bool abandoned = segment->IsAbandoned();
-        AddElem(segment);
-        if (abandoned) {
-            DelAll();
+        lastLine = cells.GetCell(0)->GetLine();
+        std::vector<const LCFileTableCell*> row(cells.GetCount());
+        for (DWORD f = 0; f < cells.GetCount(); ++f)
+            row[f] = cells.GetCell(f);
+        if (!AddRow(row, GetRemoteStation(r), devices, read))
             return false;
-        }
     }
+    // A row written twice is loaded once, and does not take the place of the header's last record:
+    // the record lines after the counted ones make up for it. Those lines are read as the records
+    // are, field by field with the fields' type words.
+    const LCFileStr& text = m_Table.GetText();
+    const DWORD fields = m_Table.GetFieldCount();
+    std::vector<DWORD> types(fields, 0);
+    for (DWORD f = 0; f < fields; ++f)
+        if (const LCFileTableCell* word = m_Table.FindHeaderCell(2, f + 1))
+            types[f] = static_cast<DWORD>(word->GetValue());
+    std::vector<std::unique_ptr<LCFileTableCell>> owned;
+    std::vector<const LCFileTableCell*> row;
+    const auto readLine = [&](DWORD line) {
+        LCFileTableLine index;
+        if (!LCFileTableCell::IndexLine(text, line, index))
+            return false;
+        owned.clear();
+        row.clear();
+        for (DWORD f = 0; f < fields; ++f) {
+            owned.push_back(std::make_unique<LCFileTableCell>(&text, line, f + 1, -1, static_cast<int>(f), types[f], &index));
+            row.push_back(owned.back().get());
+        }
+        return true;
+    };
+    DWORD line = std::min(lastLine, text.GetCount()) + 1;
+    for (; !ended && !read.doubled.empty() && line <= text.GetCount() && read.distinct < records; ++line) {
+        if (!readLine(line))
+            continue;
+        if (!row[4]->IsFound()) {
+            read.incomplete.push_back(line);
+            continue;
+        }
+        if (!AddRow(row, RemoteStationOf(fields > 5 ? row[5] : nullptr), devices, read))
+            return false;
+    }
+    // Record lines beyond what was read: rows written twice once more, or more records than the
+    // header counts (the first of them is named, none is read).
+    DWORD unread = 0;
+    for (; !ended && line <= text.GetCount() && unread == 0; ++line) {
+        if (!readLine(line))
+            continue;
+        const auto seen = read.seen.find(RowKey(row));
+        if (seen == read.seen.end()) {
+            unread = line;
+            break;
+        }
+        std::string name = row[0]->GetText();
+        LCCutName(name);
+        read.doubled.push_back({line, seen->second, name});
+    }
+    ReportRows(tablePath, read, unread, records);
     UpdateIndex();
     return true;
+}
+
+std::string LCPTPIPSegments::RowKey(const std::vector<const LCFileTableCell*>& row)
+{
+    std::string key;
+    for (const LCFileTableCell* cell : row) {
+        key += cell->IsFound() ? '+' : '-';
+        key += std::to_string(cell->GetText().size());
+        key += ':';
+        key += cell->GetText();
+    }
+    return key;
+}
+
+bool LCPTPIPSegments::AddRow(const std::vector<const LCFileTableCell*>& row, const std::optional<std::string>& remote,
+                             LCPTPIPDevices* devices, RowsRead& read)
+{
+    const DWORD line = row[0]->GetLine();
+    const auto [at, first] = read.seen.emplace(RowKey(row), line);
+    std::string name = row[0]->GetText();
+    size_t length = 0;
+    const bool cut = LCCutName(name, &length);
+    if (!first) {
+        read.doubled.push_back({line, at->second, name});
+        return true;
+    }
+    ++read.distinct;
+    if (cut)
+        read.longNames.push_back({line, length});
+    auto* segment = new LCPTPIPSegment(devices, name, row[1]->GetText(), row[2]->GetText(), row[3]->GetText(),
+                                       static_cast<DWORD>(row[4]->GetValue()), remote.value_or(""));
+    const bool abandoned = segment->IsAbandoned();
+    AddElem(segment);
+    if (abandoned) {
+        DelAll();
+        return false;
+    }
+    return true;
+}
+
+void LCPTPIPSegments::ReportRows(const std::string& tablePath, const RowsRead& read, DWORD unread, DWORD records)
+{
+    // A few of each kind by their lines; a file full of them is not listed whole.
+    constexpr size_t kListed = 3;
+    std::vector<std::string> parts;
+    const auto more = [&](size_t count, const char* what) {
+        if (count > kListed)
+            parts.push_back(StrFormat("и ещё %u %s", static_cast<unsigned>(count - kListed), what));
+    };
+    for (size_t i = 0; i < read.doubled.size() && i < kListed; ++i)
+        parts.push_back(StrFormat("строка %u повторяет строку %u, участок \"%s\" загружен один раз",
+                                  static_cast<unsigned>(read.doubled[i].line), static_cast<unsigned>(read.doubled[i].first),
+                                  read.doubled[i].name.c_str()));
+    more(read.doubled.size(), "повторённых строк");
+    for (size_t i = 0; i < read.longNames.size() && i < kListed; ++i)
+        parts.push_back(StrFormat("строка %u: название участка длиной %zu байт сокращено до %zu",
+                                  static_cast<unsigned>(read.longNames[i].line), read.longNames[i].length, LCNAME_MAX));
+    more(read.longNames.size(), "слишком длинных названий");
+    for (size_t i = 0; i < read.incomplete.size() && i < kListed; ++i)
+        parts.push_back(StrFormat("строка %u неполна, участок не загружен", static_cast<unsigned>(read.incomplete[i])));
+    more(read.incomplete.size(), "неполных строк");
+    if (unread)
+        parts.push_back(StrFormat("записей больше, чем указано в заголовке (%u): строка %u и следующие не прочитаны",
+                                  static_cast<unsigned>(records), static_cast<unsigned>(unread)));
+    if (parts.empty())
+        return;
+    std::string cause;
+    for (const std::string& part : parts)
+        cause += (cause.empty() ? "" : "; ") + part;
+    LCPTPIPLoadReport::FileProblem(tablePath, cause,
+                                   "Таблица участков прочитана не полностью:\n\"" + LCFileName::ForDisplay(tablePath) +
+                                       "\"\n\n" + cause + ".");
 }
 
 void LCPTPIPSegments::UpdateIndex() const
@@ -307,7 +434,13 @@ std::optional<std::string> LCPTPIPSegments::GetRemoteStation(DWORD record)
         return std::nullopt;
     LCFileTableCells cells;
     m_Table.GetRecordCells(cells, record);
-    const LCFileTableCell* field = cells.GetCount() > 5 ? cells.GetCell(5) : nullptr;
+    return RemoteStationOf(cells.GetCount() > 5 ? cells.GetCell(5) : nullptr);
+}
+
+std::optional<std::string> LCPTPIPSegments::RemoteStationOf(const LCFileTableCell* field)
+{
+    if (m_Table.GetFieldCount() <= 5)
+        return std::nullopt;
     const std::string text = field ? field->GetText() : std::string();
     const bool present = field && field->IsFound();
 

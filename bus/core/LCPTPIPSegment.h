@@ -86,10 +86,13 @@ public:
     ~LCPTPIPSegments() override;
 
     // Empties the list, loads the table and appends one segment per record, binding each to its
-    // device; the device list then knows these segments (until this list goes). False with an empty list for a missing or invalid table, for a table whose records
-    // lack the five fields (shown to the operator), for a table that holds fewer records than its
-    // header counts or a record cut before its fifth field, and when the operator chose to end the
-    // program; GetLoadError then says why.
+    // device; the device list then knows these segments (until this list goes). False with an empty
+    // list for a missing or invalid table, for a table whose records lack the five fields (shown to
+    // the operator), for a table that holds fewer records than its header counts or a record cut
+    // before its fifth field, and when the operator chose to end the program; GetLoadError then
+    // says why. A row written twice is loaded once and the record line after the counted ones takes
+    // its place; a name longer than LCNAME_MAX is cut; record lines beyond the count are not read.
+    // Each of these names the file (LCPTPIPLoadReport).
     bool Load(const std::string& tablePath, LCPTPIPDevices* devices);
 
     // Index of the first segment with exactly the name; -1 for none or a null name.
@@ -102,6 +105,8 @@ public:
     // The remote station of a record: none for a table of five fields or fewer; otherwise the
     // record's field 5, mapped through the alias list of the header lines.
     std::optional<std::string> GetRemoteStation(DWORD record);
+    // The same for a record's field 5 cell (null: the record has none).
+    std::optional<std::string> RemoteStationOf(const LCFileTableCell* field);
 
     LCPTPIPSegment* GetSegment(DWORD index) const { return static_cast<LCPTPIPSegment*>(GetElem(index)); }
     LCFileTable& GetTable() { return m_Table; }
@@ -143,6 +148,33 @@ private:
     };
     // The alias list of the loaded table, gathered in one walk over its header cells.
     void BuildAliases();
+
+    // What a load read of the record lines, for the rows it names.
+    struct RowsRead {
+        struct Doubled {
+            DWORD line;
+            DWORD first;  // the line it repeats
+            std::string name;
+        };
+        struct LongName {
+            DWORD line;
+            size_t length;
+        };
+        std::unordered_map<std::string, DWORD> seen;  // the rows loaded (RowKey) and their lines
+        std::vector<Doubled> doubled;
+        std::vector<LongName> longNames;
+        std::vector<DWORD> incomplete;  // lines after the counted ones that end before field 4
+        DWORD distinct = 0;             // segments made
+    };
+    // The fields of a row as read, with whether each was on its line: two rows with one key are
+    // one row written twice.
+    static std::string RowKey(const std::vector<const LCFileTableCell*>& row);
+    // Makes the segment of a row, unless the row repeats one already made. False when the
+    // operator chose to end the program (the list is emptied).
+    bool AddRow(const std::vector<const LCFileTableCell*>& row, const std::optional<std::string>& remote,
+                LCPTPIPDevices* devices, RowsRead& read);
+    // Names the file with what its rows lacked, once (nothing when every row read).
+    static void ReportRows(const std::string& tablePath, const RowsRead& read, DWORD unread, DWORD records);
 
     LCFileTable m_Table;
     std::string m_strLoadError;

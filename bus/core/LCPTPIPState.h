@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/LCNameLimit.h"
 #include "foundation/LCPPtr.h"
 #include "platform/WinTypes.h"
 
@@ -32,7 +33,7 @@ public:
     bool Load(const std::string& stateListPath, const std::string& holder = std::string(), DWORD holderLine = 0);
 
     // The longest name taken from an installation file.
-    static constexpr size_t kMaxName = 255;
+    static constexpr size_t kMaxName = LCNAME_MAX;
 
     LCPTPIPState* GetState(DWORD index) const { return static_cast<LCPTPIPState*>(GetElem(index)); }
     // The name of a state number; a number without a name gives the placeholder.

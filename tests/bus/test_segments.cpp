@@ -1,5 +1,6 @@
 // Segments: the sample's segment table, channel-kind keywords, binding to devices with the
 // missing-device question, remote stations and their aliases, damaged tables.
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
 #include "platform/Format.h"
 #include "tests/bus/BusTestKit.h"
@@ -352,4 +353,96 @@ TEST_F(SegmentsTest, DamagedTables)
         EXPECT_EQ(segments.GetLoadError(), c.error);
         EXPECT_EQ(boxes.Count(), 0u);
     }
+}
+
+// A row written twice is loaded once and does not push the header's last record out; a name over
+// 255 bytes is cut; record lines beyond the count stay unread. Each names the file once, with the
+// lines; a table that reads as its header says names nothing.
+TEST_F(SegmentsTest, RowsWrittenTwiceLongNamesAndRowsBeyondTheCountAreNamed)
+{
+    const std::string a = "|А|Тесморин-М QX42|Вход|Вход 1|4201\r\n";
+    const std::string b = "|Б|Тесморин-М QX42|Вход|Вход 2|4201\r\n";
+    const std::string c = "|В|Тесморин-М QX42|Выход|Выход 1|4201\r\n";
+    const std::string longName(300, 'Ж');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> names;
+        std::vector<std::string> named;  // parts of the box; none: no box
+    };
+    const std::vector<Case> cases = {
+        {"as counted", Head5(3) + a + b + c, {"А", "Б", "В"}, {}},
+        {"a row twice", Head5(3) + a + a + b + c, {"А", "Б", "В"}, {"строка 5 повторяет строку 4, участок \"А\" загружен один раз"}},
+        {"the last row twice", Head5(3) + a + b + c + c, {"А", "Б", "В"}, {"строка 7 повторяет строку 6"}},
+        {"twice, the count taking it in", Head5(4) + a + b + b + c, {"А", "Б", "В"}, {"строка 6 повторяет строку 5"}},
+        {"twice apart, comments between", Head5(3) + a + ";\r\n" + b + "\r\n" + a + c, {"А", "Б", "В"},
+         {"строка 8 повторяет строку 4"}},
+        {"a trailing tab reads the same", Head5(2) + a + "|А|Тесморин-М QX42|Вход|Вход 1|4201\t\r\n" + b, {"А", "Б"},
+         {"строка 5 повторяет строку 4"}},
+        {"one name, another channel", Head5(2) + a + "|А|Тесморин-М QX42|Вход|Вход 2|4201\r\n", {"А", "А"}, {}},
+        {"a row twice, the next cut", Head5(2) + a + a + "|Б|Тесморин-М QX42|Вх\r\n" + c, {"А", "В"},
+         {"строка 5 повторяет строку 4", "строка 6 неполна, участок не загружен"}},
+        {"more rows than counted", Head5(2) + a + b + ";\r\n" + c, {"А", "Б"},
+         {"записей больше, чем указано в заголовке (2): строка 7 и следующие не прочитаны"}},
+        {"a long name", Head5(2) + "|" + longName + "|Тесморин-М QX42|Вход|Вход 1|4201\r\n" + b,
+         {std::string(255, 'Ж'), "Б"}, {"строка 4: название участка длиной 300 байт сокращено до 255"}},
+        {"a header counting every line", "|1|4294967295|0|5|Участки\r\n|0|0|0|0|A01\r\n" + a, {}, {}},
+        {"255 bytes", Head5(1) + "|" + std::string(255, 'Ж') + "|Тесморин-М QX42|Вход|Вход 1|4201\r\n",
+         {std::string(255, 'Ж')}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        boxes.Clear();
+        ASSERT_TRUE(LoadTable(k.text)) << segments.GetLoadError();
+        std::vector<std::string> names;
+        for (DWORD i = 0; i < segments.GetCount(); ++i)
+            names.push_back(segments.GetSegment(i)->GetName());
+        EXPECT_EQ(names, k.names);
+        if (k.named.empty()) {
+            EXPECT_EQ(boxes.Count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_NE(boxes.Last().text.find("Таблица участков прочитана не полностью:\n\"" + sample.Root() + "/test.table\""),
+                  std::string::npos)
+            << boxes.Last().text;
+        for (const std::string& part : k.named)
+            EXPECT_NE(boxes.Last().text.find(part), std::string::npos) << part << "\n" << boxes.Last().text;
+        EXPECT_EQ(boxes.Last().text.find(longName), std::string::npos);
+    }
+    // The row written twice is bound once: its device's question is asked once.
+    boxes.Clear();
+    boxes.SetAnswer(IDYES);
+    const std::string lost = "|Потерянный|Тесморин-М QX42|Вход|Вход 1|ABCDEF\r\n";
+    ASSERT_TRUE(LoadTable(Head5(2) + lost + lost + a));
+    EXPECT_EQ(segments.GetCount(), 2u);
+    EXPECT_EQ(boxes.Count(), 2u);  // the question and the file
+    EXPECT_EQ(segments.FindSegment("А"), 1);
+
+    // Under an open report the file is named there once, with every cause, and no box is shown.
+    boxes.Clear();
+    {
+        LCPTPIPLoadReport report;
+        ASSERT_TRUE(LoadTable(Head5(3) + "|" + longName + "|Тесморин-М QX42|Вход|Вход 1|4201\r\n" + a + a + b));
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, sample.Path("test.table"));
+        EXPECT_EQ(report.GetFiles()[0].cause,
+                  "строка 6 повторяет строку 5, участок \"А\" загружен один раз; строка 4: название участка длиной "
+                  "300 байт сокращено до 255");
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(segments.GetCount(), 3u);
+
+    // Many rows written twice are listed by the first few.
+    std::string many = Head5(2) + a;
+    for (int i = 0; i < 20; ++i)
+        many += a;
+    many += b;
+    boxes.Clear();
+    ASSERT_TRUE(LoadTable(many));
+    EXPECT_EQ(segments.GetCount(), 2u);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("строка 7 повторяет строку 4, участок \"А\" загружен один раз; и ещё 17 повторённых строк"),
+              std::string::npos)
+        << boxes.Last().text;
 }

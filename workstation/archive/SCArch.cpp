@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kBatchAttempts = 3;
 constexpr int kBusyTimeoutMs = 2000;
+constexpr uint64_t kHeaderSize = 100;  // the database header of an SQLite file
 // Room for a whole full archive in the page cache, so that a trim renumbers it without rereading.
 const char* const kCacheSize = "PRAGMA cache_size = -16384;";
 
@@ -263,6 +265,16 @@ SCArch::OpenResult SCArch::CheckArchive(sqlite3* db, DWORD& count, bool& numbere
 
 SCArch::OpenResult SCArch::OpenFile(const std::string& dbPath, DWORD& count, std::string& error)
 {
+    // A file shorter than a database header holds no database: SQLite would take one byte as an
+    // empty file and write a new archive over it unseen. An empty file is SQLite's own new
+    // database: nothing is in it to keep.
+    uint64_t size = 0;
+    bool folder = false;
+    if (PlatformPathExists(dbPath, &size, &folder) && !folder && size > 0 && size < kHeaderSize) {
+        error = "Файл длиной " + std::to_string(size) + " байт короче заголовка базы данных (" +
+                std::to_string(kHeaderSize) + " байт).";
+        return OpenResult::Damaged;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(PlatformNativePath(dbPath).c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

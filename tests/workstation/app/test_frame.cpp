@@ -247,12 +247,13 @@ TEST_F(FrameTest, DisarmedInputsStayDisarmedAcrossARestart)
         EXPECT_EQ(StateOf(frame, "Пост 2: зона 1"), remote);
         // The converter's own module follows its port.
         EXPECT_EQ(ConverterState(frame), 1u);
-        // Nothing disarmed at the close: the file goes.
+        // No local input disarmed at the close: the names that were not applied stay in the file.
         SetInput(frame, "Север: зона 1", 2);
         EXPECT_TRUE(CloseWorkstation(app));
         app.ExitInstance();
     }
-    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(SCUncheckedDBT::Load(file, names, error, code)) << error;
+    EXPECT_EQ(names, (std::vector<std::string>{"Ворота: сирена", "Пост 2: зона 1", "Нет такого"}));
 
     // A damaged file: the defaults, and the operator is told.
     inst.Write("Object/Data/Settings/Unchecked.tbl", "damaged");

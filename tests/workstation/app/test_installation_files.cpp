@@ -30,7 +30,7 @@ namespace {
 
 using InstallationFilesTest = WorkstationTest;
 
-enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Edit };
+enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName, Edit };
 
 const char* DamageName(Damage d)
 {
@@ -43,6 +43,8 @@ const char* DamageName(Damage d)
     case Damage::Nul: return "NUL at the second line";
     case Damage::Folder: return "a folder";
     case Damage::Loop: return "a symlink loop";
+    case Damage::Doubled: return "the middle line twice";
+    case Damage::LongName: return "1 MiB in the middle line";
     case Damage::Edit: return "edited";
     }
     return "";
@@ -106,6 +108,19 @@ void Damaged(const std::string& path, Damage d, const Edits& edits = {})
         fs::remove(path);
         fs::create_symlink(fs::path(path).filename(), path);
         return;
+    case Damage::Doubled:
+    case Damage::LongName: {
+        // The line that holds the middle byte: written twice, or 1 MiB of letters after its first byte.
+        const size_t begin = bytes.rfind('\n', bytes.size() / 2) + 1;
+        const size_t end = bytes.find('\n', bytes.size() / 2) + 1;
+        std::string out = bytes;
+        if (d == Damage::Doubled)
+            out.insert(end, bytes.substr(begin, end - begin));
+        else
+            out.insert(begin + 1, std::string(1 << 20, '\xDF'));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+        return;
+    }
     }
 }
 
@@ -218,6 +233,10 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Data/Devices/QX72.ini", Damage::Nul, "Data/Devices/QX72.ini", {}, nullptr},
         {"Object/Data/Settings/Workstation.ini", Damage::Folder, "Object/Data/Settings/Workstation.ini", {}, nullptr},
         {"Object/Data/Settings/Workstation.ini", Damage::Loop, "Object/Data/Settings/Workstation.ini", {}, nullptr},
+        // The segment table: a row written twice is loaded once and the last zone is still read; a
+        // 1 MiB segment name is cut.
+        {"Object/Data/Segments/Segments.table", Damage::Doubled, "Object/Data/Segments/Segments.table", {}, nullptr},
+        {"Object/Data/Segments/Segments.table", Damage::LongName, "Object/Data/Segments/Segments.table", {}, nullptr},
         // Device files: one with fewer than six values, or a value that reads only in part, costs its
         // own device; a speed that reads nothing is 38400, named, and the device loads.
         {"Object/Data/Devices/Device000.ini", Damage::Half, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
@@ -305,8 +324,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             else
                 EXPECT_EQ(text.find("Не опрашиваются порты"), std::string::npos) << Cp1251ToUtf8(text);
 
-            // A state file that holds no text never names a state.
+            // A state file that holds no text never names a state; no zone of the table is dropped.
             LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+            EXPECT_EQ(segments.GetCount(), kAll.size());
             for (DWORD i = 0; i < segments.GetCount(); ++i) {
                 if (const LCPTPIPDeviceChanel* chanel = segments.GetSegment(i)->GetChanel()) {
                     for (DWORD s = 0; s < chanel->GetStates().GetCount(); ++s)
@@ -324,9 +344,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                   1);
         for (const std::string& seg : c.unwatched)
             EXPECT_EQ(std::count(rows.begin(), rows.end(), seg + "|неопределено"), 1) << seg;
-        // A long name from a file never reaches the archive whole.
+        // A long name read from a file never reaches the archive whole.
         for (const std::string& r : rows)
-            EXPECT_LT(r.size(), 8192u);
+            EXPECT_LT(r.size(), 4096u) << Cp1251ToUtf8(r.substr(0, 200));
 
         // Nothing of the operator's is lost or shortened; a missing port file only loses its line.
         const std::map<std::string, std::string> after = OperatorFiles(root);
@@ -337,6 +357,57 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             else
                 EXPECT_EQ(after.at(rel), bytes) << rel << " changed";
         }
+    }
+}
+
+// An archive cut shorter than a database header (one byte among them, which SQLite would take as
+// an empty file) is kept aside byte for byte and named, and a new archive takes the events; an empty
+// file is SQLite's own new database and is used as it is, unnamed.
+TEST_F(InstallationFilesTest, AnArchiveCutShorterThanItsHeaderIsKeptAsideAndNamed)
+{
+    for (const size_t cut : {size_t(1), size_t(99), size_t(0)}) {
+        SCOPED_TRACE(cut);
+        Installation fresh;
+        const std::string db = fresh.Root() + "/Object/Data/Arch/Arch.db";
+        {
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+        }
+        const std::string whole = Bytes(db);
+        ASSERT_GT(whole.size(), 100u);
+        std::ofstream(db, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+        boxes.Clear();
+        {
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            if (cut > 0) {
+                ASSERT_TRUE(PumpUntil([&] {
+                    const std::vector<MessageBoxCall> calls = boxes.Calls();
+                    return std::any_of(calls.begin(), calls.end(), [](const MessageBoxCall& b) { return b.caption == "Архив событий"; });
+                }));
+            }
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+        }
+        std::vector<MessageBoxCall> archive;
+        for (const MessageBoxCall& call : boxes.Calls()) {
+            if (call.caption == "Архив событий")
+                archive.push_back(call);
+            EXPECT_EQ(call.text.find(kWarningHead), std::string::npos) << Cp1251ToUtf8(call.text);
+        }
+        if (cut == 0) {
+            EXPECT_TRUE(archive.empty());
+            EXPECT_FALSE(fs::exists(db + ".bad"));
+        } else {
+            ASSERT_EQ(archive.size(), 1u);
+            EXPECT_NE(archive[0].text.find("Архив событий повреждён"), std::string::npos) << Cp1251ToUtf8(archive[0].text);
+            EXPECT_NE(archive[0].text.find("\"" + db + ".bad\""), std::string::npos) << Cp1251ToUtf8(archive[0].text);
+            EXPECT_EQ(Bytes(db + ".bad"), whole.substr(0, cut));
+        }
+        // The events of the run are in the archive.
+        EXPECT_FALSE(ArchiveRecords(fresh.Root()).empty());
     }
 }
 

@@ -142,14 +142,15 @@ TEST_F(RunTest, AStopSignalClosesWithoutRightOrQuestionAndNeverFromInsideAModalL
 
 TEST_F(RunTest, RemoteSegmentsShareOneLinkPerHostAndNeverAskForTheirDevice)
 {
-    // Two more remote segments on the same host, one of them with a serial number, and a name twice.
+    // Two more remote segments on the same host, one of them with a serial number, and a name twice
+    // (its host by its address: a row written twice would be loaded once).
     const std::string table = inst.Root() + "/Object/Data/Segments/Segments.table";
     std::ifstream in(table, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     ASSERT_TRUE(CountMoreSegments(text, 2));
     text += "|Пост 2: зона 2|Тесморин-М QX21 NET|Вход|Вход 2|0001B001|Пост 2\r\n";
-    text += "|Пост 2: зона 1|Тесморин-М QX21 NET|Вход|Вход 1|0|Пост 2\r\n";
+    text += "|Пост 2: зона 1|Тесморин-М QX21 NET|Вход|Вход 1|0|" + StationAddressOfTest(2) + "\r\n";
     inst.Write("Object/Data/Segments/Segments.table", text);
 
     TestApp app;

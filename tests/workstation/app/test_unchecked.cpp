@@ -1,5 +1,6 @@
 // The disarmed-segment list file: its bytes, the round trip with the table engine, deletion of an
-// empty list and the errors of damaged files.
+// empty list and the errors of damaged files; the workstation's save keeps the names it does not
+// apply.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bus/core/LCPTPIPDevice.h"
+#include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCDBCell.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCPackerFile.h"
 #include "tests/common/RetypedTables.h"
+#include "tests/workstation/app/AppTestKit.h"
 #include "workstation/SCUncheckedDBT.h"
 
 namespace {
@@ -171,4 +176,59 @@ TEST_F(UncheckedTest, RetypedCellsAreErrorsWithTheirText)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+using UncheckedSaveTest = apptest::WorkstationTest;
+
+std::vector<std::string> ListOf(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::string error;
+    DWORD code = 0;
+    SCUncheckedDBT::Load(path, out, error, code);
+    return out;
+}
+
+void SetInput(CMainFrame* frame, const char* name, DWORD state)
+{
+    LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+    const int at = segments.FindSegment(name);
+    ASSERT_GE(at, 0) << name;
+    LCPTPIPSegment* seg = segments.GetSegment(static_cast<DWORD>(at));
+    seg->GetDevice()->SetChanelState(LCPTPIPDevice::KindInput, static_cast<DWORD>(seg->GetIndex()), state);
+}
+
+}  // namespace
+
+// Names that match no local input (another station's segment, an output, a name of no segment) are
+// left alone: a save keeps them after the local inputs, as read, at every close; only a list of
+// local inputs alone goes when none is disarmed.
+TEST_F(UncheckedSaveTest, NamesOfNoLocalInputStayInTheListAcrossSaves)
+{
+    const std::string path = inst.Root() + "/Object/Data/Settings/Unchecked.tbl";
+    SCUncheckedDBT::Save(path, {"Пост 3: зона 7", "Север: зона 1", "Пост 2: зона 1", "Ворота: сирена", "Пост 3: зона 7"});
+    const auto run = [&](const std::function<void(CMainFrame*)>& act) {
+        apptest::TestApp app;
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.Frame();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
+        act(frame);
+        EXPECT_TRUE(CloseWorkstation(app));
+        app.ExitInstance();
+    };
+    run([](CMainFrame* frame) {
+        SetInput(frame, "Север: зона 1", 2);
+        SetInput(frame, "Восток: зона 1", 1);
+    });
+    const std::vector<std::string> kept = {"Восток: зона 1", "Пост 3: зона 7", "Пост 2: зона 1", "Ворота: сирена"};
+    EXPECT_EQ(ListOf(path), kept);
+    run([](CMainFrame*) {});
+    EXPECT_EQ(ListOf(path), kept);
+
+    // Local inputs only, none disarmed at the close: the file goes.
+    SCUncheckedDBT::Save(path, {"Север: зона 1"});
+    run([](CMainFrame* frame) { SetInput(frame, "Север: зона 1", 2); });
+    EXPECT_FALSE(fs::exists(path));
 }

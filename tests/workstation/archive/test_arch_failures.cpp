@@ -147,6 +147,14 @@ TEST_F(ArchFailures, DamagedFileIsSetAsideOnceAndAFreshArchiveWrites)
         {"a column more",
          sqlFile("CREATE TABLE Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT, x);"), ""},
         {"an index of the name", sqlFile("CREATE TABLE t (a); CREATE INDEX Arch ON t (a);"), ""},
+        // Shorter than a database header: SQLite takes one byte for an empty file.
+        {"one byte", [](const std::string& path) { std::ofstream(path, std::ios::binary) << 'S'; }, ""},
+        {"one byte, with a journal", [](const std::string& path) { std::ofstream(path, std::ios::binary) << '\0'; },
+         coldJournal},
+        {"an archive cut inside its header", [&](const std::string& path) {
+             sqlFile("CREATE TABLE Arch (id INTEGER PRIMARY KEY, datetime INTEGER, segment TEXT, message TEXT);")(path);
+             std::filesystem::resize_file(path, 99);
+         }, ""},
     };
     std::filesystem::create_directories(std::filesystem::path(m_db).parent_path());
     for (const Case& c : cases) {
@@ -195,6 +203,26 @@ TEST_F(ArchFailures, DamagedFileIsSetAsideOnceAndAFreshArchiveWrites)
         RawDB raw(m_db);
         EXPECT_EQ(raw.Text("SELECT group_concat(message, ',') FROM Arch;"), "third");
     }
+}
+
+// An empty file is SQLite's own new database: it holds nothing to keep, and becomes the archive
+// without a word.
+TEST_F(ArchFailures, AnEmptyFileBecomesTheArchiveUnnamed)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_db).parent_path());
+    std::ofstream(m_db, std::ios::binary);
+    MsgBoxRecorder boxes;
+    {
+        SCArch arch(m_db);
+        EXPECT_TRUE(arch.IsOpen());
+        EXPECT_TRUE(arch.AddMsgData(Msg(1, "s", "first")));
+        arch.Shutdown();
+    }
+    PumpPostedMessages();
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(m_db + ".bad"));
+    RawDB raw(m_db);
+    EXPECT_EQ(raw.Text("SELECT group_concat(message, ',') FROM Arch;"), "first");
 }
 
 TEST_F(ArchFailures, ReadOnlyDatabaseIsReadWarnsOnceAndKeepsItsRows)
