@@ -124,3 +124,31 @@ char* LCFileBuf::NextLine()
     }
     return buf + c;
 }
+
+DWORD LCFileBuf::CompleteLineEnds()
+{
+    DWORD added = 0;
+    for (DWORD p = 0; p < m_dwLength; ++p)
+        if (m_content[p] == '\n' && (p == 0 || m_content[p - 1] != '\r'))
+            ++added;
+    if (added == 0)
+        return 0;
+    if (added > kMaxLength - m_dwLength)
+        LCThrowOverflowException();
+    std::vector<char> content;
+    try {
+        content.reserve(static_cast<size_t>(m_dwLength) + added + 1);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+    for (DWORD p = 0; p < m_dwLength; ++p) {
+        if (m_content[p] == '\n' && (p == 0 || m_content[p - 1] != '\r'))
+            content.push_back('\r');
+        content.push_back(m_content[p]);
+    }
+    content.push_back('\0');
+    m_content.swap(content);
+    m_dwLength += added;
+    m_dwCursor = 0;
+    return added;
+}

@@ -32,6 +32,9 @@ public:
     // The next line ended by CR LF (the CR becomes NUL), or null: after the last line the cursor
     // starts again from the top.
     char* NextLine();
+    // Gives every LF without a CR before it one, so that a file saved with LF line ends reads (and
+    // is saved again) as CR LF lines; the cursor goes back to the top. Returns how many were added.
+    DWORD CompleteLineEnds();
 
     bool HasContent() const { return !m_content.empty(); }
     char* GetContent() { return m_content.empty() ? nullptr : m_content.data(); }

@@ -39,12 +39,16 @@ void LCFileStr::Parse()
         }
         return;
     }
+    // A line ended by LF alone ends as one ended by CR LF.
+    m_buf.CompleteLineEnds();
     m_buf.SetCursor(0);
+    char* const lines = m_buf.GetContent();
+    const DWORD size = m_buf.GetLength();
     while (char* line = m_buf.NextLine()) {
-        m_offsets.push_back(static_cast<DWORD>(line - base));
+        m_offsets.push_back(static_cast<DWORD>(line - lines));
         const DWORD cursor = m_buf.GetCursor();
-        if (cursor >= 1 && cursor <= length && base[cursor - 1] == '\n')
-            base[cursor - 1] = '\0';
+        if (cursor >= 1 && cursor <= size && lines[cursor - 1] == '\n')
+            lines[cursor - 1] = '\0';
     }
 }
 

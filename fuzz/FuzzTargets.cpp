@@ -89,6 +89,24 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 std::string Sample(const std::string& rel) { return ReadFile(std::string(VESK_SAMPLE_DIR) + "/" + rel); }
 
+// A text file as an editor that writes LF line ends saves it.
+std::string LfEnds(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+// Each text seed also with LF line ends: the readers take both.
+std::vector<std::string> WithLfEnds(std::vector<std::string> seeds)
+{
+    const size_t count = seeds.size();
+    for (size_t i = 0; i < count; ++i)
+        if (seeds[i].find("\r\n") != std::string::npos)
+            seeds.push_back(LfEnds(seeds[i]));
+    return seeds;
+}
+
 // Runs f; the engine's and the packer's exceptions are a failure result there.
 template <class F>
 bool Try(F&& f)
@@ -285,9 +303,9 @@ void RunOutChannels(const std::string& input)
 
 std::vector<std::string> SettingsSeeds()
 {
-    return {Sample("Object/Data/Settings/Workstation.ini"),
-            "PowerOffOnExit=0\r\nStationAddress=10.0.0.5\r\nStationPort=7998\r\nAllowedStations=post2.local, "
-            "10.0.0.7,::1\r\n; comment\r\n"};
+    return WithLfEnds({Sample("Object/Data/Settings/Workstation.ini"),
+                       "PowerOffOnExit=0\r\nStationAddress=10.0.0.5\r\nStationPort=7998\r\nAllowedStations=post2.local, "
+                       "10.0.0.7,::1\r\n; comment\r\n"});
 }
 
 void RunSettings(const std::string& input)
@@ -311,7 +329,7 @@ const std::string& StatesDir()
 
 std::vector<std::string> StatesSeeds()
 {
-    return {Sample("Data/Devices/States/DevStates.ini"), Sample("Data/Devices/States/InStates.ini")};
+    return WithLfEnds({Sample("Data/Devices/States/DevStates.ini"), Sample("Data/Devices/States/InStates.ini")});
 }
 
 // The input is the state list and also its first state file, so that both readers see it.
@@ -353,8 +371,8 @@ const ItemFiles& Items()
 // The first byte chooses the list the rest is: even the index of the devices, odd the type list.
 std::vector<std::string> ItemsSeeds()
 {
-    return {std::string(1, '\0') + Sample("Object/Data/Devices/DeviceItm.ini"),
-            std::string(1, '\1') + Sample("Data/Devices/Devices.ini")};
+    return WithLfEnds({std::string(1, '\0') + Sample("Object/Data/Devices/DeviceItm.ini"),
+                       std::string(1, '\1') + Sample("Data/Devices/Devices.ini")});
 }
 
 void RunItems(const std::string& input)
@@ -426,8 +444,8 @@ const std::string& PortsDir()
 // The first byte chooses the file the rest is: even the port list, odd the first port file.
 std::vector<std::string> PortsSeeds()
 {
-    return {std::string(1, '\0') + Sample("Object/Data/PTPIP/PTPIP.ini"),
-            std::string(1, '\1') + Sample("Object/Data/PTPIP/Port0001.ini")};
+    return WithLfEnds({std::string(1, '\0') + Sample("Object/Data/PTPIP/PTPIP.ini"),
+                       std::string(1, '\1') + Sample("Object/Data/PTPIP/Port0001.ini")});
 }
 
 // The list is the sample's or the input. A list the load finds damaged is never written; one that
@@ -447,17 +465,23 @@ void RunPorts(const std::string& input)
     for (DWORD i = 0; i < bus.GetPortCount(); ++i)
         std::strlen(bus.GetPort(i)->GetPortText().c_str());
     const std::string after = ReadFile(dir + "/PTPIP.ini");
-    for (const LCPTPIPLoadReport::File& file : report.GetFiles())
+    for (const LCPTPIPLoadReport::File& file : report.GetFiles()) {
         if (file.path == dir + "/PTPIP.ini" && file.cause.rfind("файл повреждён", 0) == 0 && after != list)
             FuzzFail("a port list found damaged was rewritten");
+        if (portFile && file.path == dir + "/Port0001.ini" && file.cause.rfind("файл повреждён", 0) == 0 &&
+            ReadFile(dir + "/Port0001.ini") != rest)
+            FuzzFail("a port file read only in part was rewritten");
+    }
     if (after == list)
         return;
+    // Lines end at LF, with or without a CR before it; the list is written again with CR LF.
     for (size_t at = 0; at < list.size();) {
-        const size_t end = std::min(list.find("\r\n", at), list.size());
+        const size_t lf = std::min(list.find('\n', at), list.size());
+        const size_t end = lf > at && lf < list.size() && list[lf - 1] == '\r' ? lf - 1 : lf;
         const std::string line = list.substr(at, end - at);
         if (!LCFileName::IsAsciiName(line) && ("\r\n" + after + "\r\n").find("\r\n" + line + "\r\n") == std::string::npos)
             FuzzFail("a port list lost a line the system could not have written");
-        at = end + 2;
+        at = lf + 1;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
+#include "bus/core/LCPTPIPScan.h"
 #include "foundation/LCASTR.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCFileName.h"
@@ -35,35 +36,6 @@ constexpr const char* kNoNumberText =
     "Файл настроек порта \"%s\" не содержит номера порта или скорости.\n\nПорт не открыт.";
 
 const std::string kTypeQX72 = "Тесморин-М QX72";
-
-// A number of the base up to max at the start of the text (leading blanks allowed, anything after
-// the digits ignored). Out-of-range values do not read.
-bool ParseNumber(const char* text, int base, unsigned long max, unsigned long& out)
-{
-    if (!text)
-        return false;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '-' || *text == '+')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long v = std::strtoul(text, &end, base);
-    if (end == text || errno == ERANGE || v > max)
-        return false;
-    out = v;
-    return true;
-}
-
-// A decimal number read as "%u" reads it: leading blanks, the digits, anything after them ignored.
-bool ParseDecimal(const char* text, DWORD& out)
-{
-    unsigned long v = 0;
-    if (!ParseNumber(text, 10, 0xFFFFFFFFul, v))
-        return false;
-    out = static_cast<DWORD>(v);
-    return true;
-}
 
 // The folder of a path, up to and with its last backslash; empty without one.
 std::string FolderOf(const std::string& path)
@@ -198,8 +170,8 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         list.LoadOrCreate(portListPath, std::string());
     } catch (CException* e) {
         // A list that cannot be read is never written: the ports stay out until it is mended.
-        LCPTPIPLoadReport::FileProblem(portListPath,
-                                       LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
+        LCPTPIPLoadReport::FileProblem(
+            portListPath, LCPTPIPLoadReport::FileCause(portListPath, LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
         e->Delete();
         return false;
     }
@@ -250,7 +222,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             if (code == ERROR_FILE_NOT_FOUND && !cutName && !LCFileName::IsAsciiName(name)) {
                 LCPTPIPLoadReport::FileProblem(
                     portListPath, StrFormat("строка %u: файл \"%s\" не найден, имя может быть повреждено, строка сохранена",
-                                            static_cast<unsigned>(line + 1), name.c_str()));
+                                            static_cast<unsigned>(line + 1), LCPTPIPLoadReport::Shown(name).c_str()));
                 LCPTPIPLoadReport::PortLeftOut(name);
                 m_Unread.push_back(name);
                 ++line;
@@ -267,7 +239,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
                 }
                 continue;
             }
-            KeepPortFile(name, path, LCPTPIPLoadReport::SystemCause(code), true);
+            KeepPortFile(name, path, LCPTPIPLoadReport::FileCause(path, code), true);
             ++line;
             continue;
         }
@@ -282,37 +254,91 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             else
                 cut = lines < 5;
         }
-        DWORD number = 0, speed = 0;
-        if (lines < 2 || !ParseDecimal(file.GetStr(0), number) || !ParseDecimal(file.GetStr(1), speed)) {
+        // Each line read with its conversion ("%u", "%x"). A line that reads only in part is not
+        // what the system wrote: it is named with its line, a default stands for it where there is
+        // one, and the file is not written again.
+        std::string told;
+        bool partial = false;
+        auto tell = [&](DWORD at, const std::string& what) {
+            told += StrFormat("%sстрока %u: %s", told.empty() ? "" : "; ", static_cast<unsigned>(at + 1), what.c_str());
+        };
+        auto shown = [&](DWORD at) { return LCPTPIPLoadReport::Shown(file.GetStr(at)); };
+        unsigned int number = 0, speed = 0;
+        LCPTPIPScan numberRead = LCPTPIPScan::None, speedRead = LCPTPIPScan::None;
+        if (lines >= 2) {
+            numberRead = LCPTPIPScanValue(file.GetStr(0), 10, false, number);
+            speedRead = LCPTPIPScanValue(file.GetStr(1), 10, false, speed);
+        }
+        if (numberRead == LCPTPIPScan::None || speedRead == LCPTPIPScan::None) {
             // A file without a number keeps its bytes and its line: an edit of the file brings the port back.
             KeepPortFile(name, path,
                          file.GetBuf().GetLength() == 0 ? "файл пуст" : "файл не содержит номера порта или скорости", true);
             ++line;
             continue;
         }
+        if (numberRead == LCPTPIPScan::Partial) {
+            tell(0, StrFormat("\"%s\" прочитано как номер порта %u", shown(0).c_str(), number));
+            partial = true;
+        }
+        if (speedRead == LCPTPIPScan::Partial) {
+            tell(1, StrFormat("\"%s\" прочитано как скорость %u", shown(1).c_str(), speed));
+            partial = true;
+        }
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
         port->SetSpeed(speed);
 
-        // What a file lacks is written with its defaults, unless the file was cut short.
-        unsigned long lineByte = kDefaultLineByte;
-        if (file.GetCount() > 2 && ParseNumber(file.GetStr(2), 16, 0xFF, lineByte))
+        // What a file lacks is written with its defaults, unless the file was cut short; a value
+        // that does not read is replaced by its default, named, and written as well.
+        bool replace = false;
+        unsigned int lineByte = kDefaultLineByte;
+        bool beyond = false;
+        const LCPTPIPScan byteRead = file.GetCount() > 2 ? LCPTPIPScanValue(file.GetStr(2), 16, true, lineByte, &beyond)
+                                                         : LCPTPIPScan::None;
+        if (byteRead == LCPTPIPScan::Whole && !beyond && lineByte <= 0xFF) {
             port->SetLineByte(static_cast<BYTE>(lineByte));
-        else
-            rewrite = rewrite || !cut;
+        } else {
+            replace = true;
+            if (byteRead == LCPTPIPScan::Partial)
+                partial = true;
+            if (file.GetCount() > 2 && *file.GetStr(2))
+                tell(2, StrFormat("байт линии \"%s\" не прочитан, принят FFh", shown(2).c_str()));
+        }
 
-        if (file.GetCount() <= 3 || std::strcmp(file.GetStr(3), "false") != 0)
-            rewrite = rewrite || !cut;
+        if (file.GetCount() <= 3 || std::strcmp(file.GetStr(3), "false") != 0) {
+            replace = true;
+            if (file.GetCount() > 3 && *file.GetStr(3))
+                tell(3, StrFormat("\"%s\" вместо \"false\"", shown(3).c_str()));
+        }
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
-        unsigned long timeout = 0;
-        if (file.GetCount() > 4 && ParseNumber(file.GetStr(4), 10, 0x7FFFFFFFul, timeout))
+        unsigned int timeout = 0;
+        const LCPTPIPScan timeoutRead =
+            file.GetCount() > 4 ? LCPTPIPScanValue(file.GetStr(4), 10, false, timeout, &beyond) : LCPTPIPScan::None;
+        const bool negative = file.GetCount() > 4 && std::strchr(file.GetStr(4), '-') != nullptr;
+        if (timeoutRead == LCPTPIPScan::Whole && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
             port->SetReplyTimeout(static_cast<int>(timeout));
-        else
-            rewrite = rewrite || !cut;
+        } else {
+            replace = true;
+            if (timeoutRead == LCPTPIPScan::Partial)
+                partial = true;
+            if (file.GetCount() > 4 && *file.GetStr(4))
+                tell(4, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс", shown(4).c_str(),
+                                  static_cast<long>(kDefaultReplyTimeout)));
+        }
         if (cut) {
             // Cut short: the port runs with the defaults of what is missing, the file keeps its bytes.
-            KeepPortFile(name, path, "файл прочитан не полностью, недостающие настройки по умолчанию", false);
+            KeepPortFile(name, path,
+                         "файл прочитан не полностью, недостающие настройки по умолчанию" + (told.empty() ? "" : "; " + told),
+                         false);
             m_KeptFiles.back().number = number;
+        } else if (partial) {
+            // Read only in part: named, and kept as it is.
+            KeepPortFile(name, path, "файл повреждён: " + told + ", файл не изменён", false);
+            m_KeptFiles.back().number = number;
+        } else {
+            if (!told.empty())
+                LCPTPIPLoadReport::FileProblem(path, told + ", файл записан заново");
+            rewrite = rewrite || replace;
         }
         AddElem(port);
         ++line;
@@ -324,7 +350,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 
 void LCPTPIP::KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut)
 {
-    LCPTPIPLoadReport::FileProblem(path, cause, leftOut ? StrFormat(kNoNumberText, name.c_str()) : std::string());
+    LCPTPIPLoadReport::FileProblem(path, cause, leftOut ? StrFormat(kNoNumberText, LCPTPIPLoadReport::Shown(name).c_str()) : std::string());
     if (leftOut) {
         LCPTPIPLoadReport::PortLeftOut(name);
         m_Unread.push_back(name);

@@ -6,3 +6,5 @@
 // 1200 0xFF, 2400 0xFE, 4800 0xFC, 9600 0xF8, 19200 0xF0, 38400 0xE0, 57600 0xC0, 76800 0x80,
 // 115200 0x00; any other rate gives the code of 4800.
 BYTE LCPTPIPBaudCode(DWORD baud);
+// True for the rates above, that have a code of their own.
+bool LCPTPIPHasBaudCode(DWORD baud);

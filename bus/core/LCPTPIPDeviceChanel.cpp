@@ -1,8 +1,10 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 
+#include "bus/core/LCPTPIPLoadReport.h"
 #include "foundation/LCExceptions.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
+#include "platform/Format.h"
 
 LCPTPIPDeviceChanel::LCPTPIPDeviceChanel()
 {
@@ -15,6 +17,13 @@ LCPTPIPDeviceChanel::LCPTPIPDeviceChanel(const LCFileStr& chanelFile) : LCPTPIPD
         LCThrowBoundException();
     m_strName = chanelFile.GetStr(0);
     const std::string& path = chanelFile.GetPath();
+    m_strFilePath = path;
+    if (m_strName.size() > LCPTPIPStates::kMaxName) {
+        if (LCPTPIPLoadReport* report = LCPTPIPLoadReport::Current())
+            report->AddFile(path, StrFormat("файл повреждён: название канала длиной %zu байт сокращено до %zu",
+                                            m_strName.size(), LCPTPIPStates::kMaxName));
+        m_strName.resize(LCPTPIPStates::kMaxName);
+    }
     const size_t cut = LCFileName::GetFileName(path);
     m_strStatePath = path.substr(0, cut);
     LCFileName::AppendPath(m_strStatePath, chanelFile.GetStr(1));

@@ -14,7 +14,8 @@ class LCFileStr;
 
 class LCPTPIPDeviceChanel {
 public:
-    // Name from line 0 of the channel file, state-list path from line 1 made absolute against the
+    // Name from line 0 of the channel file (one longer than LCPTPIPStates::kMaxName is cut and the
+    // file named to the open load report), state-list path from line 1 made absolute against the
     // channel file's folder. A file of fewer than two lines throws LCBoundException*.
     explicit LCPTPIPDeviceChanel(const LCFileStr& chanelFile);
     // A channel without a name and without state names (stands in for a channel file that could
@@ -29,7 +30,8 @@ public:
     // Adds the record unless it is listed already; its parameter becomes this channel.
     void Subscribe(LCHWNDMessage* record);
     // Reads the state names from the state-list file.
-    bool LoadStates() { return m_strStatePath.empty() ? false : m_States.Load(m_strStatePath); }
+    // A list that cannot be read is named with line 2 of the channel file.
+    bool LoadStates() { return m_strStatePath.empty() ? false : m_States.Load(m_strStatePath, m_strFilePath, 2); }
 
     // Stores the state (the old one becomes the previous), marks the change and tells the
     // subscribers. Used by the device's state rules only.
@@ -45,6 +47,7 @@ public:
 
     std::string m_strName;
     std::string m_strStatePath;
+    std::string m_strFilePath;  // the channel file; empty for a stand-in
     DWORD m_dwState = 0;
     DWORD m_dwPrevState = 0;
     // Quiet at construction: plain notices carry wParam 0 and lParam the channel.

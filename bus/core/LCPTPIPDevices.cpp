@@ -1,13 +1,17 @@
 #include "bus/core/LCPTPIPDevices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "bus/core/LCPTPIPBaudCode.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
+#include "bus/core/LCPTPIPScan.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileBuf.h"
 #include "foundation/LCFileName.h"
@@ -34,72 +38,64 @@ DWORD ErrorCode(CException* e)
 
 void ShowFileError(const char* what, const std::string& path, DWORD code)
 {
-    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, LCFileName::ForDisplay(path).c_str(),
-                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
+    const std::string shown = LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path));
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, shown.c_str(), static_cast<unsigned>(code),
+                                       SysErrorText(code).c_str());
     MessageBoxA(nullptr, text.c_str(), kErrorCaption, kWarnBox);
 }
 
 // A file of the installation that could not be read: into the open load report, else in a box.
 void LoadProblem(const char* what, const std::string& path, DWORD code, const char* cause = nullptr)
 {
-    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, LCFileName::ForDisplay(path).c_str(),
-                                       static_cast<unsigned>(code), SysErrorText(code).c_str());
-    LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::SystemCause(code), text);
+    const std::string shown = LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path));
+    const std::string text = StrFormat("%s:\n\"%s\"\n\nОшибка: %u - %s", what, shown.c_str(), static_cast<unsigned>(code),
+                                       SysErrorText(code).c_str());
+    LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::FileCause(path, code), text);
 }
 
-// A value of a device file that is wholly a number of its form: 1 to maxDigits digits of the base
-// (either case for hex), then an optional "h" when hSuffix (the address). Out of a 32-bit range, or
-// with anything else in it, it does not read.
-bool ReadValue(const char* text, int base, size_t maxDigits, bool hSuffix, unsigned int& out)
+using Scan = LCPTPIPScan;
+
+Scan ScanValue(const char* text, int base, bool hSuffix, unsigned int& out)
 {
-    if (!text)
-        return false;
-    unsigned long long v = 0;
-    size_t digits = 0;
-    for (; text[digits]; ++digits) {
-        const char c = text[digits];
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        if (d < 0)
-            break;
-        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-        if (digits >= maxDigits || v > 0xFFFFFFFFull)
-            return false;
-    }
-    const char* rest = text + digits;
-    if (hSuffix && (*rest == 'h' || *rest == 'H'))
-        ++rest;
-    if (digits == 0 || *rest)
-        return false;
-    out = static_cast<unsigned int>(v);
-    return true;
+    return LCPTPIPScanValue(text, base, hSuffix, out);
 }
 
-// The values of a device file as the system writes them; null when they read, else what does not.
+// The values of a device file as the loader reads them: the number (value 1) is written, not read;
+// port "%u", serial "%x", address "%x" (written "%02Xh"), speed "%u" (38400 when it reads nothing,
+// then `speedTaken` is set). Null when they read, else what does not.
 const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int& serial, unsigned int& address,
-                         unsigned int& speed)
+                         unsigned int& speed, bool& speedTaken)
 {
-    unsigned int number = 0;
     if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
         return "название типа устройства не является текстом";
-    if (!ReadValue(file.GetStr(1), 10, 10, false, number))
-        return "номер устройства не является числом";
-    if (!ReadValue(file.GetStr(2), 10, 10, false, port))
+    if (ScanValue(file.GetStr(2), 10, false, port) != Scan::Whole)
         return "номер порта не является числом";
-    if (!ReadValue(file.GetStr(3), 16, 8, false, serial))
+    if (ScanValue(file.GetStr(3), 16, false, serial) != Scan::Whole)
         return "серийный номер не является шестнадцатеричным числом";
-    if (!ReadValue(file.GetStr(4), 16, 2, true, address))
+    if (ScanValue(file.GetStr(4), 16, true, address) != Scan::Whole)
         return "адрес не является шестнадцатеричным числом";
-    // A speed that is not there is the default one; one that is there must read.
     speed = 38400;
-    if (*file.GetStr(5) && !ReadValue(file.GetStr(5), 10, 10, false, speed))
-        return "скорость не является числом";
+    speedTaken = false;
+    switch (ScanValue(file.GetStr(5), 10, false, speed)) {
+    case Scan::Whole: break;
+    case Scan::None:
+        speed = 38400;
+        speedTaken = true;
+        break;
+    case Scan::Partial: return "скорость не является числом";
+    }
     return nullptr;
+}
+
+std::string Shown(const std::string& text)
+{
+    return LCPTPIPLoadReport::Shown(text);
+}
+
+// A name as the equipment model keeps it: at most LCPTPIPStates::kMaxName bytes.
+std::string CutName(const std::string& name)
+{
+    return name.size() <= LCPTPIPStates::kMaxName ? name : name.substr(0, LCPTPIPStates::kMaxName);
 }
 
 DWORD ScanCount(const LCFileStr& file, DWORD line)
@@ -232,6 +228,10 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             } else if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)) ||
                        (damaged == 0 && !lastCut)) {
                 cause = "файл повреждён: нет названия типа, устройства этого типа без каналов";
+            } else if (std::strlen(file.GetStr(0)) > LCPTPIPStates::kMaxName) {
+                line = StrFormat("файл повреждён: название типа длиной %zu байт сокращено до %zu",
+                                 std::strlen(file.GetStr(0)), LCPTPIPStates::kMaxName);
+                cause = line.c_str();
             } else if (damaged != LCFileStr::kWhole && !lastCut) {
                 // A NUL or a byte that is no text: the line is not what was written.
                 line = StrFormat("файл повреждён: строка %u не является текстом, каналы устройств этого типа могут "
@@ -239,16 +239,34 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
                                  static_cast<unsigned>(damaged + 1));
                 cause = line.c_str();
             } else {
+                // Each count read as "%lu" reads it; the channel file names follow them, one
+                // non-empty line each, and no other non-empty line follows.
                 ULONGLONG names = 0;
                 bool counts = file.GetCount() >= 4;
-                // Each count wholly a decimal number, as the system writes it.
                 for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
                     unsigned int v = 0;
-                    counts = ReadValue(file.GetStr(1 + row), 10, 10, false, v);
+                    counts = ScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
                     names += v;
                 }
-                if (!counts || file.GetCount() < 4 + names)
-                    cause = "файл повреждён: список каналов неполон";
+                if (!counts) {
+                    cause = "файл повреждён: число каналов не прочитано, каналы устройств этого типа могут быть не "
+                            "загружены";
+                } else {
+                    DWORD filled = 0;
+                    DWORD beyond = 0;
+                    for (DWORD l = 4; l < file.GetCount(); ++l)
+                        if (*file.GetStr(l))
+                            (l < 4 + names ? filled : beyond) += 1;
+                    if (filled < names && filled + beyond == names)
+                        cause = "файл повреждён: пустая строка среди имён файлов каналов, каналы устройств этого "
+                                "типа могут быть перепутаны";
+                    else if (filled < names || beyond > 0) {
+                        line = StrFormat("файл повреждён: строк с именами файлов каналов %u при числе каналов %llu, "
+                                         "каналы устройств этого типа могут быть перепутаны",
+                                         static_cast<unsigned>(filled + beyond), static_cast<unsigned long long>(names));
+                        cause = line.c_str();
+                    }
+                }
             }
             if (cause)
                 LCPTPIPLoadReport::FileProblem(path, cause);
@@ -257,7 +275,7 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             e->Delete();
             if (path.empty())
                 path = m_TypeFiles.GetList().GetStr(i);
-            LCPTPIPLoadReport::FileProblem(path, LCPTPIPLoadReport::SystemCause(code) + ": устройства этого типа без каналов");
+            LCPTPIPLoadReport::FileProblem(path, LCPTPIPLoadReport::FileCause(path, code) + ": устройства этого типа без каналов");
         }
     }
 }
@@ -299,9 +317,21 @@ bool LCPTPIPDevices::LoadFromFiles()
         LCPTPIPLoadReport::FileProblem(
             indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
                                  index.GetStr(index.GetCount() - 1)));
+    bool keep = false;  // a file was named for what it holds: none is written in this run
+    std::vector<std::string> seen;
+    std::vector<std::pair<DWORD, std::string>> ports;  // of each device loaded: its port and file
     for (DWORD i = 0; i < index.GetCount(); ++i) {
         const std::string name = index.GetStr(i);
         const std::string path = folder + name;
+        // A name listed again is the same device: it is loaded once, and the index is named.
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            LCPTPIPLoadReport::FileProblem(
+                indexPath, StrFormat("файл повреждён: строка %u повторяет имя \"%s\", устройство загружено один раз",
+                                     static_cast<unsigned>(i + 1), name.c_str()));
+            complete = false;
+            continue;
+        }
+        seen.push_back(name);
         LCFileStr file(LCFileStr::MODE_NUL);
         try {
             file.Load(path);
@@ -313,32 +343,70 @@ bool LCPTPIPDevices::LoadFromFiles()
             complete = false;
             continue;
         }
+        // A damaged file costs its own device only; nothing is renumbered or saved, so that the
+        // file stays as it is.
         if (file.GetCount() < 6) {
-            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA, "файл устройства повреждён");
+            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA,
+                        StrFormat("файл устройства повреждён: значений %u вместо 6, устройство не загружено",
+                                  static_cast<unsigned>(file.GetCount()))
+                            .c_str());
             complete = false;
-            break;
+            continue;
         }
-        // A value that is not wholly a number of its form is damage: the device is left out of this
-        // run and nothing is renumbered or saved, so that the file stays as it is.
         unsigned int port = 0, address = 0, serial = 0, speed = 38400;
-        if (const char* what = DamagedValue(file, port, serial, address, speed)) {
+        bool speedTaken = false;
+        if (const char* what = DamagedValue(file, port, serial, address, speed, speedTaken)) {
             LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA,
                         StrFormat("файл устройства повреждён: %s, устройство не загружено", what).c_str());
             complete = false;
             continue;
         }
+        // A file named for what it holds is not written again in this run.
+        if (speedTaken) {
+            LCPTPIPLoadReport::FileProblem(
+                path, StrFormat("скорость \"%s\" не прочитана, принята скорость 38400", Shown(file.GetStr(5)).c_str()));
+            keep = true;
+        } else if (!LCPTPIPHasBaudCode(speed)) {
+            // The converter has no code for it: the device is reached at 4800 baud, if at all.
+            LCPTPIPLoadReport::FileProblem(
+                path, StrFormat("скорость %u не поддерживается преобразователем, устройство опрашивается на скорости 4800",
+                                speed));
+            keep = true;
+        }
         if (serial <= 4) {
             renumber = true;
             continue;
         }
-        if (FindTypeIndex(file.GetStr(0)) < 0)
-            unknown.emplace_back(file.GetStr(0), path);
-        AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, file.GetStr(0)));
+        const std::string type = CutName(file.GetStr(0));
+        if (type.size() < std::strlen(file.GetStr(0))) {
+            LCPTPIPLoadReport::FileProblem(path, StrFormat("файл устройства повреждён: название типа длиной %zu байт "
+                                                           "сокращено до %zu",
+                                                           std::strlen(file.GetStr(0)), LCPTPIPStates::kMaxName));
+            keep = true;
+        }
+        if (FindTypeIndex(type) < 0)
+            unknown.emplace_back(type, path);
+        AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, type));
+        ports.emplace_back(port, path);
     }
+    // A device on a port that the bus does not run is never polled; that port's line byte is not
+    // known, so nothing is renumbered.
+    if (m_pPorts)
+        for (const auto& [number, path] : ports) {
+            bool found = false;
+            for (DWORD p = 0; p < m_pPorts->GetCount() && !found; ++p)
+                found = GetPort(p) && GetPort(p)->GetNumber() == number;
+            if (found)
+                continue;
+            keep = true;
+            if (LCPTPIPLoadReport::Current())
+                LCPTPIPLoadReport::FileProblem(path, StrFormat("порт %04u не загружен, устройство не опрашивается",
+                                                               static_cast<unsigned>(number)));
+        }
     if (LCPTPIPLoadReport::Current())
         CheckUnknownTypes(unknown);
     // Saving after an incomplete load would drop the files that were not read.
-    if (renumber && complete) {
+    if (renumber && complete && !keep) {
         Renumber();
         SaveToFiles(m_strTemplate);
     }
@@ -535,7 +603,7 @@ int LCPTPIPDevices::FindTypeIndex(const std::string& typeName)
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
         try {
             const LCFileStr& file = m_TypeFiles.GetFile(i);
-            if (file.GetCount() > 0 && typeName == file.GetStr(0))
+            if (file.GetCount() > 0 && CutName(typeName) == CutName(file.GetStr(0)))
                 return static_cast<int>(i);
         } catch (CException* e) {
             e->Delete();  // an unreadable type file names no type
@@ -564,9 +632,12 @@ LCPTPIPDevice* LCPTPIPDevices::FindByStdCommand(const void* command) const
     return nullptr;
 }
 
-bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list)
+bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list,
+                                     std::vector<DWORD>* lines)
 {
     list.DelAll();
+    if (lines)
+        lines->clear();
     if (row >= LCPTPIPDevice::RowCount)
         return false;
     const int type = FindTypeIndex(typeName);
@@ -587,8 +658,11 @@ bool LCPTPIPDevices::LoadTypeChanels(DWORD row, const std::string& typeName, LCF
     const ULONGLONG end = first + ScanCount(*file, 1 + row);
     for (ULONGLONG line = first; line < end && line < file->GetCount(); ++line) {
         const char* name = file->GetStr(static_cast<DWORD>(line));
-        if (*name)
+        if (*name) {
             list.GetList().AddStr(name);
+            if (lines)
+                lines->push_back(static_cast<DWORD>(line + 1));
+        }
     }
     return true;
 }
@@ -597,7 +671,8 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
 {
     for (DWORD row = 0; row < LCPTPIPDevice::RowCount; ++row) {
         LCFileStrFiles list(LCFileStr::MODE_CRLF);
-        if (!LoadTypeChanels(row, device->GetTypeName(), list))
+        std::vector<DWORD> lines;
+        if (!LoadTypeChanels(row, device->GetTypeName(), list, &lines))
             return;  // a type that is not in the list has no channels
         for (DWORD i = 0; i < list.GetCount(); ++i) {
             LCPTPIPDeviceChanel* chanel = nullptr;
@@ -616,14 +691,15 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                 }
                 LoadProblem("Невозможно загрузить файл", path, code,
                             fileError ? nullptr : "файл канала повреждён");
-                // A name the system could not have written that names no file: the type file that
-                // holds it is damaged.
+                // The name may be garbled in the type file that holds it: that file is named with
+                // the line.
                 const char* name = list.GetList().GetStr(i);
-                if (code == ERROR_FILE_NOT_FOUND && !LCFileName::IsAsciiName(name) && LCFileStr::IsText(name))
+                if (fileError)
                     TypeFileProblem(device->GetTypeName(),
-                                    StrFormat("файл повреждён: файл канала \"%s\" не найден, имя может быть "
-                                              "повреждено, устройства этого типа без этого канала",
-                                              name));
+                                    StrFormat("строка %u: файл канала \"%s\" не прочитан (%s), устройства этого типа "
+                                              "без этого канала",
+                                              static_cast<unsigned>(i < lines.size() ? lines[i] : 0), Shown(name).c_str(),
+                                              LCPTPIPLoadReport::FileCause(path, code).c_str()));
                 chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
             }
             device->GetChanels(row).AddElem(chanel);

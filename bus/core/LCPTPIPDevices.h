@@ -55,15 +55,18 @@ public:
     // is never 0 nor above 255: a device that would need one keeps its address.
     void Renumber();
 
-    // Index of the type file whose line 0 is the name, or -1.
+    // Index of the type file whose line 0 is the name, or -1 (names compared as cut to
+    // LCPTPIPStates::kMaxName bytes).
     int FindTypeIndex(const std::string& typeName);
     // Index of the first device with the serial and (given a name) that type name, or -1.
     int FindDevice(const char* typeName, DWORD serial) const;
     // The device whose state poll is the command, or null.
     LCPTPIPDevice* FindByStdCommand(const void* command) const;
     // Fills the list with the channel files of a row of the type (folder = the type file's);
-    // false when the type is not in the type list.
-    bool LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list);
+    // false when the type is not in the type list. `lines` (when given) gets the line (from 1) of
+    // the type file that names each channel file.
+    bool LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list,
+                         std::vector<DWORD>* lines = nullptr);
 
     LCPTPIPDevice* GetDevice(DWORD index) const { return static_cast<LCPTPIPDevice*>(GetElem(index)); }
     LCFileStrFiles& GetTypeFiles() { return m_TypeFiles; }

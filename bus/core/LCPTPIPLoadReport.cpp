@@ -4,6 +4,7 @@
 
 #include "foundation/LCFileName.h"
 #include "platform/Format.h"
+#include "platform/PlatformFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
 #include "platform/SysErrorText.h"
@@ -32,9 +33,16 @@ LCPTPIPLoadReport* LCPTPIPLoadReport::Current()
 
 void LCPTPIPLoadReport::AddFile(const std::string& path, const std::string& cause)
 {
-    const std::string shown = LCFileName::ForDisplay(path);
-    if (std::none_of(m_Files.begin(), m_Files.end(), [&](const File& f) { return f.path == shown; }))
-        m_Files.push_back({shown, cause});
+    const std::string shown = Shown(LCFileName::ForDisplay(path));
+    // A cause is told once; a long one (a name from a damaged file in it) is cut.
+    constexpr size_t kCause = 1000;
+    const std::string told = cause.size() <= kCause ? cause : cause.substr(0, kCause) + "...";
+    const auto named = std::find_if(m_Files.begin(), m_Files.end(), [&](const File& f) { return f.path == shown; });
+    if (named == m_Files.end())
+        m_Files.push_back({shown, told});
+    else if (named->cause != told && named->cause.find("; " + told) == std::string::npos &&
+             named->cause.size() < 2 * kCause)
+        named->cause += "; " + told;
 }
 
 void LCPTPIPLoadReport::FileProblem(const std::string& path, const std::string& cause, const std::string& boxText)
@@ -43,12 +51,13 @@ void LCPTPIPLoadReport::FileProblem(const std::string& path, const std::string& 
         report->AddFile(path, cause);
         return;
     }
-    const std::string& text = boxText.empty() ? cause : boxText;
+    const std::string text = boxText.empty() ? "\"" + Shown(LCFileName::ForDisplay(path)) + "\": " + cause : boxText;
     MessageBoxA(nullptr, text.c_str(), "Сообщение об ошибке", MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING);
 }
 
-void LCPTPIPLoadReport::PortLeftOut(const std::string& name)
+void LCPTPIPLoadReport::PortLeftOut(const std::string& nameIn)
 {
+    const std::string name = Shown(nameIn);
     if (LCPTPIPLoadReport* report = Current())
         if (std::find(report->m_PortsLeftOut.begin(), report->m_PortsLeftOut.end(), name) == report->m_PortsLeftOut.end())
             report->m_PortsLeftOut.push_back(name);
@@ -68,4 +77,21 @@ std::string LCPTPIPLoadReport::SystemCause(unsigned long code)
     while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return StrFormat("ошибка %lu (%s)", code, text.c_str());
+}
+
+std::string LCPTPIPLoadReport::FileCause(const std::string& path, unsigned long code)
+{
+    bool folder = false;
+    if (PlatformPathExists(path, nullptr, &folder) && folder)
+        return "это папка, а не файл";
+    return SystemCause(code);
+}
+
+std::string LCPTPIPLoadReport::Shown(const std::string& text)
+{
+    constexpr size_t kHead = 60;
+    constexpr size_t kTail = 100;
+    if (text.size() <= kHead + kTail + 3)
+        return text;
+    return text.substr(0, kHead) + "..." + text.substr(text.size() - kTail);
 }

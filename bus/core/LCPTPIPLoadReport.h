@@ -25,7 +25,8 @@ public:
     static LCPTPIPLoadReport* Current();
 
     // A file that could not be read, or only in part. Into the open report (a path already named
-    // keeps its first cause); without one, a warning box with boxText (the cause when empty).
+    // gets a cause it does not have yet after its first); without one, a warning box with boxText
+    // (the path and the cause when empty).
     static void FileProblem(const std::string& path, const std::string& cause, const std::string& boxText = {});
     // A port that the bus does not run (its file is named with FileProblem).
     static void PortLeftOut(const std::string& name);
@@ -38,6 +39,10 @@ public:
     static unsigned long FileErrorCode(CException* e, unsigned long fallback);
     // The cause of a file error: the system's code and text ("ошибка 2 (...)").
     static std::string SystemCause(unsigned long code);
+    // The cause of a failure to read the path: a folder is told as one, else SystemCause.
+    static std::string FileCause(const std::string& path, unsigned long code);
+    // A path or a name as a box shows it: one longer than a line is cut in its middle.
+    static std::string Shown(const std::string& text);
 
 private:
     std::vector<File> m_Files;

@@ -1,7 +1,10 @@
 #include "bus/core/LCPTPIPState.h"
 
+#include <vector>
+
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "foundation/LCFileStr.h"
+#include "foundation/LCFileName.h"
 #include "foundation/LCFileStrFiles.h"
 #include "platform/LastError.h"
 #include "platform/Format.h"
@@ -19,7 +22,7 @@ void LCPTPIPStates::OnDelElem(void* p, DWORD)
     delete static_cast<LCPTPIPState*>(p);
 }
 
-bool LCPTPIPStates::Load(const std::string& stateListPath)
+bool LCPTPIPStates::Load(const std::string& stateListPath, const std::string& holder, DWORD holderLine)
 {
     DelAll();
     LCFileStrFiles files(LCFileStr::MODE_CRLF);
@@ -27,11 +30,24 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
         files.SetFolder(stateListPath);
         files.GetList().Load(stateListPath);
     } catch (CException* e) {
-        Problem(stateListPath, LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
-                                   ": состояния каналов без названий");
+        const unsigned long code = LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA);
         e->Delete();
+        const std::string cause = LCPTPIPLoadReport::FileCause(stateListPath, code);
+        Problem(stateListPath, cause + ": состояния каналов без названий");
+        // The path may be garbled in the file that holds it.
+        if (!holder.empty())
+            Problem(holder, StrFormat("строка %u: файл списка состояний \"%s\" не прочитан (%s), состояния канала без "
+                                      "названий",
+                                      static_cast<unsigned>(holderLine),
+                                      LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(stateListPath)).c_str(),
+                                      cause.c_str()));
         return false;
     }
+    // The line (from 1) of each name, before the empty lines go.
+    std::vector<DWORD> lines;
+    for (DWORD l = 0; l < files.GetList().GetCount(); ++l)
+        if (*files.GetList().GetStr(l))
+            lines.push_back(l + 1);
     bool listCut = false;
     const bool names = files.GetList().CheckNameList(listCut);
     if (files.GetCount() == 0)
@@ -60,6 +76,11 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
                 Problem(path, StrFormat("файл повреждён: вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
                 name = PlaceholderName(i);
                 complete = false;
+            } else if (name.size() > kMaxName) {
+                Problem(path, StrFormat("файл повреждён: название состояния длиной %zu байт сокращено до %zu", name.size(),
+                                        kMaxName));
+                name.resize(kMaxName);
+                complete = false;
             } else if (bad != LCFileStr::kWhole) {
                 // A name without its line end may be cut short: it stays, and the file is named.
                 Problem(path, StrFormat(bad == 0 ? "файл прочитан не полностью, название состояния \"%s\" может быть неполным"
@@ -68,11 +89,19 @@ bool LCPTPIPStates::Load(const std::string& stateListPath)
                 complete = false;
             }
         } catch (CException* e) {
-            if (!listCut || i + 1 != files.GetCount())  // a cut last name is told with the list
-                Problem(path.empty() ? files.GetList().GetStr(i) : path,
-                        LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA)) +
-                            StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
+            const unsigned long code = LCPTPIPLoadReport::FileErrorCode(e, ERROR_INVALID_DATA);
             e->Delete();
+            if (!listCut || i + 1 != files.GetCount()) {  // a cut last name is told with the list
+                const std::string shown = path.empty() ? files.GetList().GetStr(i) : path;
+                const std::string cause = path.empty() ? LCPTPIPLoadReport::SystemCause(code)
+                                                       : LCPTPIPLoadReport::FileCause(path, code);
+                Problem(shown, cause + StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
+                Problem(stateListPath,
+                        StrFormat("строка %u: файл состояния \"%s\" не прочитан (%s), вместо названия состояния \"%s\"",
+                                  static_cast<unsigned>(i < lines.size() ? lines[i] : i + 1),
+                                  LCPTPIPLoadReport::Shown(files.GetList().GetStr(i)).c_str(), cause.c_str(),
+                                  PlaceholderName(i).c_str()));
+            }
             name = PlaceholderName(i);
             complete = false;
         }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/LCNameLimit.h"
 #include "foundation/LCPPtr.h"
 #include "platform/WinTypes.h"
 
@@ -25,8 +26,14 @@ public:
 
     // Replaces the names with those of the state-list file. A list that cannot be read gives no
     // names; a state file that cannot be read, or holds no text, keeps its number with a placeholder
-    // name. False when anything could not be read. Each file is named to the open load report.
-    bool Load(const std::string& stateListPath);
+    // name. False when anything could not be read. Each file is named to the open load report; a
+    // file that the list names and that cannot be read is named with the list's line, and a list
+    // that cannot be read with the line `holderLine` (from 1) of `holder` (the channel file), when
+    // given. A name longer than kMaxName bytes is cut there and its file named.
+    bool Load(const std::string& stateListPath, const std::string& holder = std::string(), DWORD holderLine = 0);
+
+    // The longest name taken from an installation file.
+    static constexpr size_t kMaxName = LCNAME_MAX;
 
     LCPTPIPState* GetState(DWORD index) const { return static_cast<LCPTPIPState*>(GetElem(index)); }
     // The name of a state number; a number without a name gives the placeholder.

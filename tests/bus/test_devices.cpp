@@ -1,6 +1,7 @@
 // The equipment model: device types and channels from the sample installation, the state rules of
 // each row, the output rules, and the numbered device files.
 #include <cstring>
+#include <map>
 
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPState.h"
@@ -366,32 +367,51 @@ std::string DeviceValues(const std::vector<std::string>& values)
     return out;
 }
 
-TEST_F(DevicesTest, ValuesThatReadInTheirFormLoadAndAnEmptySpeedDefaults)
+// Every value read as the loader's conversion reads it ("%u", "%x"): leading blanks, a sign, a "0x"
+// prefix, what follows a blank or the address's "h", kept modulo 2^32; the number (value 1) is not
+// read at all. Only a speed that reads nothing is named: it is taken as 38400.
+TEST_F(DevicesTest, ValuesThatReadAsTheirConversionReadsThemLoad)
 {
     struct Case {
         std::vector<std::string> values;
-        DWORD serial, address, speed;
+        DWORD port, serial, address, speed;
+        bool named;
     };
     const Case cases[] = {
-        {{"Тесморин-М QX42", "2", "1", "00004201", "02h", ""}, 0x4201, 0x02, 38400},
-        {{"Тесморин-М QX42", "2", "1", "4201", "2", "9600"}, 0x4201, 0x02, 9600},
-        {{"Тесморин-М QX42", "2", "1", "a1b2c3d4", "feH", "19200"}, 0xA1B2C3D4, 0xFE, 19200},
+        {{"Тесморин-М QX42", "2", "1", "00004201", "02h", ""}, 1, 0x4201, 0x02, 38400, true},
+        {{"Тесморин-М QX42", "2", "1", "4201", "2", "9600"}, 1, 0x4201, 0x02, 9600, false},
+        {{"Тесморин-М QX42", "2", "1", "a1b2c3d4", "feH", "19200"}, 1, 0xA1B2C3D4, 0xFE, 19200, false},
+        {{"Тесморин-М QX42", "2x", " 1", "  1a00f", " 0x04", "fast"}, 1, 0x1A00F, 0x04, 38400, true},
+        {{"Тесморин-М QX42", "", "+1", " 0x4201", "0X04h", " 19200 "}, 1, 0x4201, 0x04, 19200, false},
+        {{"Тесморин-М QX42", "x", "1 x", "000042010", "02hh", "9600\t"}, 1, 0x42010, 0x02, 9600, false},
+        {{"Тесморин-М QX42", "2", "4294967297", " 4201", "102h", "-"}, 1, 0x4201, 0x02, 38400, true},
+        {{"Тесморин-М QX42", "2", "-1", "-1", "-1", "+19200"}, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF, 19200, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.values[3] + " " + c.values[4] + " " + c.values[5]);
+        SCOPED_TRACE(c.values[1] + "|" + c.values[2] + "|" + c.values[3] + "|" + c.values[4] + "|" + c.values[5]);
         sample.Write("Object/Data/Devices/Device001.ini", DeviceValues(c.values));
+        const auto before = sample.DeviceFolder();
+        LCPTPIPLoadReport report;
         LCPTPIPDevices loaded;
         ASSERT_TRUE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
         ASSERT_EQ(loaded.GetCount(), 7u);
+        EXPECT_EQ(loaded.GetDevice(1)->GetPort(), c.port);
         EXPECT_EQ(loaded.GetDevice(1)->GetSerial(), c.serial);
         EXPECT_EQ(loaded.GetDevice(1)->GetAddress(), c.address);
         EXPECT_EQ(loaded.GetDevice(1)->GetSpeed(), c.speed);
+        ASSERT_EQ(report.GetFiles().size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
+            EXPECT_NE(report.GetFiles()[0].cause.find("принята скорость 38400"), std::string::npos);
+        }
+        EXPECT_EQ(sample.DeviceFolder(), before);
     }
 }
 
-// A value that is not wholly a number of its form is damage, whatever a scanf would make of it: the
-// file is named, its device left out, and nothing is renumbered or saved, although a device with a
-// serial of 4 or less would have the list renumbered.
+// A value that its conversion does not read (and that has no default), or that it stops reading at
+// a byte that is neither a blank nor the end, is damage: the file is named, its device left out,
+// and nothing is renumbered or saved, although a device with a serial of 4 or less would have the
+// list renumbered. The devices after it load.
 TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAsTheyAre)
 {
     const std::vector<std::string> good = {"Тесморин-М QX42", "2", "1", "00004201", "02h", "19200"};
@@ -401,18 +421,19 @@ TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAs
     } cases[] = {
         {0, ""},
         {0, "Тесморин-М\x01QX42"},
-        {1, "2x"},
         {2, ""},
+        {2, "-"},
         {2, "1\xCF"},
-        {2, "4294967296"},
+        {2, "1x"},
         {3, "00\xCF" "04201"},
-        {3, "000042010"},
-        {3, " 4201"},
-        {4, "02hh"},
-        {4, "102h"},
+        {3, ""},
+        {3, "0x"},
+        {3, "4201h"},
         {4, "0Gh"},
-        {5, "fast"},
+        {4, "h"},
+        {4, "02g"},
         {5, "384\xCF" "0"},
+        {5, "38400x"},
     };
     // Device003 with serial 3 asks for the renumbering.
     sample.Write("Object/Data/Devices/Device003.ini", DeviceValues({"Сирвел-200", "4", "2", "00000003", "04h", "38400"}));
@@ -427,6 +448,7 @@ TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAs
         EXPECT_FALSE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
         EXPECT_EQ(loaded.GetCount(), 5u);
         EXPECT_EQ(loaded.FindDevice(nullptr, 0x4201), -1);
+        EXPECT_NE(loaded.FindDevice(nullptr, 0x00062401), -1);  // the devices after it
         ASSERT_EQ(report.GetFiles().size(), 1u);
         EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
         EXPECT_EQ(sample.DeviceFolder(), before);
@@ -555,8 +577,9 @@ TEST_F(DevicesTest, DamagedDeviceFilesLoseNothing)
     const std::vector<Case> cases = {
         {"missing listed file",
          [](SampleCopy& s) { std::filesystem::remove(s.Native("Object/Data/Devices/Device002.ini")); }, 5, 1, false},
-        {"short file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device002.ini", std::string("Тесморин-М QX72\0" "3\0" "1\0", 21)); }, 1, 1, false},
-        {"empty file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device003.ini", ""); }, 2, 1, false},
+        // A file with fewer than six values costs its own device only.
+        {"short file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device002.ini", std::string("Тесморин-М QX72\0" "3\0" "1\0", 21)); }, 5, 1, false},
+        {"empty file", [](SampleCopy& s) { s.Write("Object/Data/Devices/Device003.ini", ""); }, 5, 1, false},
         {"name outside the folder",
          [](SampleCopy& s) {
              s.Write("Object/Data/Devices/DeviceItm.ini",
@@ -683,7 +706,10 @@ TEST_F(DevicesTest, DamagedTypeChanelAndStateFiles)
     EXPECT_EQ(c.GetChanel(1, 1)->GetName(), "");
     EXPECT_EQ(c.GetChanel(1, 2)->GetName(), "Вход 3");
     EXPECT_EQ(c.GetChanel(1, 0)->GetState(), "Состояние 0");
-    EXPECT_EQ(boxes.Count(), 2u);
+    // The missing file, the type file with the line that names it, and the one-line file.
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_NE(boxes.Calls()[1].text.find("C.ini\": строка 6: файл канала \"Gone.ini\" не прочитан"), std::string::npos)
+        << boxes.Calls()[1].text;
     c.SetChanelState(0, 0, 1);
     EXPECT_TRUE(c.SetChanelState(1, 0, 2));
 }
@@ -727,4 +753,157 @@ TEST_F(DevicesTest, StateFilesNotReadWholeAreNamed)
         ASSERT_FALSE(report.GetFiles().empty());
         EXPECT_EQ(report.GetFiles()[0].cause, c.cause);
     }
+}
+
+// ---- files that do not match what they count, files with LF line ends, long names ----
+
+namespace {
+
+// The report's files by their path inside the sample, each with its causes.
+std::map<std::string, std::string> Named(const LCPTPIPLoadReport& report, const SampleCopy& sample)
+{
+    std::map<std::string, std::string> out;
+    for (const LCPTPIPLoadReport::File& f : report.GetFiles())
+        out[f.path.substr(sample.Native("").size())] = f.cause;
+    return out;
+}
+
+std::string Lf(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+}  // namespace
+
+// Each case: the sample with a few files changed, the devices and channels that load, and the files
+// named with a part of their cause. Files saved with LF line ends read as the system's own.
+TEST_F(DevicesTest, ListsAndTypeFilesReadAsWrittenAndWhatDoesNotMatchIsNamed)
+{
+    const std::string qx21 = "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n";
+    const std::string items = sample.Read("Object/Data/Devices/DeviceItm.ini");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // written before the load
+        DWORD devices;
+        DWORD qx21Inputs;  // inputs of the first device
+        std::map<std::string, std::string> named;  // path inside the sample: part of its cause
+    };
+    const Case cases[] = {
+        {"LF line ends",
+         {{"Object/Data/Devices/DeviceItm.ini", Lf(items)},
+          {"Data/Devices/Devices.ini", Lf(sample.Read("Data/Devices/Devices.ini"))},
+          {"Data/Devices/QX21.ini", Lf(qx21)},
+          {"Data/Devices/In1.ini", Lf(sample.Read("Data/Devices/In1.ini"))},
+          {"Data/Devices/States/InStates.ini", Lf(sample.Read("Data/Devices/States/InStates.ini"))}},
+         7, 3, {}},
+        {"a count followed by a blank", {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1 \r\n 3\r\n0\t\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}}, 7, 3, {}},
+        {"a doubled line of the index",
+         {{"Object/Data/Devices/DeviceItm.ini", "Device000.ini\r\nDevice001.ini\r\nDevice000.ini\r\n" + items.substr(items.find("Device001.ini\r\n") + 15)}},
+         7, 3, {{"Object/Data/Devices/DeviceItm.ini", "строка 3 повторяет имя \"Device000.ini\""}}},
+        {"a doubled name line of a type file",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}},
+         7, 3, {{"Data/Devices/QX21.ini", "строк с именами файлов каналов 5 при числе каналов 4"}}},
+        {"a name line too few",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\n"}},
+         7, 2, {{"Data/Devices/QX21.ini", "строк с именами файлов каналов 3 при числе каналов 4"}}},
+        {"an empty line among the names",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\n\r\nIn2.ini\r\nIn3.ini\r\nIn1.ini\r\n"}},
+         7, 2, {{"Data/Devices/QX21.ini", "пустая строка среди имён файлов каналов"}}},
+        {"a count that stops at a letter",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3x\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}},
+         7, 3, {{"Data/Devices/QX21.ini", "число каналов не прочитано"}}},
+        {"a garbled channel file name",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn\xCA.ini\r\nIn3.ini\r\n"}},
+         7, 3,
+         {{"Data/Devices/In\xCA.ini", "ошибка 2"},
+          {"Data/Devices/QX21.ini", "строка 7: файл канала \"In\xCA.ini\" не прочитан (ошибка 2"}}},
+        {"a garbled state list path",
+         {{"Data/Devices/In1.ini", "Вход 1\r\nStat\xC5s\\InStates.ini\r\n"}},
+         7, 3,
+         {{"Data/Devices/Stat\xC5s/InStates.ini", "ошибка 3"},
+          {"Data/Devices/In1.ini", "строка 2: файл списка состояний \""}}},
+        {"a garbled state file name",
+         {{"Data/Devices/States/InStates.ini", "In0.ini\r\n\r\nIn\xD1.ini\r\nIn2.ini\r\n"}},
+         7, 3,
+         {{"Data/Devices/States/In\xD1.ini", "ошибка 2"},
+          {"Data/Devices/States/InStates.ini", "строка 3: файл состояния \"In\xD1.ini\" не прочитан"}}},
+        {"a state list that is a folder",
+         {{"Data/Devices/In1.ini", "Вход 1\r\nStates\r\n"}},
+         7, 3,
+         {{"Data/Devices/States", "это папка, а не файл"}, {"Data/Devices/In1.ini", "это папка, а не файл"}}},
+        {"names longer than 255 bytes",
+         {{"Data/Devices/States/In1.ini", std::string(1 << 20, 'N') + "\r\n"},
+          {"Data/Devices/In2.ini", std::string(300, 'C') + "\r\nStates\\InStates.ini\r\n"},
+          {"Data/Devices/QX72.ini", std::string(256, 'T') + "\r\n1\r\n0\r\n4\r\nDev.ini\r\nOut1.ini\r\nOut2.ini\r\nOut3.ini\r\nOut4.ini\r\n"},
+          {"Object/Data/Devices/Device002.ini", DeviceFile(std::string(256, 'T'), 3, 1, "00007201", "03h", 38400)}},
+         7, 3,
+         {{"Data/Devices/States/In1.ini", "название состояния длиной 1048576 байт сокращено до 255"},
+          {"Data/Devices/In2.ini", "название канала длиной 300 байт сокращено до 255"},
+          {"Data/Devices/QX72.ini", "название типа длиной 256 байт сокращено до 255"},
+          {"Object/Data/Devices/Device002.ini", "название типа длиной 256 байт сокращено до 255"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleCopy copy;
+        for (const auto& [rel, bytes] : c.files)
+            copy.Write(rel, bytes);
+        const auto before = copy.DeviceFolder();
+        LCPTPIPLoadReport report;
+        LCPTPIPDevices loaded;
+        loaded.Load(copy.TypeList(), nullptr, copy.DeviceTemplate());
+        ASSERT_EQ(loaded.GetCount(), c.devices);
+        // The converter's relays keep their channels under a type name cut short.
+        EXPECT_EQ(loaded.GetDevice(2)->GetChanelCount(2), 4u);
+        LCPTPIPDevice* first = loaded.GetDevice(0);
+        EXPECT_EQ(first->GetChanelCount(1), c.qx21Inputs);
+        for (DWORD row = 0; row < LCPTPIPDevice::RowCount; ++row)
+            for (DWORD i = 0; i < first->GetChanelCount(row); ++i) {
+                const LCPTPIPDeviceChanel* chanel = first->GetChanel(row, i);
+                EXPECT_LE(chanel->GetName().size(), 255u);
+                for (DWORD s = 0; s < chanel->GetStates().GetCount(); ++s)
+                    EXPECT_LE(chanel->GetStates().GetName(s).size(), 255u);
+            }
+        std::map<std::string, std::string> named = Named(report, copy);
+        for (auto& [rel, cause] : named)
+            if (cause.size() > 300)
+                cause = cause.substr(0, 300);
+        EXPECT_EQ(named.size(), c.named.size()) << [&] {
+            std::string all;
+            for (const auto& [rel, cause] : named)
+                all += rel + ": " + cause + "\n";
+            return all;
+        }();
+        for (const auto& [rel, part] : c.named) {
+            ASSERT_TRUE(named.count(rel)) << rel;
+            EXPECT_NE(named[rel].find(part), std::string::npos) << rel << ": " << named[rel];
+        }
+        // Nothing is written from what was read.
+        EXPECT_EQ(copy.DeviceFolder(), before);
+        for (const auto& [rel, bytes] : c.files)
+            if (copy.Exists(rel) && !fs::is_directory(copy.Native(rel))) {
+                EXPECT_EQ(copy.Read(rel), bytes) << rel;
+            }
+    }
+}
+
+// A device whose port the bus does not run is named with its port; the others are not.
+TEST_F(DevicesTest, DevicesOnAPortThatIsNotLoadedAreNamed)
+{
+    LCPTPIPPort port1(1, nullptr, 0);
+    LCPPtr ports(2);
+    ports.AddElem(&port1);
+    LCPTPIPLoadReport report;
+    LCPTPIPDevices loaded;
+    loaded.SetPorts(&ports);
+    loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate());
+    ASSERT_EQ(loaded.GetCount(), 7u);
+    std::vector<std::string> named;
+    for (const LCPTPIPLoadReport::File& f : report.GetFiles()) {
+        named.push_back(f.path.substr(f.path.find_last_of('/') + 1));
+        EXPECT_EQ(f.cause, "порт 0002 не загружен, устройство не опрашивается");
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"Device003.ini", "Device004.ini", "Device005.ini", "Device006.ini"}));
+    loaded.SetPorts(nullptr);
 }

@@ -85,23 +85,27 @@ TEST_F(PtpipPortsTest, PortFilesAreReadWithDefaultsAndWrittenBackExactly)
     }
 }
 
-// The number and the speed read as "%u" reads them: leading blanks, the digits, the rest ignored.
-// A line without digits leaves the port out with a warning but keeps its name in the list.
+// The number and the speed read as "%u" reads them: leading blanks, a sign, the digits; what follows
+// a blank is not read. A line that stops at anything else reads only in part: the port runs with
+// what was read, the file is named with the line and kept as it is. A line without digits leaves
+// the port out with a warning but keeps its name in the list.
 TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
 {
     struct Case {
         const char* file;
-        bool port;  // a port 7 at 38400 baud was made
+        DWORD number;  // 0: no port was made
+        bool named;    // read only in part (or not at all)
     };
     const std::vector<Case> cases = {
-        {"7 \r\n38400\r\nFFh\r\nfalse\r\n100\r\n", true},
-        {"7\r\n38400 baud\r\nFFh\r\nfalse\r\n100\r\n", true},
-        {"  7\r\n\t38400\r\nFFh\r\nfalse\r\n100\r\n", true},
-        {"7;converter\r\n38400,8,N,1\r\nFFh\r\nfalse\r\n100\r\n", true},
-        {"port\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", false},
-        {"7\r\n\r\nFFh\r\nfalse\r\n100\r\n", false},
-        {"-7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", false},
-        {"99999999999\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", false},
+        {"7 \r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
+        {"7\r\n38400 baud\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
+        {"  7\r\n\t38400\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
+        {"+7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
+        {"-7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 0xFFFFFFF9u, false},
+        {"7;converter\r\n38400,8,N,1\r\nFFh\r\nfalse\r\n100\r\n", 7, true},
+        {"port\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 0, true},
+        {"7\r\n\r\nFFh\r\nfalse\r\n100\r\n", 0, true},
+        {"-\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -110,23 +114,68 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
         Write("Port0007.ini", c.file);
         Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n");  // no time-out: every file is written again
         ASSERT_TRUE(Bus().LoadPorts(List()));
-        if (c.port) {
+        ASSERT_EQ(boxes.Count(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_NE(boxes.Last().text.find("Port0007.ini"), std::string::npos);
+            EXPECT_EQ(boxes.Last().type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+        }
+        if (c.number) {
             ASSERT_EQ(Bus().GetPortCount(), 2u);
-            EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 7u);
+            EXPECT_EQ(Bus().GetPort(0)->GetNumber(), c.number);
             EXPECT_EQ(Bus().GetPort(0)->GetSpeed(), 38400u);
-            EXPECT_EQ(boxes.Count(), 0u);
-            EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\nPort0001.ini\r\n");
-            EXPECT_EQ(Read("Port0007.ini"), "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
         } else {
             ASSERT_EQ(Bus().GetPortCount(), 1u);
             EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 1u);
-            ASSERT_EQ(boxes.Count(), 1u);
-            EXPECT_NE(boxes.Last().text.find("Port0007.ini"), std::string::npos);
-            EXPECT_EQ(boxes.Last().type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
-            // The rewrite after the other file's default keeps the unread name, and its file as it was.
-            EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0007.ini\r\n");
-            EXPECT_EQ(Read("Port0007.ini"), c.file);
         }
+        if (c.named) {
+            // The rewrite after the other file's default keeps the name of the file not read
+            // whole, and its file as it was.
+            EXPECT_EQ(Read("PTPIP.ini"), c.number ? "Port0007.ini\r\nPort0001.ini\r\n" : "Port0001.ini\r\nPort0007.ini\r\n");
+            EXPECT_EQ(Read("Port0007.ini"), c.file);
+        } else if (c.number == 7) {
+            EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\nPort0001.ini\r\n");
+            EXPECT_EQ(Read("Port0007.ini"), "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+        }
+        bus.reset();
+    }
+}
+
+// A port file line that reads only in part (the line byte line gone, so that "false" reads as FA)
+// is named with its line and takes the default; a value replaced by its default is named with its
+// line too. A file read only in part is never written again.
+TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
+{
+    struct Case {
+        const char* file;
+        DWORD lineByte;
+        LONG timeout;
+        const char* cause;     // part of the file's cause
+        const char* written;   // nullptr: kept as it was
+    };
+    const std::vector<Case> cases = {
+        {"7\r\n38400\r\nfalse\r\n100\r\n", 0xFF, 100, "строка 3: байт линии \"false\" не прочитан, принят FFh", nullptr},
+        {"7\r\n38400\r\nFFh\r\nfalse\r\n100ms\r\n", 0xFF, 100, "строка 5: время ожидания", nullptr},
+        {"7\r\n38400\r\n1Ah\r\ntrue\r\n250\r\n", 0x1A, 250, "строка 4: \"true\" вместо \"false\"",
+         "7\r\n38400\r\n1Ah\r\nfalse\r\n250\r\n"},
+        {"7\r\n38400\r\nzz\r\nfalse\r\n100\r\n", 0xFF, 100, "строка 3: байт линии \"zz\"",
+         "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+        {"7\r\n38400\r\nFFh\r\nfalse\r\n-1\r\n", 0xFF, 100, "строка 5: время ожидания ответа \"-1\"",
+         "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Write("PTPIP.ini", "Port0007.ini\r\n");
+        Write("Port0007.ini", c.file);
+        LCPTPIPLoadReport report;
+        ASSERT_TRUE(Bus().LoadPorts(List()));
+        ASSERT_EQ(Bus().GetPortCount(), 1u);
+        EXPECT_EQ(Bus().GetPort(0)->GetLineByte(), c.lineByte);
+        EXPECT_EQ(Bus().GetPort(0)->GetReplyTimeout(), c.timeout);
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, copy.Native("Object/Data/PTPIP/Port0007.ini"));
+        EXPECT_NE(report.GetFiles()[0].cause.find(c.cause), std::string::npos) << report.GetFiles()[0].cause;
+        EXPECT_EQ(Read("Port0007.ini"), c.written ? c.written : c.file);
+        EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\n");
         bus.reset();
     }
 }

@@ -93,7 +93,6 @@ TEST_F(TextFiles, BothFormsLoadAndSaveBackByteForByte)
     const std::vector<Case> cases = {
         {1, "a\r\nb\r\n", {"a", "b", ""}},
         {1, "a\r\nb", {"a", "b"}},
-        {1, "a\nb\r\n", {"a\nb", ""}},
         {1, "a\rb\r\r\n", {"a\rb\r", ""}},
         {1, "", {""}},
         {1, "\r\n\r\n", {"", "", ""}},
@@ -117,6 +116,44 @@ TEST_F(TextFiles, BothFormsLoadAndSaveBackByteForByte)
 
     LCFileStr none(1);
     EXPECT_FALSE(none.Save());
+}
+
+// A line feed alone ends a line as CR LF does (a file saved by an editor with LF line ends); the text
+// is saved with CR LF line ends. A carriage return alone stays in its line.
+TEST_F(TextFiles, LineFeedsAloneEndLinesAndAreSavedAsCrLf)
+{
+    using S = std::vector<std::string>;
+    struct Case {
+        std::string bytes;
+        S strings;
+        std::string saved;
+        bool whole;  // every line text and ended
+    };
+    const std::vector<Case> cases = {
+        {"a\nb\n", {"a", "b", ""}, "a\r\nb\r\n", true},
+        {"a\nb\r\n", {"a", "b", ""}, "a\r\nb\r\n", true},
+        {"a\r\nb\nc", {"a", "b", "c"}, "a\r\nb\r\nc", false},
+        {"\n\n", {"", "", ""}, "\r\n\r\n", true},
+        {"\n", {"", ""}, "\r\n", true},
+        {"a\r\r\nb\rc\n", {"a\r", "b\rc", ""}, "a\r\r\nb\rc\r\n", false},
+        {"Сегмент 1\n\nx", {"Сегмент 1", "", "x"}, "Сегмент 1\r\n\r\nx", false},
+    };
+    for (const Case& c : cases) {
+        Write("t.txt", c.bytes);
+        LCFileStr text(1);
+        text.Load(Path("t.txt"));
+        EXPECT_EQ(Strings(text), c.strings) << c.bytes;
+        EXPECT_EQ(text.FindDamage() == LCFileStr::kWhole, c.whole) << c.bytes;
+        text.AddStr("z");
+        ASSERT_TRUE(text.Save(Path("u.txt")));
+        EXPECT_EQ(Read("u.txt"), c.saved + (c.strings.back().empty() ? "" : "\r\n") + "z\r\n") << c.bytes;
+    }
+
+    // The NUL form keeps its line feeds.
+    Write("n.bin", std::string("a\nb\0", 4));
+    LCFileStr nul(0);
+    nul.Load(Path("n.bin"));
+    EXPECT_EQ(Strings(nul), (S{"a\nb"}));
 }
 
 TEST_F(TextFiles, EditingLines)
@@ -386,7 +423,11 @@ TEST_F(TextFiles, ArbitraryBytesParseInsideTheContent)
             LCFileStr text(mode);
             text.Load(Path("r.bin"));
             const DWORD length = text.GetBuf().GetLength();
-            ASSERT_EQ(length, bytes.size());
+            // The CR LF form gives each line feed alone a carriage return.
+            size_t lone = 0;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                lone += mode == 1 && bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+            ASSERT_EQ(length, bytes.size() + lone);
             for (DWORD i = 0; i < text.GetCount(); ++i) {
                 ASSERT_LE(text.GetOffset(i), length);
                 ASSERT_LE(text.GetOffset(i) + std::strlen(text.GetStr(i)), length);

@@ -112,7 +112,7 @@ protected:
 
 TEST_F(TextTable, SegmentTableLoads)
 {
-    const std::string path = Write(
+    const std::string crlf =
         "|1|4|3|6|Участки\r\n"
         "|0|0|0|0|A01|0\r\n"
         ";комментарий заголовка\r\n"
@@ -120,55 +120,64 @@ TEST_F(TextTable, SegmentTableLoads)
         "|Зона 1|Тесморин-М QX21|Вход|Вход 1|0хFF|\r\n"
         "; между записями\r\n"
         "\r\n"
-        "#Зона 2#Сирвел-200#CHANEL_TYPE_DEV#Устройство#ВЕ\t\t#host\r\n");
-    LCFileTable table;
-    ASSERT_TRUE(table.Load(path));
-    EXPECT_EQ(table.GetMark(), 1u);
-    EXPECT_EQ(table.GetHeaderLineCount(), 4u);
-    EXPECT_EQ(table.GetRecordCount(), 3u);
-    EXPECT_EQ(table.GetFieldCount(), 6u);
-    EXPECT_EQ(table.GetTitle(), "Участки");
+        "#Зона 2#Сирвел-200#CHANEL_TYPE_DEV#Устройство#ВЕ\t\t#host\r\n";
+    // Saved with LF line ends by an editor, the table reads the same.
+    for (const bool lf : {false, true}) {
+        SCOPED_TRACE(lf ? "LF" : "CR LF");
+        std::string bytes = crlf;
+        if (lf)
+            for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at))
+                bytes.erase(at, 1);
+        const std::string path = Write(bytes);
+        LCFileTable table;
+        ASSERT_TRUE(table.Load(path));
+        EXPECT_EQ(table.GetMark(), 1u);
+        EXPECT_EQ(table.GetHeaderLineCount(), 4u);
+        EXPECT_EQ(table.GetRecordCount(), 3u);
+        EXPECT_EQ(table.GetFieldCount(), 6u);
+        EXPECT_EQ(table.GetTitle(), "Участки");
 
-    const LCFileTableCells& headers = table.GetHeaderCells();
-    ASSERT_EQ(headers.GetCount(), 5u + 6u + 2u);  // parameters, type words, identity line
-    EXPECT_EQ(&table.GetHeaderCells(), &headers);
-    EXPECT_EQ(headers.GetCell(5)->GetType(), LCFT_TYPEWORD);
-    EXPECT_EQ(headers.GetCell(9)->GetValue(), 0xA01u);
-    EXPECT_EQ(table.FindHeaderCell(3, 1), nullptr);  // the comment line counts but holds no cells
-    ASSERT_NE(table.FindHeaderCell(4, 2), nullptr);
-    EXPECT_EQ(table.FindHeaderCell(4, 2)->GetText(), "Пост 1");
-    EXPECT_EQ(table.FindHeaderCell(4, 2)->GetRecord(), -1);
-    EXPECT_EQ(table.FindHeaderCell(4, 3), nullptr);
+        const LCFileTableCells& headers = table.GetHeaderCells();
+        ASSERT_EQ(headers.GetCount(), 5u + 6u + 2u);  // parameters, type words, identity line
+        EXPECT_EQ(&table.GetHeaderCells(), &headers);
+        EXPECT_EQ(headers.GetCell(5)->GetType(), LCFT_TYPEWORD);
+        EXPECT_EQ(headers.GetCell(9)->GetValue(), 0xA01u);
+        EXPECT_EQ(table.FindHeaderCell(3, 1), nullptr);  // the comment line counts but holds no cells
+        ASSERT_NE(table.FindHeaderCell(4, 2), nullptr);
+        EXPECT_EQ(table.FindHeaderCell(4, 2)->GetText(), "Пост 1");
+        EXPECT_EQ(table.FindHeaderCell(4, 2)->GetRecord(), -1);
+        EXPECT_EQ(table.FindHeaderCell(4, 3), nullptr);
 
-    const LCFileTableCells& r0 = table.GetRecordCells(0);
-    ASSERT_EQ(r0.GetCount(), 6u);
-    EXPECT_EQ(r0.GetCell(0)->GetText(), "Зона 1");
-    EXPECT_EQ(r0.GetCell(0)->GetLine(), 5u);
-    EXPECT_EQ(r0.GetCell(4)->GetValue(), 255u);
-    EXPECT_TRUE(r0.GetCell(5)->IsFound());
-    EXPECT_EQ(r0.GetCell(5)->GetText(), "");
-    EXPECT_EQ(&table.GetRecordCells(0), &r0);
+        const LCFileTableCells& r0 = table.GetRecordCells(0);
+        ASSERT_EQ(r0.GetCount(), 6u);
+        EXPECT_EQ(r0.GetCell(0)->GetText(), "Зона 1");
+        EXPECT_EQ(r0.GetCell(0)->GetLine(), 5u);
+        EXPECT_EQ(r0.GetCell(4)->GetValue(), 255u);
+        EXPECT_TRUE(r0.GetCell(5)->IsFound());
+        EXPECT_EQ(r0.GetCell(5)->GetText(), "");
+        EXPECT_EQ(&table.GetRecordCells(0), &r0);
 
-    LCFileTableCells r1;
-    table.GetRecordCells(r1, 1);
-    ASSERT_EQ(r1.GetCount(), 6u);
-    EXPECT_EQ(r1.GetCell(0)->GetLine(), 8u);  // comment and empty lines skipped
-    EXPECT_EQ(r1.GetCell(1)->GetText(), "Сирвел-200");
-    EXPECT_EQ(r1.GetCell(4)->GetValue(), 0xBEu);
-    EXPECT_EQ(r1.GetCell(5)->GetText(), "host");
-    EXPECT_EQ(r1.GetCell(5)->GetRecord(), 1);
-    EXPECT_EQ(r1.GetCell(5)->GetField(), 5);
+        LCFileTableCells r1;
+        table.GetRecordCells(r1, 1);
+        ASSERT_EQ(r1.GetCount(), 6u);
+        EXPECT_EQ(r1.GetCell(0)->GetLine(), 8u);  // comment and empty lines skipped
+        EXPECT_EQ(r1.GetCell(1)->GetText(), "Сирвел-200");
+        EXPECT_EQ(r1.GetCell(4)->GetValue(), 0xBEu);
+        EXPECT_EQ(r1.GetCell(5)->GetText(), "host");
+        EXPECT_EQ(r1.GetCell(5)->GetRecord(), 1);
+        EXPECT_EQ(r1.GetCell(5)->GetField(), 5);
 
-    // The third record has no line: line 0, empty text, value 0.
-    const LCFileTableCells& r2 = table.GetRecordCells(2);
-    ASSERT_EQ(r2.GetCount(), 6u);
-    for (DWORD f = 0; f < 6; ++f) {
-        EXPECT_EQ(r2.GetCell(f)->GetLine(), 0u);
-        EXPECT_FALSE(r2.GetCell(f)->IsFound());
-        EXPECT_EQ(r2.GetCell(f)->GetText(), "");
-        EXPECT_EQ(r2.GetCell(f)->GetValue(), 0u);
+        // The third record has no line: line 0, empty text, value 0.
+        const LCFileTableCells& r2 = table.GetRecordCells(2);
+        ASSERT_EQ(r2.GetCount(), 6u);
+        for (DWORD f = 0; f < 6; ++f) {
+            EXPECT_EQ(r2.GetCell(f)->GetLine(), 0u);
+            EXPECT_FALSE(r2.GetCell(f)->IsFound());
+            EXPECT_EQ(r2.GetCell(f)->GetText(), "");
+            EXPECT_EQ(r2.GetCell(f)->GetValue(), 0u);
+        }
+        EXPECT_EQ(table.GetRecordCells(3).GetCount(), 0u);
     }
-    EXPECT_EQ(table.GetRecordCells(3).GetCount(), 0u);
 }
 
 TEST_F(TextTable, InvalidAndMissingTables)

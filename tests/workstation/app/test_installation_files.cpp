@@ -17,6 +17,7 @@
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
+#include "bus/core/LCPTPIPDevices.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Cp1251.h"
@@ -29,7 +30,7 @@ namespace {
 
 using InstallationFilesTest = WorkstationTest;
 
-enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName };
+enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName, Edit };
 
 const char* DamageName(Damage d)
 {
@@ -44,6 +45,7 @@ const char* DamageName(Damage d)
     case Damage::Loop: return "a symlink loop";
     case Damage::Doubled: return "the middle line twice";
     case Damage::LongName: return "1 MiB in the middle line";
+    case Damage::Edit: return "edited";
     }
     return "";
 }
@@ -54,10 +56,28 @@ std::string Bytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Damaged(const std::string& path, Damage d)
+// Text replaced in a file, each at its first place; an empty `from` stands for the whole file.
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+void Damaged(const std::string& path, Damage d, const Edits& edits = {})
 {
     const std::string bytes = Bytes(path);
     switch (d) {
+    case Damage::Edit: {
+        std::string out = bytes;
+        for (const auto& [from, to] : edits) {
+            if (from.empty()) {
+                out = to;
+                continue;
+            }
+            const size_t at = out.find(from);
+            if (at == std::string::npos)
+                std::abort();  // the sample no longer holds what the case edits
+            out.replace(at, from.size(), to);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+        return;
+    }
     case Damage::Missing: fs::remove(path); return;
     case Damage::Empty: std::ofstream(path, std::ios::binary | std::ios::trunc); return;
     case Damage::Half: std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2); return;
@@ -142,6 +162,8 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         const char* named;  // the path the warning names (relative); null: no file is named
         std::vector<std::string> unwatched;  // segments without a channel
         const char* leftOut;  // port left out, or null
+        Edits edits = {};     // of Damage::Edit
+        const char* cause = nullptr;  // part of the file's cause, or null
     };
     const std::string types = "Data/Devices/";
     const Case cases[] = {
@@ -183,8 +205,8 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // The workstation's own settings: the defaults stand in for what does not read.
         {"Object/Data/Settings/Workstation.ini", Damage::Half, "Object/Data/Settings/Workstation.ini", {}, nullptr},
         {"Object/Data/Settings/Workstation.ini", Damage::Random, "Object/Data/Settings/Workstation.ini", {}, nullptr},
-        // The devices of the installation: a damaged device file ends the device list there.
-        {"Object/Data/Devices/Device000.ini", Damage::Random, "Object/Data/Devices/Device000.ini", kLocal, nullptr},
+        // The devices of the installation: a damaged device file costs its own device only.
+        {"Object/Data/Devices/Device000.ini", Damage::Random, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
         {"Object/Data/Devices/Device000.ini", Damage::Missing, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
         // Ports: a damaged file keeps its line and its bytes; only a missing one loses its line.
         {"Object/Data/PTPIP/Port0002.ini", Damage::Missing, "Object/Data/PTPIP/Port0002.ini", {}, "Port0002.ini"},
@@ -203,8 +225,10 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Flip, "Object/Data/PTPIP/PTPIP.ini", {}, "\xAFort0002.ini"},
         // A type file with one damaged byte is named itself, not only the name it garbles.
         {"Data/Devices/QX21.ini", Damage::Flip, "Data/Devices/QX21.ini", {"Север: устройство"}, nullptr},
-        {"Data/Devices/QX21NET.ini", Damage::Flip, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
-        {"Data/Devices/Sirvel200.ini", Damage::Flip, "Data/Devices/Sirvel200.ini", {"Юг: зона 1"}, nullptr},
+        // The CR of the outputs' count line flipped: the line still ends at its LF, the count reads
+        // in part (the file is named) and the channels load as the counts read.
+        {"Data/Devices/QX21NET.ini", Damage::Flip, "Data/Devices/QX21NET.ini", {}, nullptr, {}, "число каналов не прочитано"},
+        {"Data/Devices/Sirvel200.ini", Damage::Flip, "Data/Devices/Sirvel200.ini", {}, nullptr, {}, "число каналов не прочитано"},
         {"Data/Devices/QX72.ini", Damage::Flip, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr},
         {"Data/Devices/QX72.ini", Damage::Nul, "Data/Devices/QX72.ini", {}, nullptr},
         {"Object/Data/Settings/Workstation.ini", Damage::Folder, "Object/Data/Settings/Workstation.ini", {}, nullptr},
@@ -213,12 +237,59 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // 1 MiB segment name is cut.
         {"Object/Data/Segments/Segments.table", Damage::Doubled, "Object/Data/Segments/Segments.table", {}, nullptr},
         {"Object/Data/Segments/Segments.table", Damage::LongName, "Object/Data/Segments/Segments.table", {}, nullptr},
+        // Device files: one with fewer than six values, or a value that reads only in part, costs its
+        // own device; a speed that reads nothing is 38400, named, and the device loads.
+        {"Object/Data/Devices/Device000.ini", Damage::Half, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
+        {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {"Склад: периметр"},
+         nullptr, {{"38400", "38400x"}}, "скорость не является числом"},
+        {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {}, nullptr,
+         {{"38400", "fast"}}, "скорость \"fast\" не прочитана, принята скорость 38400"},
+        // A doubled line of the device index loads its device once.
+        {"Object/Data/Devices/DeviceItm.ini", Damage::Edit, "Object/Data/Devices/DeviceItm.ini", {}, nullptr,
+         {{"Device001.ini\r\n", "Device001.ini\r\nDevice001.ini\r\n"}}, "строка 3 повторяет имя \"Device001.ini\""},
+        // Devices on a port the list lacks are named with it.
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
+         {{"Port0002.ini\r\n", ""}}, "порт 0002 не загружен, устройство не опрашивается"},
+        // A port file line that reads only in part: named with its line, the default taken, the file kept.
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Edit, "Object/Data/PTPIP/Port0002.ini", {}, nullptr,
+         {{"FFh\r\n", ""}}, "строка 3: байт линии \"false\" не прочитан, принят FFh"},
+        // A doubled name line of a type file.
+        {"Data/Devices/QX21.ini", Damage::Edit, "Data/Devices/QX21.ini", {}, nullptr,
+         {{"In1.ini\r\n", "In1.ini\r\nIn1.ini\r\n"}}, "строк с именами файлов каналов 5 при числе каналов 4"},
+        {"Data/Devices/QX31.ini", Damage::Edit, "Data/Devices/QX31.ini", {}, nullptr,
+         {{"In2.ini\r\n", "In2.ini\r\nIn2.ini\r\n"}}, "строк с именами файлов каналов"},
+        {"Data/Devices/QX42.ini", Damage::Edit, "Data/Devices/QX42.ini", {}, nullptr,
+         {{"Out1.ini\r\n", "Out1.ini\r\nOut1.ini\r\n"}}, "строк с именами файлов каналов"},
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {}, nullptr,
+         {{"Dev.ini\r\n", "Dev.ini\r\nDev.ini\r\n"}}, "строк с именами файлов каналов"},
+        // A garbled path inside a channel, type or state-list file: the file that holds it, with its line.
+        {"Data/Devices/In1.ini", Damage::Edit, "Data/Devices/In1.ini", {}, nullptr, {{"States", "Stat\xC5s"}},
+         "строка 2: файл списка состояний"},
+        {"Data/Devices/QX21.ini", Damage::Edit, "Data/Devices/QX21.ini", {"Север: зона 2"}, nullptr,
+         {{"In2.ini", "In\xD2.ini"}}, "строка 7: файл канала \"In\xD2.ini\" не прочитан"},
+        {"Data/Devices/States/InStates.ini", Damage::Edit, "Data/Devices/States/InStates.ini", {}, nullptr,
+         {{"In3.ini", "In\xD3.ini"}}, "строка 4: файл состояния \"In\xD3.ini\" не прочитан"},
+        // A folder is told as a folder.
+        {"Data/Devices/In1.ini", Damage::Folder, "Data/Devices/In1.ini",
+         {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1", "Склад: периметр",
+          "Котельная: зона 1"},
+         nullptr, {}, "это папка, а не файл"},
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Folder, "Object/Data/PTPIP/Port0002.ini", {}, "Port0002.ini", {},
+         "это папка, а не файл"},
+        // A path of 100 KiB inside a channel file: the box shows it cut.
+        {"Data/Devices/In1.ini", Damage::Edit, "Data/Devices/In1.ini", {}, nullptr,
+         {{"States\\InStates.ini", std::string(100 << 10, 'p')}}, "строка 2: файл списка состояний"},
+        // Names longer than 255 bytes are cut and named.
+        {"Data/Devices/States/In1.ini", Damage::Edit, "Data/Devices/States/In1.ini", {}, nullptr,
+         {{"", std::string(1 << 20, 'N') + "\r\n"}}, "название состояния длиной 1048576 байт сокращено до 255"},
+        {"Data/Devices/In2.ini", Damage::Edit, "Data/Devices/In2.ini", {"Север: зона 2"}, nullptr,
+         {{"", std::string(300, 'C') + "\r\nStates\\InStates.ini\r\n"}}, "название канала длиной 300 байт"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
         Installation fresh;
         const std::string root = fresh.Root();
-        Damaged(root + "/" + c.rel, c.damage);
+        Damaged(root + "/" + c.rel, c.damage, c.edits);
         const std::map<std::string, std::string> before = OperatorFiles(root);
         boxes.Clear();
         {
@@ -238,6 +309,10 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             EXPECT_EQ(warnings[0].owner, frame->GetSafeHwnd());
             EXPECT_NE(text.find("\"" + root + "/" + c.named + "\""), std::string::npos) << Cp1251ToUtf8(text);
             EXPECT_EQ(text.find('\\'), std::string::npos) << Cp1251ToUtf8(text);
+            if (c.cause) {
+                EXPECT_NE(text.find(c.cause), std::string::npos) << Cp1251ToUtf8(text);
+            }
+            EXPECT_LT(text.size(), 16384u);
             for (const std::string& seg : kAll) {
                 const bool listed = text.find("\n" + seg) != std::string::npos;
                 const bool expected = std::find(c.unwatched.begin(), c.unwatched.end(), seg) != c.unwatched.end();
@@ -481,7 +556,9 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         EXPECT_NE(last.text.find(c.cause), std::string::npos) << Cp1251ToUtf8(last.text);
         EXPECT_EQ(last.text.find('\\'), std::string::npos) << Cp1251ToUtf8(last.text);
         app.ExitInstance();
-        EXPECT_EQ(OperatorFiles(root), before);
+        const std::map<std::string, std::string> after = OperatorFiles(root);
+        for (const auto& [rel, bytes] : before)
+            EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel << " changed";
     }
 }
 
@@ -511,5 +588,87 @@ TEST_F(InstallationFilesTest, TheDamagedPortListIsToldAgainAtTheNextStart)
             app.ExitInstance();
             EXPECT_EQ(Bytes(path), bytes);
         }
+    }
+}
+
+// The forms that read as the loaders read them start clean: no file is named, every local segment
+// has its channel, every device answers its poll, and no file is written. A device at a speed that
+// the converter has no code for is named and does not answer; the others do.
+TEST_F(InstallationFilesTest, FilesInEveryFormTheyReadInStartCleanAndEveryDeviceAnswers)
+{
+    auto lf = [](const std::string& rel) { return std::make_pair(rel, std::string("\n")); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Edits>> files;  // each file with its edits
+        std::vector<std::pair<std::string, std::string>> lfEnds;  // files saved with LF line ends
+        const char* named = nullptr;  // the one file named, or null
+        int down = -1;                // the device that does not answer, or -1
+    };
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"the sample as it is", {}, {}},
+        {"a speed that is no converter speed", {{"Object/Data/Devices/Device000.ini", {{"38400", "38500"}}}}, {},
+         "Object/Data/Devices/Device000.ini", 0},
+        {"blanks, a sign, a 0x prefix, a number that is not read",
+         {{"Object/Data/Devices/Device003.ini",
+           {{nul + "4" + nul + "2" + nul + "00020001" + nul + "04h" + nul + "38400",
+             nul + "x" + nul + " +2" + nul + "  20001" + nul + " 0x04" + nul + " 38400 "}}},
+          {"Object/Data/Devices/Device005.ini", {{"10h", "0x10"}}}},
+         {}},
+        {"counts followed by blanks", {{"Data/Devices/QX21.ini", {{"\r\n1\r\n3\r\n0\r\n", "\r\n1 \r\n 3\r\n0\t\r\n"}}}}, {}},
+        {"LF line ends",
+         {},
+         {lf("Object/Data/Devices/DeviceItm.ini"), lf("Data/Devices/Devices.ini"), lf("Object/Data/PTPIP/PTPIP.ini"),
+          lf("Object/Data/PTPIP/Port0001.ini"), lf("Data/Devices/QX21.ini"), lf("Data/Devices/In1.ini"),
+          lf("Data/Devices/States/InStates.ini"), lf("Object/Data/Segments/Segments.table"),
+          lf("Object/Data/Settings/Workstation.ini")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation fresh;
+        const std::string root = fresh.Root();
+        for (const auto& [rel, edits] : c.files)
+            Damaged(root + "/" + rel, Damage::Edit, edits);
+        for (const auto& [rel, ends] : c.lfEnds) {
+            std::string bytes = Bytes(root + "/" + rel);
+            for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at))
+                bytes.erase(at, 1);
+            std::ofstream(root + "/" + rel, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const std::map<std::string, std::string> before = OperatorFiles(root);
+        boxes.Clear();
+        {
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            CMainFrame* frame = app.Frame();
+            const std::vector<MessageBoxCall> calls = boxes.Calls();
+            ASSERT_EQ(calls.size(), c.named ? 1u : 0u) << (calls.empty() ? "" : Cp1251ToUtf8(calls[0].text));
+            if (c.named) {
+                EXPECT_NE(calls[0].text.find("\"" + root + "/" + c.named + "\""), std::string::npos)
+                    << Cp1251ToUtf8(calls[0].text);
+            }
+            LCPTPIPSegments& segments = frame->GetBus().GetSegments();
+            for (DWORD i = 0; i < segments.GetCount(); ++i) {
+                const LCPTPIPSegment* seg = segments.GetSegment(i);
+                if (std::find(kLocal.begin(), kLocal.end(), seg->GetName()) != kLocal.end()) {
+                    EXPECT_NE(seg->GetChanel(), nullptr) << Cp1251ToUtf8(seg->GetName());
+                }
+            }
+            LCPTPIPDevices& devices = frame->GetBus().GetDevices();
+            ASSERT_EQ(devices.GetCount(), 7u);
+            EXPECT_TRUE(PumpUntil([&] {
+                for (DWORD i = 0; i < devices.GetCount(); ++i)
+                    if (static_cast<int>(i) != c.down && devices.GetDevice(i)->IsLinkDown())
+                        return false;
+                return true;
+            }));
+            for (DWORD i = 0; i < devices.GetCount(); ++i)
+                EXPECT_EQ(devices.GetDevice(i)->IsLinkDown(), static_cast<int>(i) == c.down) << i;
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+        }
+        const std::map<std::string, std::string> after = OperatorFiles(root);
+        for (const auto& [rel, bytes] : before)
+            EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel << " changed";
     }
 }

@@ -1,0 +1,13 @@
+// A number of an installation file read as sscanf reads "%u" (base 10) or "%x" (base 16): leading
+// blanks, a sign, for hex a "0x" prefix, then the digits, kept modulo 2^32 as the conversion stores
+// them.
+#pragma once
+
+enum class LCPTPIPScan {
+    None,     // no digit: the conversion reads nothing
+    Whole,    // it stops at a blank or at the end (or at the "h" of a value written "%02Xh")
+    Partial,  // it stops at anything else: what follows was not written by the system
+};
+
+// `out` is set unless nothing reads; `beyond` (when given) tells digits past 32 bits.
+LCPTPIPScan LCPTPIPScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond = nullptr);
