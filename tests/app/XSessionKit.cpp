@@ -138,7 +138,7 @@ bool XSession::Start(std::string& why)
     ::close(fds[0]);
     if (number.find('\n') == std::string::npos)
         return why = "Xvfb did not start", false;
-    m_name = ":" + number.substr(0, number.find('\n'));
+    m_name = ':' + number.substr(0, number.find('\n'));
     // A window that has gone between two questions is an answer of its own, not the end of the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     m_dpy = XOpenDisplay(m_name.c_str());
