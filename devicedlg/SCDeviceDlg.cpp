@@ -162,7 +162,7 @@ void SCDeviceDlg::SetupAnalogGraph(LCStaticGraph& graph, int samplesPerSecond, i
     graph.m_nYMajor = 2;
     graph.m_nYSubdiv = 2;
     graph.m_strXName = "t,с";
-    graph.m_strYName = "s";
+    graph.m_strYName = 's';
     // Room below the X axis's arrow head for its name.
     graph.m_nBottomExtra = graph.m_nArrowHalfWidth + 1;
     graph.m_nLabelWidth = 8;

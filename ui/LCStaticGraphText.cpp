@@ -104,13 +104,13 @@ void NormalizeNumberText(std::string& s)
             ++firstNonZero;
         s.erase(intStart, firstNonZero - intStart);
         if (firstNonZero == intEnd)
-            s.insert(intStart, "0");
+            s.insert(intStart, 1, '0');
         hasInt = true;
     } else if (point != npos) {
-        s.insert(point, "0");
+        s.insert(point, 1, '0');
         hasInt = true;
     }
 
     if (!hasInt && !hasFrac && !hasExp)
-        s = "0";
+        s = '0';
 }

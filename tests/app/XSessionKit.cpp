@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -85,11 +86,25 @@ void Child::Stop()
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     m_pid = -1;
 }
 
-bool Child::Running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+// A child found ended is reaped here and its pid forgotten: the system may give the pid to another
+// process at once, which Stop must never signal.
+bool Child::Running()
+{
+    if (m_pid <= 0)
+        return false;
+    pid_t done;
+    while ((done = ::waitpid(m_pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0)
+        return true;
+    m_pid = -1;  // reaped now, or no longer our child to wait for
+    return false;
+}
 
 XSession::~XSession()
 {
@@ -123,7 +138,7 @@ bool XSession::Start(std::string& why)
     ::close(fds[0]);
     if (number.find('\n') == std::string::npos)
         return why = "Xvfb did not start", false;
-    m_name = ":" + number.substr(0, number.find('\n'));
+    m_name = ':' + number.substr(0, number.find('\n'));
     // A window that has gone between two questions is an answer of its own, not the end of the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     m_dpy = XOpenDisplay(m_name.c_str());

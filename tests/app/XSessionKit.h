@@ -29,7 +29,7 @@ std::string FindOnPath(const char* name);
 bool WaitFor(const std::function<bool()>& condition);
 
 // A child process with environment additions (NAME=value, replacing the same name); its standard
-// streams go to /dev/null; killed and reaped at the end.
+// streams go to /dev/null; killed and reaped at the end unless it was reaped already.
 class Child {
 public:
     Child() = default;
@@ -38,7 +38,8 @@ public:
     ~Child() { Stop(); }
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1);
     void Stop();
-    bool Running() const;
+    // False once the child has ended; it is reaped then and never signalled afterwards.
+    bool Running();
 
 private:
     pid_t m_pid = -1;

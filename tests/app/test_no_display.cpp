@@ -16,7 +16,7 @@ TEST(NoDisplay, TheProgramSaysSoAndFails)
     std::string unanswered;
     for (int n = 4093; n > 4000 && unanswered.empty(); --n)
         if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-            unanswered = ":" + std::to_string(n);
+            unanswered = ':' + std::to_string(n);
     ASSERT_FALSE(unanswered.empty());
     for (const std::string& display : {std::string(), unanswered}) {
         SCOPED_TRACE("DISPLAY=" + display);

@@ -73,7 +73,7 @@ private:
     void Log(const char* what, A... a)
     {
         std::string s = what;
-        ((s += " " + std::to_string(a)), ...);
+        ((s += ' ' + std::to_string(a)), ...);
         log.push_back(s);
     }
 };

@@ -15,7 +15,7 @@ struct OneRecord {
         t.InternalInit();
         DWORD i = 0;
         for (DWORD type : types) {
-            const std::string name = "F" + std::to_string(i++);
+            const std::string name = 'F' + std::to_string(i++);
             t.AddField(name.c_str(), type, "");
         }
         t.AddRecord();

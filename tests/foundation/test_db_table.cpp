@@ -119,7 +119,7 @@ TEST(LCDBTable, AddFieldToFilledTable)
     t.AddField("Any", LCDB_UNDEFINED, "Что угодно");
     for (int r = 0; r < 3; ++r) {
         t.AddRecord();
-        t[r][0].SetValueAsSZ(("k" + std::to_string(r)).c_str());
+        t[r][0].SetValueAsSZ(('k' + std::to_string(r)).c_str());
         t[r][1].SetValueAsU32(r);
     }
     t.AddField("Flag", 2, "Флаг");
@@ -127,7 +127,7 @@ TEST(LCDBTable, AddFieldToFilledTable)
     EXPECT_EQ(t.GetCellCount(), 9u);
     for (DWORD r = 0; r < 3; ++r) {
         EXPECT_EQ(CellBytes(t, r * 3 + 2), B({0x82, 0, 0, 0}));
-        EXPECT_STREQ(t[r][0].GetValueAsSZ(), ("k" + std::to_string(r)).c_str());
+        EXPECT_STREQ(t[r][0].GetValueAsSZ(), ('k' + std::to_string(r)).c_str());
         EXPECT_EQ(t[r][1].GetValueAsU32(), r);
     }
     // Header cells written by field insertion carry the inherited bit.

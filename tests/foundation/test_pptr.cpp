@@ -20,10 +20,10 @@ public:
     std::vector<std::string> log;
 
 protected:
-    void OnAddElem(void*, DWORD i) override { log.push_back("+" + std::to_string(i)); }
+    void OnAddElem(void*, DWORD i) override { log.push_back('+' + std::to_string(i)); }
     void OnDelElem(void* p, DWORD i) override
     {
-        log.push_back("-" + std::to_string(i));
+        log.push_back('-' + std::to_string(i));
         delete static_cast<int*>(p);
     }
 };
@@ -34,8 +34,8 @@ public:
     std::vector<std::string> log;
 
 protected:
-    void OnInsElem(const void*, DWORD i) override { log.push_back("+" + std::to_string(i)); }
-    void OnDelElem(void*, DWORD i) override { log.push_back("-" + std::to_string(i)); }
+    void OnInsElem(const void*, DWORD i) override { log.push_back('+' + std::to_string(i)); }
+    void OnDelElem(void*, DWORD i) override { log.push_back('-' + std::to_string(i)); }
 };
 
 template <class E>

@@ -222,7 +222,9 @@ void PCArchDlg::UpdatePageInfo()
     SCArch* arch = Arch();
     if (!arch)
         return;
-    const DWORD pages = arch->GetPageCount();
+    // One reading of the count for both figures: a batch stored meanwhile cannot set them apart.
+    const DWORD records = arch->GetRecordCount();
+    const DWORD pages = SCArch::PageCountOf(records);
     const DWORD cur = arch->GetCurrentPage();
     auto set = [&](UINT id, const std::string& text) {
         if (CWndWidget* w = GetDlgItem(id))
@@ -230,7 +232,7 @@ void PCArchDlg::UpdatePageInfo()
     };
     // An empty archive has no page to show: "0/0".
     set(IDC_ARCH_PAGES, pages ? StrFormat("%u/%u", cur + 1, pages) : std::string("0/0"));
-    set(IDC_ARCH_COUNT, StrFormat("%u", arch->GetRecordCount()));
+    set(IDC_ARCH_COUNT, StrFormat("%u", records));
     m_PageEdit.SetWindowText(StrFormat("%u", pages ? cur + 1 : 0).c_str());
     if (CWndWidget* w = GetDlgItem(IDC_ARCH_PREV))
         w->EnableWindow(pages && cur != 0);

@@ -141,8 +141,6 @@ bool ReadLayout(sqlite3* db, bool& layoutOk, std::string& error)
     return true;
 }
 
-DWORD PagesOf(DWORD count) { return count / SCARCH_PAGE_SIZE + (count % SCARCH_PAGE_SIZE ? 1 : 0); }
-
 std::string ExceptionText(CException* e)
 {
     std::string text = e->GetErrorText();
@@ -319,12 +317,11 @@ bool SCArch::HasWarned() const { return m_pWarn->HasWarned(); }
 void SCArch::SetRecordCount(DWORD count)
 {
     m_dwRecordCount = count;
-    m_dwPageCount = PagesOf(count);
 }
 
 DWORD SCArch::GetLastPage() const
 {
-    const DWORD pages = m_dwPageCount.load();
+    const DWORD pages = GetPageCount();
     return pages ? pages - 1 : 0;
 }
 

@@ -92,8 +92,14 @@ public:
     // First and last stored time; both the current time when the archive is empty.
     void GetTimeRange(LONGLONG& first, LONGLONG& last);
 
+    // The page count is worked out from the record count, the one counter stored, so the two
+    // never disagree; a reader that shows both takes the record count once and pages it itself.
     DWORD GetRecordCount() const { return m_dwRecordCount.load(); }
-    DWORD GetPageCount() const { return m_dwPageCount.load(); }
+    DWORD GetPageCount() const { return PageCountOf(GetRecordCount()); }
+    static DWORD PageCountOf(DWORD records)
+    {
+        return records / SCARCH_PAGE_SIZE + (records % SCARCH_PAGE_SIZE ? 1 : 0);
+    }
     DWORD GetCurrentPage() const { return m_dwCurrentPage.load(); }
     // The last page index (0 when there are no pages).
     DWORD GetLastPage() const;
@@ -161,7 +167,6 @@ private:
 
     std::atomic<DWORD> m_dwRecordCount{0};
     std::atomic<DWORD> m_dwCurrentPage{0};
-    std::atomic<DWORD> m_dwPageCount{1};
     std::atomic<bool> m_bFollowLast{false};
     // The ids run 1..count: a page is then read from its first id, not counted off from the start.
     std::atomic<bool> m_bNumbered{false};

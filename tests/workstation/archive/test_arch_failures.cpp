@@ -99,6 +99,10 @@ TEST_F(ArchFailures, UnopenableDatabaseWarnsOnceAndDropsEvents)
     std::ofstream(m_dir + "/Object") << "a file where the folder should be";
     SCArch arch(m_db);
     EXPECT_FALSE(arch.IsOpen());
+    // No rows and no pages, as for an empty archive (the viewer shows "0/0").
+    EXPECT_EQ(arch.GetRecordCount(), 0u);
+    EXPECT_EQ(arch.GetPageCount(), 0u);
+    EXPECT_EQ(arch.GetLastPage(), 0u);
     EXPECT_FALSE(arch.AddMsgData(Msg(1, "s", "m")));
     arch.Wake();
     LONGLONG first = 0, last = 0;

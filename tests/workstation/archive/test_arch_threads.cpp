@@ -33,7 +33,7 @@ TEST_F(ArchThreads, ReadersSeeWholeBatchesOnly)
     SCArchDBT view;
     for (int b = 0; b < kBatches; ++b) {
         for (int i = 0; i < kBatch; ++i)
-            arch.AddMsgData(Msg(b, "b" + std::to_string(b), std::to_string(i)));
+            arch.AddMsgData(Msg(b, 'b' + std::to_string(b), std::to_string(i)));
         arch.Wake();
         arch.RequestPage(b % 3);
         ASSERT_TRUE(WaitFor([&] { return arch.GetRecordCount() == DWORD((b + 1) * kBatch); }));

@@ -159,11 +159,11 @@ TEST_F(ArchWriter, StopDuringTrimAlwaysWritesEveryQueuedEvent)
     for (int round = 0; round < 4; ++round) {
         SCArch arch(m_db);
         for (int i = 0; i < 30; ++i)
-            arch.AddMsgData(Msg(round, "r" + std::to_string(round), std::to_string(i)));
+            arch.AddMsgData(Msg(round, 'r' + std::to_string(round), std::to_string(i)));
         arch.Wake();
         // A second batch queued while the first is being trimmed, then the stop at once.
         for (int i = 30; i < 40; ++i)
-            arch.AddMsgData(Msg(round, "r" + std::to_string(round), std::to_string(i)));
+            arch.AddMsgData(Msg(round, 'r' + std::to_string(round), std::to_string(i)));
         arch.Wake();
         arch.Shutdown();
         RawDB raw(m_db);

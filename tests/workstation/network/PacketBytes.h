@@ -28,7 +28,7 @@ inline std::vector<std::string> SetMasterRelays(std::string& lastStation)
     std::vector<std::string> relays;
     size_t body = 4;
     for (int n = 0; body + 40 < 65536; ++n) {
-        lastStation = "Y" + std::to_string(n);
+        lastStation = 'Y' + std::to_string(n);
         const std::string message[] = {"SetMaster", lastStation, "2", "1", "П"};
         for (const std::string& w : message) {
             relays.push_back(w);

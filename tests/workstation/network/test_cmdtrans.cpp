@@ -251,7 +251,7 @@ TEST(CmdTrans, RandomAndMutatedPacketsNeverReadOutOfBounds)
                 default: bytes.insert(at, std::string(1 + rng() % 8, static_cast<char>(rng()))); break;
                 }
                 if (bytes.empty())
-                    bytes = "x";
+                    bytes = 'x';
             }
         } else {
             bytes.resize(rng() % 64);

@@ -40,7 +40,7 @@ std::vector<PCFilterSegment> TenSegments()
 {
     std::vector<PCFilterSegment> s;
     for (int i = 0; i < 10; ++i)
-        s.push_back({"S" + std::to_string(i), "Ombrex", "", static_cast<DWORD>(100 + i), 1});
+        s.push_back({'S' + std::to_string(i), "Ombrex", "", static_cast<DWORD>(100 + i), 1});
     return s;
 }
 

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     for (;; ++batch) {
         SCArchMsgData msg;
         msg.m_Time = 1700000000 + batch;
-        msg.m_strSegment = "B" + std::to_string(batch);
+        msg.m_strSegment = 'B' + std::to_string(batch);
         for (DWORD i = 0; i < size; ++i) {
             msg.m_strMessage = std::to_string(i);
             arch.AddMsgData(msg);
