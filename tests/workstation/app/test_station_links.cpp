@@ -72,7 +72,7 @@ TEST_F(StationLinksTest, LinksServeTheFrameFromStartToClose)
     EXPECT_EQ(client->m_strHost, StationAddressOfTest(2));  // the sample's post2.local, as the kit writes it
     ASSERT_EQ(client->m_Segments.GetCount(), 1u);
     EXPECT_STREQ(client->m_Segments.GetStr(0), "Пост 2: зона 1");
-    EXPECT_EQ(client->m_Timer.m_nId, SCLINK_TIMER_FIRST_CLIENT);
+    EXPECT_EQ(client->m_Timer.m_nId, wstimer::kFirstOutgoingLink);
     EXPECT_TRUE(client->m_Timer.IsRunning());
     // Ids 2 and 3 are the links' own: the frame sets no timer of its own on them.
     EXPECT_EQ(frame->GetTimer(2).m_pOwner, nullptr);

@@ -564,9 +564,9 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     EXPECT_EQ(count(a.switched, siren), 31u);
     EXPECT_EQ(a.switched.back(), siren + " Off");
     EXPECT_EQ(a.switched.size(), 34u);
-    EXPECT_EQ(count(a.events, floodRow), SCStationLinks::kSwitchRowsPerMinute);
+    EXPECT_EQ(count(a.events, floodRow), SCPeerAdmission::kSwitchRowsPerMinute);
     EXPECT_EQ(count(a.events, "(Пост 2)|Удалённое управление: " + light), 3u);
-    EXPECT_EQ(a.events.size() - before, SCStationLinks::kSwitchRowsPerMinute + 3);
+    EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 3);
     // The earliest requests are the ones archived.
     EXPECT_NE(a.events[before].find(floodRow + " - вкл."), std::string::npos) << a.events[before];
     EXPECT_NE(a.events[before + 1].find(floodRow + " - выкл."), std::string::npos) << a.events[before + 1];
@@ -575,13 +575,13 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     Advance(30000);
     const size_t flooded = 1800 * (1 + 2 * 29);
     EXPECT_EQ(a.events.back(), "127.0.0.1|Удалённое управление: ещё " +
-                                   std::to_string(flooded - SCStationLinks::kSwitchRowsPerMinute) +
+                                   std::to_string(flooded - SCPeerAdmission::kSwitchRowsPerMinute) +
                                    " за минуту не архивированы");
-    EXPECT_EQ(a.events.size() - before, SCStationLinks::kSwitchRowsPerMinute + 4);
+    EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 4);
     EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
 
     // A new minute archives the address's requests again.
     ASSERT_TRUE(send(*flooder, siren, Packet({"SegmentStateSet", siren, "On"})));
-    EXPECT_EQ(count(a.events, floodRow), SCStationLinks::kSwitchRowsPerMinute + 1);
+    EXPECT_EQ(count(a.events, floodRow), SCPeerAdmission::kSwitchRowsPerMinute + 1);
     EXPECT_EQ(a.switched.back(), siren + " On");
 }

@@ -1,0 +1,93 @@
+// Which peers the accepting station takes, and the archive rows peers cause: the allowed addresses,
+// the bounds on accepted connections, and the row budgets of refusals, of accepted connections and
+// of switching requests. The clock comes from the links' facts; the counts of accepted connections
+// are passed in with each new one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "workstation/network/SCLinkFacts.h"
+#include "workstation/network/SCPeerFilter.h"
+#include "workstation/network/SCRowBudget.h"
+#include "workstation/network/SCStationHost.h"
+
+class SCPeerAdmission {
+public:
+    // A refused peer is archived at most once per this time (ms) per address.
+    static constexpr uint64_t kRefusalArchiveMs = 60000;
+    // Refusals archived per minute from all addresses together. A host speaking from many
+    // addresses would otherwise write a row for each and push the operator's events out of the
+    // archive. Past the count the minute's refusals are counted, and one row at its end says how
+    // many were not archived.
+    static constexpr unsigned kRefusalRowsPerMinute = 20;
+    // Accepted connections at one time, in all and from one address. A station keeps one connection
+    // to each station whose segments it shows (two for a moment while it reconnects), and an
+    // installation has a handful of stations; a peer opening connection after connection would
+    // take a socket, a timer and the interface thread's time for each. Past either the connection
+    // is refused and archived as a peer not allowed is.
+    static constexpr DWORD kMaxAccepted = 64;
+    static constexpr DWORD kMaxAcceptedPerAddress = 8;
+    // Accepted connections of one address whose opening and closing are archived per minute. A
+    // peer reconnecting in a loop would otherwise fill the archive with its rows and push the
+    // operator's events out of it: past the count one row says so and the rest of that minute is
+    // not archived.
+    static constexpr unsigned kArchivedPerMinute = 8;
+    // The same from all addresses together, so that several stations reconnecting in a loop cost
+    // no more: past it the minute's connections are counted, and one row at its end says how many
+    // were not archived.
+    static constexpr unsigned kArchivedPerMinuteInAll = 16;
+    // Rows of the switching requests of one peer address per minute ("Удалённое управление"). A
+    // station switching now and then has every request archived; one that floods the station with
+    // requests cannot push the operator's events out of the archive: past the count the minute's
+    // requests are counted, and one row at its end says how many were not archived.
+    static constexpr unsigned kSwitchRowsPerMinute = 20;
+
+    // Rows go to the host; listenerSource names the listener as a whole ("<address or *>:<port>").
+    SCPeerAdmission(SCStationHost& host, const SCLinkFacts& facts, std::function<std::string()> listenerSource);
+    ~SCPeerAdmission();
+    SCPeerAdmission(const SCPeerAdmission&) = delete;
+    SCPeerAdmission& operator=(const SCPeerAdmission&) = delete;
+
+    SCPeerFilter& GetPeers() { return m_Peers; }
+    bool IsPeerAllowed(const std::string& address) const { return m_Peers.IsAllowed(address); }
+    // A peer not allowed was refused: archived at most once a minute per address.
+    void OnPeerRefused(const std::string& address, WORD port);
+    // A new connection from the address may be accepted: an allowed peer within the connection
+    // limits, given the attached connections in all and from the address. A refusal is archived at
+    // most once a minute per address.
+    bool Admit(const std::string& address, WORD port, DWORD acceptedInAll, DWORD acceptedFromAddress);
+    // Whether a new accepted connection of the address is archived (kArchivedPerMinute, and
+    // kArchivedPerMinuteInAll); the first one past the address's count writes the row that says so.
+    bool ArchiveAccepted(const std::string& address);
+    // The archive row of a switching request from the address under the source, within
+    // kSwitchRowsPerMinute of the address; false when it is only counted.
+    bool ArchiveSwitchRequest(const std::string& address, const std::string& source, const std::string& message);
+
+    // The links' WM_TIMER: true when the id was one of the budgets'.
+    bool OnTimer(UINT_PTR id);
+    void Stop();
+
+private:
+    // The refusal's row, at most once a minute per address and kRefusalRowsPerMinute in all; false
+    // when it is not written.
+    bool ArchiveRefusal(const std::string& address, WORD port, const std::string& message);
+    void Prune(uint64_t now);
+
+    SCStationHost& m_Host;
+    const SCLinkFacts& m_Facts;
+    std::function<std::string()> m_ListenerSource;
+    SCPeerFilter m_Peers;
+    SCRowBudget m_RefusalRows;
+    SCRowBudget m_ConnectionRows;
+    SCRowBudget m_SwitchRows;  // per peer address
+    std::map<std::string, uint64_t> m_Refused;  // address -> time of its last archive event
+    struct ArchivedMinute {
+        uint64_t start = 0;  // of the minute
+        unsigned count = 0;  // connections archived in it
+    };
+    std::map<std::string, ArchivedMinute> m_Accepted;  // address -> its current minute
+    uint64_t m_nLastPrune = 0;
+};
