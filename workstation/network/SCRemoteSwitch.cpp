@@ -3,21 +3,23 @@
 #include <utility>
 #include <vector>
 
-void SCRemoteSwitch::SetApply(Apply apply)
+void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
 {
-    m_Apply = std::move(apply);
-    if (!m_Apply)
+    m_pSide = side;
+    if (!m_pSide)
         Stop();
 }
 
-void SCRemoteSwitch::Request(CWnd* window, const std::string& name, bool on, bool relay)
+void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
 {
-    if (!m_Apply)
+    if (!m_pSide)
         return;
-    if (auto it = m_Recent.find(name); it != m_Recent.end() && m_Timer.IsRunning()) {
-        it->second.held = true;
-        it->second.on = on;
-        it->second.relay = relay;
+    if (auto it = m_Recent.find(request.name); it != m_Recent.end() && m_Timer.IsRunning()) {
+        Segment& s = it->second;
+        if (s.held)
+            m_pSide->NotCarriedOut(s.request);
+        s.held = true;
+        s.request = std::move(request);
         return;
     }
     if (!m_Timer.IsRunning()) {
@@ -26,8 +28,32 @@ void SCRemoteSwitch::Request(CWnd* window, const std::string& name, bool on, boo
         m_Timer.Start();
     }
     if (m_Timer.IsRunning())
-        m_Recent[name] = {};
-    m_Apply(name, on, relay);
+        m_Recent[request.name] = {};
+    m_pSide->CarryOut(request);
+}
+
+void SCRemoteSwitch::Drop(Segment& s)
+{
+    if (!s.held)
+        return;
+    s.held = false;
+    const SCSwitchRequest dropped = std::move(s.request);
+    s.request = {};
+    if (m_pSide)
+        m_pSide->NotCarriedOut(dropped);
+}
+
+void SCRemoteSwitch::DropHeld(const std::string& name)
+{
+    if (auto it = m_Recent.find(name); it != m_Recent.end())
+        Drop(it->second);
+}
+
+void SCRemoteSwitch::DropFrom(const SCSrvClient* from)
+{
+    for (auto& [name, s] : m_Recent)
+        if (s.held && s.request.from == from)
+            Drop(s);
 }
 
 bool SCRemoteSwitch::OnTimer(UINT_PTR id)
@@ -36,17 +62,13 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         return false;
     if (!m_Timer.Tick(id))
         return true;
-    struct Due {
-        std::string name;
-        bool on, relay;
-    };
-    std::vector<Due> due;
+    std::vector<SCSwitchRequest> due;
     for (auto it = m_Recent.begin(); it != m_Recent.end();) {
         Segment& s = it->second;
         if (--s.ticksLeft > 0) {
             ++it;
         } else if (s.held) {
-            due.push_back({it->first, s.on, s.relay});
+            due.push_back(std::move(s.request));
             s = {};
             ++it;
         } else {
@@ -55,10 +77,15 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
     }
     if (m_Recent.empty())
         m_Timer.Stop();
-    // Carried out after the bookkeeping: what they cause may bring new requests.
-    for (const Due& d : due)
-        if (m_Apply)
-            m_Apply(d.name, d.on, d.relay);
+    // Carried out after the bookkeeping: what they cause may bring new requests or drop others.
+    for (const SCSwitchRequest& r : due) {
+        if (!m_pSide)
+            break;
+        if (m_pSide->MayCarryOut(r))
+            m_pSide->CarryOut(r);
+        else
+            m_pSide->NotCarriedOut(r);
+    }
     return true;
 }
 

@@ -80,6 +80,7 @@ bool SCStationLinks::Start(int* error)
 
 void SCStationLinks::PrepareClose()
 {
+    m_Switch.Stop();
     for (DWORD i = 0; i < m_Clients.GetCount(); ++i)
         m_Clients.GetAt(i)->CloseSocket();
     m_Listen.Close();
@@ -161,6 +162,7 @@ void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
 
 void SCStationLinks::OnServerClientClosed(SCSrvClient& client)
 {
+    m_Switch.DropFrom(&client);
     ArchiveClose(Source(client), client, client.m_bArchived, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer,
                  wstimer::kAcceptedPurge, [] {});
 }

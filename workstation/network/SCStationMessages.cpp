@@ -82,17 +82,29 @@ SCStationMessages::SCStationMessages(SCStationLinks& links, SCNetSettings& net, 
                                      SCHandover* handover)
     : m_Links(links), m_Net(net), m_Side(side), m_pHandover(handover)
 {
-    m_Links.GetRemoteSwitch().SetApply([this](const std::string& name, bool on, bool relay) {
-        if (relay)
-            ForwardSegmentStateSet(name, on ? "On" : "Off");
-        else
-            m_Side.SwitchOwnSegment(name, on);
-    });
+    m_Links.GetRemoteSwitch().SetSide(this);
 }
 
 SCStationMessages::~SCStationMessages()
 {
-    m_Links.GetRemoteSwitch().SetApply(nullptr);
+    m_Links.GetRemoteSwitch().SetSide(nullptr);
+}
+
+bool SCStationMessages::MayCarryOut(const SCSwitchRequest& r)
+{
+    SCSegmentInfo info;
+    if (!r.from || !r.from->m_pOwner || !IsSegmentSubscribed(r.name, r.from) || !m_Side.FindSegment(r.name, info) ||
+        info.mirror != r.relay)
+        return false;
+    return r.relay || (m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE);
+}
+
+void SCStationMessages::CarryOut(const SCSwitchRequest& r)
+{
+    if (r.relay)
+        ForwardSegmentStateSet(r.name, r.on ? "On" : "Off");
+    else
+        m_Side.SwitchOwnSegment(r.name, r.on);
 }
 
 const char* SCStationMessages::ReportClass(LONG kind, LONG state)
@@ -169,14 +181,14 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
         return;
     CWnd* window = m_Links.GetHost().GetLinkWindow();
     if (info.mirror) {
-        m_Links.GetRemoteSwitch().Request(window, name, onOff == "On", true);
+        m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", true, &client});
         return;
     }
     if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
         return;
     // The request is archived before its effect, whose own event follows.
     m_Links.ArchiveSwitchRequest(client, "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
-    m_Links.GetRemoteSwitch().Request(window, name, onOff == "On", false);
+    m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", false, &client});
 }
 
 void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)

@@ -10,6 +10,7 @@
 
 #include "foundation/LCASTR.h"
 #include "platform/WinTypes.h"
+#include "workstation/network/SCRemoteSwitch.h"
 
 class SCClient;
 class SCSocket;
@@ -41,10 +42,10 @@ public:
     virtual void LoadUncheckedSegments() {}
 };
 
-class SCStationMessages {
+class SCStationMessages : private SCRemoteSwitchSide {
 public:
     SCStationMessages(SCStationLinks& links, SCNetSettings& net, SCSegmentSide& side, SCHandover* handover);
-    ~SCStationMessages();
+    ~SCStationMessages() override;
     SCStationMessages(const SCStationMessages&) = delete;
     SCStationMessages& operator=(const SCStationMessages&) = delete;
 
@@ -76,6 +77,10 @@ private:
     // A subscriber's request, paced per segment; an own segment's is archived within the budget of
     // the peer's address.
     void OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff);
+    // The pacing's side: a held request still passes when its connection is attached and subscribed
+    // to the segment and, for a segment of this station, mode "E" is set.
+    bool MayCarryOut(const SCSwitchRequest& request) override;
+    void CarryOut(const SCSwitchRequest& request) override;
 
     SCStationLinks& m_Links;
     SCNetSettings& m_Net;

@@ -585,3 +585,57 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     EXPECT_EQ(count(a.events, floodRow), SCPeerAdmission::kSwitchRowsPerMinute + 1);
     EXPECT_EQ(a.switched.back(), siren + " On");
 }
+
+TEST_F(Messages, AHeldRequestIsCarriedOutOnlyWhenItStillPasses)
+{
+    // A subscriber's two requests: the first is carried out at once, the second held for the
+    // second's end; what happens meanwhile decides whether it is carried out then.
+    struct Case {
+        const char* name;
+        std::function<void(Station&, QTcpSocket&)> meanwhile;
+        bool carriedOut;
+    };
+    const std::string siren = "Ворота: сирена";
+    const Case cases[] = {
+        {"nothing", [](Station&, QTcpSocket&) {}, true},
+        {"this station's operator switches the segment",
+         [&](Station& a, QTcpSocket&) { a.links->GetRemoteSwitch().DropHeld(siren); }, false},
+        {"another segment switched here", [](Station& a, QTcpSocket&) { a.links->GetRemoteSwitch().DropHeld("Ворота: свет"); },
+         true},
+        {"mode \"E\" taken away", [](Station& a, QTcpSocket&) { a.net.modeFlags = 0; }, false},
+        {"the peer unsubscribes",
+         [&](Station& a, QTcpSocket& s) {
+             const std::string del = Packet({"DelSegment", siren});
+             s.write(del.data(), static_cast<qint64>(del.size()));
+             EXPECT_TRUE(WaitFor([&] { return !a.messages->IsSegmentSubscribed(siren, nullptr); }));
+         },
+         false},
+        {"the connection closes",
+         [](Station& a, QTcpSocket& s) {
+             s.abort();
+             EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 0; }));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1"));
+        a.table[siren] = {2, 1, false};
+        a.table["Ворота: свет"] = {2, 1, false};
+        a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+        ASSERT_TRUE(a.links->Start());
+        auto s = From("127.0.0.1", a.links->GetListener().GetPort());
+        const std::string hello = Packet({"HSQuestion", "Пост 9", "3", "", "", "AddSegment", siren});
+        s->write(hello.data(), static_cast<qint64>(hello.size()));
+        ASSERT_TRUE(WaitFor([&] { return a.messages->IsSegmentSubscribed(siren, nullptr); }));
+        const std::string requests = Packet({"SegmentStateSet", siren, "On", "SegmentStateSet", siren, "Off"});
+        s->write(requests.data(), static_cast<qint64>(requests.size()));
+        ASSERT_TRUE(WaitFor([&] { return a.links->GetRemoteSwitch().GetHeldCount() == 1; }));
+        EXPECT_EQ(a.switched, std::vector<std::string>{siren + " On"});
+        c.meanwhile(a, *s);
+        Advance(1000);
+        EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
+        EXPECT_EQ(a.switched.size(), c.carriedOut ? 2u : 1u);
+        EXPECT_EQ(a.switched.back(), siren + (c.carriedOut ? " Off" : " On"));
+    }
+}
