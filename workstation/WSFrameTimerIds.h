@@ -29,6 +29,8 @@ constexpr UINT_PTR kRefusalRows = 1000;     // 1000 ms x 60: the minute of the r
 constexpr UINT_PTR kSwitchPacing = 1001;    // 100 ms: the pacing of remote switching
 constexpr UINT_PTR kSwitchRows = 1002;      // 1000 ms x 60: the minute of the switching rows
 constexpr UINT_PTR kConnectionRows = 1003;  // 1000 ms x 60: the minute of the connection rows
+constexpr UINT_PTR kUnswitchedRows = 1004;  // 1000 ms x 60: the minute of the requests not carried out
+constexpr UINT_PTR kRestedRows = 1005;      // 1000 ms x 60: the minute of the rows of rested segments
 
 // The outgoing station links' reconnection timers: 1024 + the link's index.
 constexpr UINT_PTR kFirstOutgoingLink = 1024;
@@ -57,6 +59,8 @@ constexpr Range kAll[] = {
     {kSwitchPacing, kSwitchPacing},
     {kSwitchRows, kSwitchRows},
     {kConnectionRows, kConnectionRows},
+    {kUnswitchedRows, kUnswitchedRows},
+    {kRestedRows, kRestedRows},
     {kFirstOutgoingLink, kLastOutgoingLink},
     {kFirstAccepted, kLastAccepted},
     {kNoTimer, kNoTimer},

@@ -4,22 +4,46 @@
 
 #include "workstation/WSFrameTimerIds.h"
 
+namespace {
+
+// The row of each key's count left out of the minute.
+std::function<void(const SCRowBudget::LeftOut&)> Each(std::function<void(const std::string&, unsigned)> row)
+{
+    return [row = std::move(row)](const SCRowBudget::LeftOut& leftOut) {
+        for (const auto& [key, n] : leftOut)
+            row(key, n);
+    };
+}
+
+}  // namespace
+
 SCPeerAdmission::SCPeerAdmission(SCStationHost& host, const SCLinkFacts& facts,
                                  std::function<std::string()> listenerSource)
     : m_Host(host), m_Facts(facts), m_ListenerSource(std::move(listenerSource)),
       m_RefusalRows(wstimer::kRefusalRows, kRefusalRowsPerMinute,
-                    [this](const std::string&, unsigned n) {
+                    Each([this](const std::string&, unsigned n) {
                         m_Host.PostStationEvent(m_ListenerSource(), "Вх. подключения отклонены: ещё " +
                                                                         std::to_string(n) + " за минуту не архивированы");
-                    }),
+                    })),
       m_ConnectionRows(wstimer::kConnectionRows, kArchivedPerMinuteInAll,
-                       [this](const std::string&, unsigned n) {
+                       Each([this](const std::string&, unsigned n) {
                            m_Host.PostStationEvent(m_ListenerSource(), "Вх. подключения: ещё " + std::to_string(n) +
                                                                            " за минуту не архивированы");
-                       }),
-      m_SwitchRows(wstimer::kSwitchRows, kSwitchRowsPerMinute, [this](const std::string& address, unsigned n) {
-          m_Host.PostStationEvent(address, "Удалённое управление: ещё " + std::to_string(n) +
-                                               " за минуту не архивированы");
+                       })),
+      m_SwitchRows(wstimer::kSwitchRows, kSwitchRowsPerMinute, Each([this](const std::string& address, unsigned n) {
+                       m_Host.PostStationEvent(address, "Удалённое управление: ещё " + std::to_string(n) +
+                                                            " за минуту не архивированы");
+                   })),
+      m_NotCarriedOut(wstimer::kUnswitchedRows, 0, Each([this](const std::string& address, unsigned n) {
+                          m_Host.PostStationEvent(address, "Удалённое управление: запросов не выполнено за минуту: " +
+                                                               std::to_string(n));
+                      })),
+      m_RestedRows(wstimer::kRestedRows, 1, [this](const SCRowBudget::LeftOut& leftOut) {
+          for (const auto& entry : leftOut)
+              if (auto it = m_Rested.find(entry.first); it != m_Rested.end()) {
+                  m_Host.PostStationEvent(it->second.first, it->second.second);
+                  m_Rested.erase(it);
+              }
       })
 {
 }
@@ -34,11 +58,33 @@ void SCPeerAdmission::Stop()
     m_RefusalRows.Stop();
     m_ConnectionRows.Stop();
     m_SwitchRows.Stop();
+    m_NotCarriedOut.Stop();
+    m_RestedRows.Stop();
+}
+
+void SCPeerAdmission::ArchiveRested(const std::string& segment, const std::string& source, const std::string& message)
+{
+    m_Rested.erase(segment);
+    if (m_RestedRows.Take(m_Host.GetLinkWindow(), segment))
+        m_Host.PostStationEvent(source, message);
+    else
+        m_Rested[segment] = {source, message};
+}
+
+void SCPeerAdmission::CancelRested(const std::string& segment)
+{
+    m_Rested.erase(segment);
+}
+
+void SCPeerAdmission::CountNotCarriedOut(const std::string& address)
+{
+    m_NotCarriedOut.Take(m_Host.GetLinkWindow(), address);
 }
 
 bool SCPeerAdmission::OnTimer(UINT_PTR id)
 {
-    return m_RefusalRows.OnTimer(id) || m_ConnectionRows.OnTimer(id) || m_SwitchRows.OnTimer(id);
+    return m_RefusalRows.OnTimer(id) || m_ConnectionRows.OnTimer(id) || m_SwitchRows.OnTimer(id) ||
+           m_NotCarriedOut.OnTimer(id) || m_RestedRows.OnTimer(id);
 }
 
 void SCPeerAdmission::OnPeerRefused(const std::string& address, WORD port)

@@ -66,6 +66,16 @@ public:
     // kSwitchRowsPerMinute of the address; false when it is only counted.
     bool ArchiveSwitchRequest(const std::string& address, const std::string& source, const std::string& message);
 
+    // A switching request of the address that was not carried out (a later one took its place, or it
+    // was dropped): the minute's count goes to one row at its end.
+    void CountNotCarriedOut(const std::string& address);
+
+    // The row that names the state a segment's switching from outside left it in, when the row of
+    // that switch was left out: written at once, or, past one such row of the segment a minute, at
+    // the minute's end unless a later one takes its place or the segment's next row is archived.
+    void ArchiveRested(const std::string& segment, const std::string& source, const std::string& message);
+    void CancelRested(const std::string& segment);
+
     // The links' WM_TIMER: true when the id was one of the budgets'.
     bool OnTimer(UINT_PTR id);
     void Stop();
@@ -83,6 +93,9 @@ private:
     SCRowBudget m_RefusalRows;
     SCRowBudget m_ConnectionRows;
     SCRowBudget m_SwitchRows;  // per peer address
+    SCRowBudget m_NotCarriedOut;  // per peer address: only counts
+    SCRowBudget m_RestedRows;     // per segment
+    std::map<std::string, std::pair<std::string, std::string>> m_Rested;  // segment -> its row waiting
     std::map<std::string, uint64_t> m_Refused;  // address -> time of its last archive event
     struct ArchivedMinute {
         uint64_t start = 0;  // of the minute

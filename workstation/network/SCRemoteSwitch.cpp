@@ -63,6 +63,7 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
     if (!m_Timer.Tick(id))
         return true;
     std::vector<SCSwitchRequest> due;
+    std::vector<std::string> rested;
     for (auto it = m_Recent.begin(); it != m_Recent.end();) {
         Segment& s = it->second;
         if (--s.ticksLeft > 0) {
@@ -72,6 +73,7 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
             s = {};
             ++it;
         } else {
+            rested.push_back(it->first);
             it = m_Recent.erase(it);
         }
     }
@@ -86,6 +88,9 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         else
             m_pSide->NotCarriedOut(r);
     }
+    for (const std::string& name : rested)
+        if (m_pSide)
+            m_pSide->Rested(name);
     return true;
 }
 

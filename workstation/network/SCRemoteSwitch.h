@@ -30,6 +30,9 @@ public:
     virtual void CarryOut(const SCSwitchRequest& request) = 0;
     // A request that will not be carried out: a later one took its place, or it was dropped.
     virtual void NotCarriedOut(const SCSwitchRequest& request) { (void)request; }
+    // The segment's switching from outside has come to rest: a second without a request since its
+    // last switch.
+    virtual void Rested(const std::string& name) { (void)name; }
 };
 
 class SCRemoteSwitch {

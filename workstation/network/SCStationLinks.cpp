@@ -204,8 +204,12 @@ std::string SCStationLinks::ListenerSource() const
 
 bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message)
 {
-    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(),
-                                            Source(client) + " (" + client.m_Peer.m_strName + ")", message);
+    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(), PeerSource(client), message);
+}
+
+std::string SCStationLinks::PeerSource(const SCSrvClient& client)
+{
+    return Source(client) + " (" + client.m_Peer.m_strName + ")";
 }
 
 void SCStationLinks::OnServerHandshake(SCSrvClient& client)

@@ -77,12 +77,14 @@ public:
     SCPeerFilter& GetPeers() { return m_Admission.GetPeers(); }
     SCPeerAdmission& GetAdmission() { return m_Admission; }
     SCRemoteSwitch& GetRemoteSwitch() { return m_Switch; }
-    // The archive row of a switching request from the connection, within the budget of its address
+    // The archive row of a switch carried out for the connection, within the budget of its address
     // (SCPeerAdmission); false when it is only counted.
     bool ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message);
     // The connection's peer named itself in its handshake: the other accepted connections of the
     // same station from the same address whose peer is dead (kDeadPeerMs) are closed.
     void OnServerHandshake(SCSrvClient& client);
+    // The source of a row about what the connection's peer did: "<address>:<port> (<station>)".
+    static std::string PeerSource(const SCSrvClient& client);
 
 private:
     // The archive event of a close ("<withReason><reason>)" or the text without one), the one-shot

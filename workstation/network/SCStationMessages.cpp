@@ -101,10 +101,47 @@ bool SCStationMessages::MayCarryOut(const SCSwitchRequest& r)
 
 void SCStationMessages::CarryOut(const SCSwitchRequest& r)
 {
-    if (r.relay)
+    if (r.relay) {
         ForwardSegmentStateSet(r.name, r.on ? "On" : "Off");
-    else
-        m_Side.SwitchOwnSegment(r.name, r.on);
+        return;
+    }
+    // The switch is archived before its effect, whose own event follows.
+    const std::string source = SCStationLinks::PeerSource(*r.from);
+    SwitchRows& rows = m_SwitchRows[r.name];
+    if (m_Links.ArchiveSwitchRequest(*r.from, SwitchMessage(r.name, r.on))) {
+        rows.lastArchived = r.on;
+        rows.owed = false;
+    } else {
+        rows.owed = rows.lastArchived != static_cast<int>(r.on);
+        rows.owedOn = r.on;
+        rows.owedSource = source;
+    }
+    if (!rows.owed)
+        m_Links.GetAdmission().CancelRested(r.name);
+    m_Side.SwitchOwnSegment(r.name, r.on);
+}
+
+void SCStationMessages::NotCarriedOut(const SCSwitchRequest& r)
+{
+    if (!r.relay && r.from)
+        m_Links.GetAdmission().CountNotCarriedOut(r.from->GetPeerAddress());
+}
+
+void SCStationMessages::Rested(const std::string& name)
+{
+    auto it = m_SwitchRows.find(name);
+    if (it == m_SwitchRows.end() || !it->second.owed)
+        return;
+    SwitchRows& rows = it->second;
+    // The last row of the segment names the state the switching left it in.
+    m_Links.GetAdmission().ArchiveRested(name, rows.owedSource, SwitchMessage(name, rows.owedOn));
+    rows.lastArchived = rows.owedOn;
+    rows.owed = false;
+}
+
+std::string SCStationMessages::SwitchMessage(const std::string& name, bool on)
+{
+    return "Удалённое управление: " + name + (on ? " - вкл." : " - выкл.");
 }
 
 const char* SCStationMessages::ReportClass(LONG kind, LONG state)
@@ -186,8 +223,6 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
     }
     if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
         return;
-    // The request is archived before its effect, whose own event follows.
-    m_Links.ArchiveSwitchRequest(client, "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
     m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", false, &client});
 }
 

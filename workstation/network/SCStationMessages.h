@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,25 @@ private:
     // The pacing's side: a held request still passes when its connection is attached and subscribed
     // to the segment and, for a segment of this station, mode "E" is set.
     bool MayCarryOut(const SCSwitchRequest& request) override;
+    // An own segment's switch is archived before its effect, within the budget of the peer's
+    // address; one left out is written when the segment's switching rests, if the segment's last row
+    // names another state.
     void CarryOut(const SCSwitchRequest& request) override;
+    // Counted for the summary row of the peer's address.
+    void NotCarriedOut(const SCSwitchRequest& request) override;
+    void Rested(const std::string& name) override;
+    static std::string SwitchMessage(const std::string& name, bool on);
+
+    // What the archive says of an own segment's switching from outside.
+    struct SwitchRows {
+        int lastArchived = -1;  // 1 on, 0 off, -1 none yet
+        bool owed = false;      // the last switch carried out was not archived
+        bool owedOn = false;
+        std::string owedSource;
+    };
 
     SCStationLinks& m_Links;
+    std::map<std::string, SwitchRows> m_SwitchRows;  // of own segments, by name
     SCNetSettings& m_Net;
     SCSegmentSide& m_Side;
     SCHandover* m_pHandover;

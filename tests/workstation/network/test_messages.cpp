@@ -551,8 +551,9 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     ASSERT_EQ(a.switched.size(), 3u);
     EXPECT_EQ(a.switched.back(), siren + " Off");
 
-    // Half a minute of two such packets a second: the segment switched once a second, the flood's
-    // rows within the address's budget, the other station's three switches all archived.
+    // Half a minute of two such packets a second: the segment switched once a second, the rows of
+    // the switches carried out within the address's budget, the other station's three switches all
+    // archived.
     for (int second = 1; second < 30; ++second) {
         ASSERT_TRUE(send(*flooder, siren, flood));
         ASSERT_TRUE(send(*flooder, siren, flood));
@@ -567,23 +568,89 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     EXPECT_EQ(count(a.events, floodRow), SCPeerAdmission::kSwitchRowsPerMinute);
     EXPECT_EQ(count(a.events, "(Пост 2)|Удалённое управление: " + light), 3u);
     EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 3);
-    // The earliest requests are the ones archived.
+    // The rows are those of the switches carried out, the earliest first: the first request at once,
+    // then the latest of each second, "Off".
     EXPECT_NE(a.events[before].find(floodRow + " - вкл."), std::string::npos) << a.events[before];
-    EXPECT_NE(a.events[before + 1].find(floodRow + " - выкл."), std::string::npos) << a.events[before + 1];
+    EXPECT_EQ(count(a.events, floodRow + " - вкл."), 1u);
 
-    // The minute's end tells how many of the flood's were not archived, and nothing more is held.
+    // The minute's end tells how many switches were not archived and how many requests were not
+    // carried out; nothing more is held, and the last row already names the state left.
     Advance(30000);
     const size_t flooded = 1800 * (1 + 2 * 29);
-    EXPECT_EQ(a.events.back(), "127.0.0.1|Удалённое управление: ещё " +
-                                   std::to_string(flooded - SCPeerAdmission::kSwitchRowsPerMinute) +
-                                   " за минуту не архивированы");
-    EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 4);
+    const std::vector<std::string> ends(a.events.end() - 2, a.events.end());
+    EXPECT_EQ(count(ends, "127.0.0.1|Удалённое управление: ещё " +
+                              std::to_string(31 - SCPeerAdmission::kSwitchRowsPerMinute) + " за минуту не архивированы"),
+              1u);
+    EXPECT_EQ(count(ends, "127.0.0.1|Удалённое управление: запросов не выполнено за минуту: " +
+                              std::to_string(flooded - 31)),
+              1u);
+    EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 5);
     EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
 
-    // A new minute archives the address's requests again.
+    // A new minute archives the address's switches again.
     ASSERT_TRUE(send(*flooder, siren, Packet({"SegmentStateSet", siren, "On"})));
     EXPECT_EQ(count(a.events, floodRow), SCPeerAdmission::kSwitchRowsPerMinute + 1);
     EXPECT_EQ(a.switched.back(), siren + " On");
+}
+
+TEST_F(Messages, TheLastRowOfAFloodedSegmentNamesTheStateItWasLeftIn)
+{
+    Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1"));
+    const std::string siren = "Ворота: сирена";
+    a.table[siren] = {2, 1, false};
+    a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+    ASSERT_TRUE(a.links->Start());
+    auto s = From("127.0.0.1", a.links->GetListener().GetPort());
+    const std::string hello = Packet({"HSQuestion", "Пост 9", "3", "", "", "AddSegment", siren});
+    s->write(hello.data(), static_cast<qint64>(hello.size()));
+    ASSERT_TRUE(WaitFor([&] { return a.messages->IsSegmentSubscribed(siren, nullptr); }));
+    const std::string row = "(Пост 9)|Удалённое управление: " + siren;
+    auto rows = [&] {
+        std::vector<std::string> r;
+        for (const std::string& e : a.events)
+            if (e.find(row) != std::string::npos)
+                r.push_back(e.substr(e.find(row) + row.size()));
+        return r;
+    };
+    // A packet of two requests a second, the latest of each carried out at the second's end: On and
+    // Off by turns, the last one On. Only the address's budget of the switches is archived, the last
+    // of those "Off".
+    const size_t packets = SCPeerAdmission::kSwitchRowsPerMinute + 4;
+    for (size_t i = 0; i < packets; ++i) {
+        const std::string later = i % 2 ? "On" : "Off", first = i % 2 ? "Off" : "On";
+        const std::string p = Packet({"SegmentStateSet", siren, first, "SegmentStateSet", siren, later});
+        s->write(p.data(), static_cast<qint64>(p.size()));
+        ASSERT_TRUE(WaitFor([&] { return a.links->GetRemoteSwitch().GetHeldCount() == 1; }));
+        Advance(1000);
+    }
+    ASSERT_EQ(a.switched.size(), packets + 1);
+    EXPECT_EQ(a.switched.back(), siren + " On");
+    std::vector<std::string> archived = rows();
+    ASSERT_EQ(archived.size(), SCPeerAdmission::kSwitchRowsPerMinute);
+    EXPECT_EQ(archived.back(), " - выкл.");
+    // Once the switching rests, one more row names the state it was left in.
+    Advance(1000);
+    archived = rows();
+    ASSERT_EQ(archived.size(), SCPeerAdmission::kSwitchRowsPerMinute + 1);
+    EXPECT_EQ(archived.back(), " - вкл.");
+    EXPECT_NE(a.events.back().find(row), std::string::npos) << a.events.back();
+
+    // Rest after rest within the minute: the segment's next such row waits for the minute's end,
+    // and goes when a later switch names the state already archived.
+    for (const char* state : {"Off", "On"}) {
+        const std::string p = Packet({"SegmentStateSet", siren, state});
+        s->write(p.data(), static_cast<qint64>(p.size()));
+        ASSERT_TRUE(WaitFor([&] { return a.switched.back() == siren + " " + state; }));
+        Advance(2000);
+    }
+    EXPECT_EQ(rows().size(), SCPeerAdmission::kSwitchRowsPerMinute + 1);
+    const std::string off = Packet({"SegmentStateSet", siren, "Off"});
+    s->write(off.data(), static_cast<qint64>(off.size()));
+    ASSERT_TRUE(WaitFor([&] { return a.switched.back() == siren + " Off"; }));
+    Advance(60000);
+    archived = rows();
+    ASSERT_EQ(archived.size(), SCPeerAdmission::kSwitchRowsPerMinute + 2);
+    EXPECT_EQ(archived.back(), " - выкл.");
 }
 
 TEST_F(Messages, AHeldRequestIsCarriedOutOnlyWhenItStillPasses)
