@@ -31,6 +31,7 @@ constexpr UINT_PTR kSwitchRows = 1002;      // 1000 ms x 60: the minute of the s
 constexpr UINT_PTR kConnectionRows = 1003;  // 1000 ms x 60: the minute of the connection rows
 constexpr UINT_PTR kUnswitchedRows = 1004;  // 1000 ms x 60: the minute of the requests not carried out
 constexpr UINT_PTR kRestedRows = 1005;      // 1000 ms x 60: the minute of the rows of rested segments
+constexpr UINT_PTR kPeerRows = 1006;        // 1000 ms: the refill of the rows of all peers
 
 // The outgoing station links' reconnection timers: 1024 + the link's index.
 constexpr UINT_PTR kFirstOutgoingLink = 1024;
@@ -61,6 +62,7 @@ constexpr Range kAll[] = {
     {kConnectionRows, kConnectionRows},
     {kUnswitchedRows, kUnswitchedRows},
     {kRestedRows, kRestedRows},
+    {kPeerRows, kPeerRows},
     {kFirstOutgoingLink, kLastOutgoingLink},
     {kFirstAccepted, kLastAccepted},
     {kNoTimer, kNoTimer},

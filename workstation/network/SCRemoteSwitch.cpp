@@ -1,5 +1,6 @@
 #include "workstation/network/SCRemoteSwitch.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,26 +11,46 @@ void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
         Stop();
 }
 
+bool SCRemoteSwitch::TakeSwitch(Segment& s)
+{
+    if (s.held || s.sinceLast < kIntervalTicks || s.credit < kSegmentRefillTicks || m_nCredit < kRefillTicks)
+        return false;
+    s.credit -= kSegmentRefillTicks;
+    m_nCredit -= kRefillTicks;
+    s.sinceLast = 0;
+    s.rested = false;
+    return true;
+}
+
 void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
 {
     if (!m_pSide)
         return;
-    if (auto it = m_Recent.find(request.name); it != m_Recent.end() && m_Timer.IsRunning()) {
-        Segment& s = it->second;
-        if (s.held)
-            m_pSide->NotCarriedOut(s.request);
-        s.held = true;
-        s.request = std::move(request);
-        return;
-    }
     if (!m_Timer.IsRunning()) {
         m_Recent.clear();
+        m_nCredit = kBurst * kRefillTicks;
         m_Timer.Configure(window, m_nId, kTickMs, 1);
         m_Timer.Start();
     }
-    if (m_Timer.IsRunning())
-        m_Recent[request.name] = {};
-    m_pSide->CarryOut(request);
+    // Without a window nothing can be held: carried out at once.
+    if (!m_Timer.IsRunning()) {
+        m_pSide->CarryOut(request);
+        return;
+    }
+    auto [it, added] = m_Recent.try_emplace(request.name);
+    Segment& s = it->second;
+    if (added)
+        s.sinceLast = kIntervalTicks;
+    if (TakeSwitch(s)) {
+        m_pSide->CarryOut(request);
+        return;
+    }
+    if (s.held)
+        m_pSide->NotCarriedOut(s.request);
+    else
+        s.heldSince = ++m_nHeld;
+    s.held = true;
+    s.request = std::move(request);
 }
 
 void SCRemoteSwitch::Drop(Segment& s)
@@ -62,22 +83,38 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         return false;
     if (!m_Timer.Tick(id))
         return true;
+    constexpr UINT kFull = kSegmentBurst * kSegmentRefillTicks;
+    m_nCredit = std::min<UINT>(m_nCredit + 1, kBurst * kRefillTicks);
+    std::vector<std::pair<uint64_t, Segment*>> held;
+    for (auto& [name, s] : m_Recent) {
+        s.credit = std::min(s.credit + 1, kFull);
+        s.sinceLast = std::min<UINT>(s.sinceLast + 1, kIntervalTicks);
+        if (s.held)
+            held.emplace_back(s.heldSince, &s);
+    }
+    // The request held longest goes first.
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<SCSwitchRequest> due;
+    for (auto& entry : held) {
+        Segment& s = *entry.second;
+        s.held = false;
+        if (TakeSwitch(s)) {
+            due.push_back(std::move(s.request));
+            s.request = {};
+        } else {
+            s.held = true;
+        }
+    }
     std::vector<std::string> rested;
     for (auto it = m_Recent.begin(); it != m_Recent.end();) {
         Segment& s = it->second;
-        if (--s.ticksLeft > 0) {
-            ++it;
-        } else if (s.held) {
-            due.push_back(std::move(s.request));
-            s = {};
-            ++it;
-        } else {
+        if (!s.held && !s.rested && s.sinceLast >= kIntervalTicks) {
+            s.rested = true;
             rested.push_back(it->first);
-            it = m_Recent.erase(it);
         }
+        it = !s.held && s.rested && s.credit >= kFull ? m_Recent.erase(it) : std::next(it);
     }
-    if (m_Recent.empty())
+    if (m_Recent.empty() && m_nCredit >= kBurst * kRefillTicks)
         m_Timer.Stop();
     // Carried out after the bookkeeping: what they cause may bring new requests or drop others.
     for (const SCSwitchRequest& r : due) {

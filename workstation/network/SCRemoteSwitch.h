@@ -2,11 +2,16 @@
 // most once a second. The first request of a quiet segment is carried out at once; of those that
 // follow within the second the latest wins and is carried out when the second is over, which starts
 // the segment's next second. A peer sending request after request thus drives a segment (and the
-// relay behind it) about once a second, and the last request it sent still takes effect. A request
-// held for the second's end is asked again whether it may still be carried out when it falls due,
-// and goes when this station switches the segment itself or its connection closes meanwhile.
+// relay behind it) about once a second, and the last request it sent still takes effect. A segment
+// switched so kSegmentBurst times in a row is switched once every kSegmentRefillTicks after that
+// until it has rested as long, and all segments together kBurst times, then once every kRefillTicks
+// (the request held longest first): a flood costs the relays and the archive's state rows a bounded
+// number of switches an hour, while a station's burst of switching is carried out whole. A request
+// held is asked again whether it may still be carried out when it falls due, and goes when this
+// station switches the segment itself or its connection closes meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -39,6 +44,10 @@ class SCRemoteSwitch {
 public:
     static constexpr UINT kTickMs = 100;
     static constexpr UINT kIntervalTicks = 10;  // one second
+    static constexpr UINT kSegmentBurst = 10;
+    static constexpr UINT kSegmentRefillTicks = 600;  // a minute
+    static constexpr UINT kBurst = 60;
+    static constexpr UINT kRefillTicks = 300;  // half a minute
 
     explicit SCRemoteSwitch(UINT_PTR timerId) : m_nId(timerId) {}
     SCRemoteSwitch(const SCRemoteSwitch&) = delete;
@@ -61,14 +70,21 @@ public:
 
 private:
     struct Segment {
-        UINT ticksLeft = kIntervalTicks;  // of its second
-        bool held = false;                // a request waits for the second's end
+        UINT sinceLast = 0;               // ticks since its last switch, up to kIntervalTicks
+        UINT credit = kSegmentBurst * kSegmentRefillTicks;  // a switch costs kSegmentRefillTicks
+        bool held = false;                // a request waits
+        bool rested = false;              // told so since its last switch
+        uint64_t heldSince = 0;           // order of the requests held
         SCSwitchRequest request;          // the one held
     };
     void Drop(Segment& s);
+    // Takes the segment's and the shared credit for a switch now; false when either is short.
+    bool TakeSwitch(Segment& s);
 
     LCWndTimer m_Timer;
     const UINT_PTR m_nId;
     SCRemoteSwitchSide* m_pSide = nullptr;
-    std::map<std::string, Segment> m_Recent;  // switched within the last second
+    std::map<std::string, Segment> m_Recent;  // switched and not yet rested with full credit
+    UINT m_nCredit = kBurst * kRefillTicks;    // shared by all segments
+    uint64_t m_nHeld = 0;                      // requests held so far
 };

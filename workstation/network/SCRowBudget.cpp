@@ -7,7 +7,7 @@ SCRowBudget::SCRowBudget(UINT_PTR timerId, unsigned perMinute, std::function<voi
 {
 }
 
-bool SCRowBudget::Take(CWnd* window, const std::string& key)
+bool SCRowBudget::Take(CWnd* window, const std::string& key, const std::function<bool()>& gate)
 {
     // Without a window no minute can end: then there is no count to keep either.
     if (!m_Counts.empty() && !m_Timer.IsRunning())
@@ -17,7 +17,7 @@ bool SCRowBudget::Take(CWnd* window, const std::string& key)
         m_Timer.Start();
     }
     Count& c = m_Counts[key];
-    if (c.rows >= m_nPerMinute) {
+    if (c.rows >= m_nPerMinute || (gate && !gate())) {
         ++c.leftOut;
         return false;
     }

@@ -21,8 +21,9 @@ public:
     SCRowBudget(const SCRowBudget&) = delete;
     SCRowBudget& operator=(const SCRowBudget&) = delete;
 
-    // True when a row of the key may be written now; otherwise it is counted as left out.
-    bool Take(CWnd* window, const std::string& key = {});
+    // True when a row of the key may be written now (within the count, and the gate, when given,
+    // lets it through); otherwise it is counted as left out.
+    bool Take(CWnd* window, const std::string& key = {}, const std::function<bool()>& gate = {});
     // The links' WM_TIMER: true when the id is this budget's.
     bool OnTimer(UINT_PTR id);
     // Ends the minute now.

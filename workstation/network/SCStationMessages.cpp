@@ -203,6 +203,7 @@ void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
                 m_pHandover->DecideMaster(announced);
             }
         } else if (word == "SegmentStateSet") {
+            m_Links.GetAdmission().NoteRequest(client.GetPeerAddress());
             OnSegmentStateSet(client, items[0], items[1]);
         }
     });
