@@ -306,3 +306,52 @@ TEST_F(StationLinksTest, AMirroredOutputIsSwitchedByHandWhenReportedAndNotWhenIt
     EXPECT_TRUE(HasRecord(records, "Пост 2: выход|включен (вручную)"));
     EXPECT_TRUE(HasRecord(records, "Пост 2: выход|неопределено"));
 }
+
+TEST_F(StationLinksTest, TheOperatorsSwitchDropsAnotherStationsRequestHeldForTheSegment)
+{
+    const std::string own = StationAddressOfTest();
+    TestApp app;
+    app.SetRights([](int) { return true; });
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    LCPTPIPSegment* zone = SegmentNamed(*frame, "Север: зона 1");
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(zone->GetChanel(), nullptr);
+
+    // A subscriber of the zone disarms it, then asks for it armed and disarmed again within the
+    // second: the first is carried out at once, the last held.
+    auto peer = Peer("127.0.0.2", own);
+    const std::string hello = Packet({"HSQuestion", "Пост 3", "7", "", "", "AddSegment", "Север: зона 1"});
+    peer->write(hello.data(), static_cast<qint64>(hello.size()));
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsSegmentSubscribed("Север: зона 1", nullptr); }));
+    const std::string requests = Packet({"SegmentStateSet", "Север: зона 1", "Off", "SegmentStateSet", "Север: зона 1",
+                                         "On", "SegmentStateSet", "Север: зона 1", "Off"});
+    peer->write(requests.data(), static_cast<qint64>(requests.size()));
+    SCRemoteSwitch& paced = frame->GetLinks()->GetRemoteSwitch();
+    ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 1; }));
+    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 1u);
+
+    // The operator arms it here: the older request held is not carried out after that.
+    frame->SelectSegment(frame->GetBus().GetSegments().FindSegment("Север: зона 1"), false);
+    frame->OnSegmentClick();
+    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 2u);
+    EXPECT_EQ(paced.GetHeldCount(), 0u);
+    // A request after the operator's switch is newer: it is carried out when its second is over.
+    const std::string later = Packet({"SegmentStateSet", "Север: зона 1", "Off"});
+    peer->write(later.data(), static_cast<qint64>(later.size()));
+    ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 1; }));
+    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 0; }));
+    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 1u);
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+
+    // The rows name the switches carried out.
+    const std::vector<std::string> records = ArchiveRecords(inst.Root());
+    auto count = [&](const std::string& text) {
+        return std::count_if(records.begin(), records.end(),
+                             [&](const std::string& r) { return r.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Север: зона 1 - выкл."), 2);
+    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Север: зона 1 - вкл."), 0);
+}
