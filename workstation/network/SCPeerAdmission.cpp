@@ -1,5 +1,6 @@
 #include "workstation/network/SCPeerAdmission.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "workstation/WSFrameTimerIds.h"
@@ -131,16 +132,19 @@ SCPeerAdmission::Activity& SCPeerAdmission::ActivityOf(const std::string& addres
     const uint64_t now = m_Facts.NowMs();
     Prune(now);
     Activity& a = m_Activity[address];
-    if (now - a.start >= kRefusalArchiveMs || (a.requests == 0 && a.connections == 0))
-        a = {now, 0, 0};
+    if (a.start == 0 || now - a.start >= 2 * kRefusalArchiveMs)
+        a = {now};
+    else if (now - a.start >= kRefusalArchiveMs)
+        a = {now, 0, 0, a.requests, a.connections};  // the minute before still counts
     return a;
 }
 
 SCPeerRows::Kind SCPeerAdmission::KindOf(const std::string& address)
 {
     const Activity& a = ActivityOf(address);
-    return a.requests <= kQuietRequests && a.connections <= kQuietConnections ? SCPeerRows::Kind::Quiet
-                                                                               : SCPeerRows::Kind::Flood;
+    const bool quiet = std::max(a.requests, a.lastRequests) <= kQuietRequests &&
+                       std::max(a.connections, a.lastConnections) <= kQuietConnections;
+    return quiet ? SCPeerRows::Kind::Quiet : SCPeerRows::Kind::Flood;
 }
 
 void SCPeerAdmission::NoteRequest(const std::string& address)
@@ -185,7 +189,7 @@ void SCPeerAdmission::Prune(uint64_t now)
     for (auto i = m_Accepted.begin(); i != m_Accepted.end();)
         i = now - i->second.start >= kRefusalArchiveMs ? m_Accepted.erase(i) : std::next(i);
     for (auto i = m_Activity.begin(); i != m_Activity.end();)
-        i = now - i->second.start >= kRefusalArchiveMs ? m_Activity.erase(i) : std::next(i);
+        i = now - i->second.start >= 2 * kRefusalArchiveMs ? m_Activity.erase(i) : std::next(i);
 }
 
 bool SCPeerAdmission::ArchiveRefusal(const std::string& address, WORD port, const std::string& message)

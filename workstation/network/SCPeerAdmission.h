@@ -46,8 +46,9 @@ public:
     // requests cannot push the operator's events out of the archive: past the count the minute's
     // switches are counted, and one row at its end says how many were not archived.
     static constexpr unsigned kSwitchRowsPerMinute = 20;
-    // An address is quiet while its current minute has brought at most this many switching requests
-    // and connections: its rows may take the quiet bucket's tokens (SCPeerRows).
+    // An address is quiet while its current minute, and the one before, have each brought at most
+    // this many switching requests and connections: its rows may take the quiet bucket's tokens
+    // (SCPeerRows).
     static constexpr unsigned kQuietRequests = kSwitchRowsPerMinute;
     static constexpr unsigned kQuietConnections = 2;
 
@@ -103,11 +104,15 @@ private:
     // The refusal's row, at most once a minute per address and kRefusalRowsPerMinute in all; false
     // when it is not written.
     bool ArchiveRefusal(const std::string& address, WORD port, const std::string& message);
-    // The address's current minute (kRefusalArchiveMs), counting its requests and connections.
+    // The address's current minute (kRefusalArchiveMs), counting its requests and connections, and
+    // the counts of the minute before when it followed at once: an address flooding on is not quiet
+    // at the start of each new minute.
     struct Activity {
         uint64_t start = 0;
         unsigned requests = 0;
         unsigned connections = 0;
+        unsigned lastRequests = 0;
+        unsigned lastConnections = 0;
     };
     Activity& ActivityOf(const std::string& address);
     SCPeerRows::Kind KindOf(const std::string& address);
