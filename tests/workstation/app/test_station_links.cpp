@@ -309,40 +309,43 @@ TEST_F(StationLinksTest, AMirroredOutputIsSwitchedByHandWhenReportedAndNotWhenIt
 
 TEST_F(StationLinksTest, TheOperatorsSwitchDropsAnotherStationsRequestHeldForTheSegment)
 {
+    // The floodlight, an output of the converter's own device (not polled, so nothing else sets it),
+    // switched by hand as its output settings allow.
+    const char* light = "Прожектор";
     const std::string own = StationAddressOfTest();
     TestApp app;
     app.SetRights([](int) { return true; });
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.Frame();
-    LCPTPIPSegment* zone = SegmentNamed(*frame, "Север: зона 1");
-    ASSERT_NE(zone, nullptr);
-    ASSERT_NE(zone->GetChanel(), nullptr);
+    LCPTPIPSegment* out = SegmentNamed(*frame, light);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out->GetChanel(), nullptr);
 
-    // A subscriber of the zone disarms it, then asks for it armed and disarmed again within the
-    // second: the first is carried out at once, the last held.
+    // A subscriber switches it on, then asks for it off and on again within the second: the first
+    // is carried out at once, the last held.
     auto peer = Peer("127.0.0.2", own);
-    const std::string hello = Packet({"HSQuestion", "Пост 3", "7", "", "", "AddSegment", "Север: зона 1"});
+    const std::string hello = Packet({"HSQuestion", "Пост 3", "7", "", "", "AddSegment", light});
     peer->write(hello.data(), static_cast<qint64>(hello.size()));
-    ASSERT_TRUE(PumpUntil([&] { return frame->IsSegmentSubscribed("Север: зона 1", nullptr); }));
-    const std::string requests = Packet({"SegmentStateSet", "Север: зона 1", "Off", "SegmentStateSet", "Север: зона 1",
-                                         "On", "SegmentStateSet", "Север: зона 1", "Off"});
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsSegmentSubscribed(light, nullptr); }));
+    const std::string requests =
+        Packet({"SegmentStateSet", light, "On", "SegmentStateSet", light, "Off", "SegmentStateSet", light, "On"});
     peer->write(requests.data(), static_cast<qint64>(requests.size()));
     SCRemoteSwitch& paced = frame->GetLinks()->GetRemoteSwitch();
     ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 1; }));
-    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 1u);
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 2u);
 
-    // The operator arms it here: the older request held is not carried out after that.
-    frame->SelectSegment(frame->GetBus().GetSegments().FindSegment("Север: зона 1"), false);
+    // The operator switches it off here: the older request held is not carried out after that.
+    frame->SelectSegment(frame->GetBus().GetSegments().FindSegment(light), false);
     frame->OnSegmentClick();
-    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 2u);
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 1u);
     EXPECT_EQ(paced.GetHeldCount(), 0u);
     // A request after the operator's switch is newer: it is carried out when its second is over.
-    const std::string later = Packet({"SegmentStateSet", "Север: зона 1", "Off"});
+    const std::string later = Packet({"SegmentStateSet", light, "On"});
     peer->write(later.data(), static_cast<qint64>(later.size()));
     ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 1; }));
-    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 2u);
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 0; }));
-    EXPECT_EQ(zone->GetChanel()->GetStateIndex(), 1u);
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 2u);
     EXPECT_TRUE(CloseWorkstation(app));
     app.ExitInstance();
 
@@ -352,6 +355,6 @@ TEST_F(StationLinksTest, TheOperatorsSwitchDropsAnotherStationsRequestHeldForThe
         return std::count_if(records.begin(), records.end(),
                              [&](const std::string& r) { return r.find(text) != std::string::npos; });
     };
-    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Север: зона 1 - выкл."), 2);
-    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Север: зона 1 - вкл."), 0);
+    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Прожектор - вкл."), 2);
+    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Прожектор - выкл."), 0);
 }
