@@ -2,13 +2,14 @@
 // most once a second. The first request of a quiet segment is carried out at once; of those that
 // follow within the second the latest wins and is carried out when the second is over, which starts
 // the segment's next second. A peer sending request after request thus drives a segment (and the
-// relay behind it) about once a second, and the last request it sent still takes effect. A segment
-// switched so kSegmentBurst times in a row is switched once every kSegmentRefillTicks after that
-// until it has rested as long, and all segments together kBurst times, then once every kRefillTicks
-// (the request held longest first): a flood costs the relays and the archive's state rows a bounded
-// number of switches an hour, while a station's burst of switching is carried out whole. A request
-// held is asked again whether it may still be carried out when it falls due, and goes when this
-// station switches the segment itself or its connection closes meanwhile.
+// relay behind it) about once a second, and the last request it sent still takes effect. Besides,
+// a segment has a credit of kSegmentBurst switches that comes back one every kSegmentRefillTicks,
+// and all segments together one of kBurst that comes back one every kRefillTicks; a request waits
+// while either is spent (the one held longest goes first). A flood thus costs the relays and the
+// archive's state rows a bounded number of switches an hour, while a station's burst of switching
+// is carried out whole. A request held is asked again whether it may still be carried out when it
+// falls due, and goes when this station switches the segment itself or its connection closes
+// meanwhile.
 #pragma once
 
 #include <cstdint>

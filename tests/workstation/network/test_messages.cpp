@@ -786,3 +786,45 @@ TEST_F(Messages, FortyFloodingStationsAddABoundedNumberOfRowsAndAQuietOneIsArchi
     EXPECT_EQ(rows.back(), *last == siren + " On" ? "вкл." : "выкл.");
     EXPECT_EQ(st.Count("|Удалённое управление: запросов не выполнено за минуту: "), 1u);
 }
+
+TEST_F(Messages, AllSegmentsTogetherShareOneCreditOfSwitches)
+{
+    // The pacing alone, on a window of the test's own.
+    struct Side : SCRemoteSwitchSide {
+        bool MayCarryOut(const SCSwitchRequest&) override { return true; }
+        void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.name); }
+        std::vector<std::string> done;
+    } side;
+    struct Window : CWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+        {
+            if (message == WM_TIMER && paced)
+                paced->OnTimer(wParam);
+            return 0;
+        }
+        SCRemoteSwitch* paced = nullptr;
+    } window;
+    window.CreateHandle();
+    SCRemoteSwitch paced(wstimer::kSwitchPacing);
+    window.paced = &paced;
+    paced.SetSide(&side);
+
+    // One request for each of more segments than the credit: as many as it holds at once, the rest
+    // one every kRefillTicks in the order they came.
+    const UINT more = 3;
+    for (UINT i = 0; i < SCRemoteSwitch::kBurst + more; ++i)
+        paced.Request(&window, {"Участок " + std::to_string(100 + i), true, false, nullptr});
+    EXPECT_EQ(side.done.size(), SCRemoteSwitch::kBurst);
+    EXPECT_EQ(paced.GetHeldCount(), more);
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kRefillTicks} * SCRemoteSwitch::kTickMs;
+    for (UINT k = 1; k <= more; ++k) {
+        AdvanceTimerClock(refillMs - SCRemoteSwitch::kTickMs);
+        EXPECT_EQ(side.done.size(), SCRemoteSwitch::kBurst + k - 1);
+        AdvanceTimerClock(SCRemoteSwitch::kTickMs);
+        ASSERT_EQ(side.done.size(), SCRemoteSwitch::kBurst + k);
+        EXPECT_EQ(side.done.back(), "Участок " + std::to_string(100 + SCRemoteSwitch::kBurst + k - 1));
+    }
+    EXPECT_EQ(paced.GetHeldCount(), 0u);
+    paced.Stop();
+    window.DestroyWindow();
+}
