@@ -145,6 +145,10 @@ public:
     bool Round(int n, uint64_t round)
     {
         const uint64_t wanted = m_Station.handled + static_cast<uint64_t>(n) * (m_Sockets.size() - 1);
+        // What the station sends (its keep-alives) is read and dropped, as a station would: kept
+        // unread in these sockets it would be the one thing here that grows.
+        for (auto& s : m_Sockets)
+            s->readAll();
         for (size_t k = 0; k + 1 < m_Sockets.size(); ++k) {
             std::vector<std::string> requests;
             for (int i = 0; i < n; ++i)
