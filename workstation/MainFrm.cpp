@@ -24,6 +24,7 @@
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysView.h"
 #include "workstation/WSDeviceArrivalWatch.h"
+#include "workstation/WSFrameTimerIds.h"
 #include "workstation/WSStartupError.h"
 #include "workstation/network/SCStationLinks.h"
 
@@ -50,6 +51,7 @@ struct TimerRow {
 // Timers 1 to 7: archive wake-up, removal of closed accepted connections, closed outgoing link,
 // output relays, per-second work, handover time-out, scheme highlight. Ids 2 and 3 are the station
 // links' own timers on this window: the frame leaves its places for them unset.
+static_assert(CMainFrame::kTimerCount == wstimer::kFrameTimerCount);
 constexpr TimerRow kTimers[CMainFrame::kTimerCount] = {{1000, 1}, {500, 2}, {500, 2}, {500, 1},
                                                        {1000, 1}, {1000, 30}, {90, 1}};
 
@@ -87,7 +89,7 @@ CMainFrame::CMainFrame()
     if (CWinApp* app = AfxGetApp())
         app->m_pMainWnd = this;
     for (int i = 0; i < kTimerCount; ++i)
-        if (i + 1 != SCLINK_TIMER_PURGE && i + 1 != SCLINK_TIMER_CLIENT_CLOSED)
+        if (i + 1 != wstimer::kAcceptedPurge && i + 1 != wstimer::kClientClosed)
             m_Timers[i].Configure(this, static_cast<UINT_PTR>(i + 1), kTimers[i].period, kTimers[i].periods);
 
     const std::string folder = AppFolder();

@@ -164,6 +164,9 @@ public:
     // the operator switches a remote segment ("On"/"Off", asked of the station serving it).
     void ForwardSegmentStateChange(const std::string& name);
     void ForwardSegmentStateSet(const std::string& name, const char* onOff);
+    // The operator switches the segment here: another station's request held for it is dropped, so
+    // that it does not undo the operator's newer action.
+    void OnOperatorSwitch(const std::string& name);
     // That accepted connection (null: any) is attached and subscribed to the segment (case ignored).
     bool IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const;
     // A remote segment whose station's outgoing connection exists and is not connected.

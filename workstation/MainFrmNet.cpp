@@ -183,6 +183,12 @@ void CMainFrame::ForwardSegmentStateSet(const std::string& name, const char* onO
         m_pStation->messages.ForwardSegmentStateSet(name, onOff);
 }
 
+void CMainFrame::OnOperatorSwitch(const std::string& name)
+{
+    if (m_pLinks)
+        m_pLinks->GetRemoteSwitch().DropHeld(name);
+}
+
 bool CMainFrame::IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const
 {
     return m_pStation && m_pStation->messages.IsSegmentSubscribed(name, client);

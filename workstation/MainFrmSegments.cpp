@@ -180,12 +180,15 @@ void CMainFrame::OnSegmentClick()
         return;
     const bool remote = IsRemote(*seg);
     if (!(m_Net.modeFlags & 1)) {
-        if (!remote)
+        if (!remote) {
+            OnOperatorSwitch(rec.m_strSource);
             ToggleChannelState(rec);
+        }
         return;
     }
     if (rec.m_nChanelKind != static_cast<LONG>(kIn) && rec.m_nChanelKind != static_cast<LONG>(kOut))
         return;
+    OnOperatorSwitch(rec.m_strSource);
     const std::string command = rec.m_nState == 1 ? "On" : "Off";
     if (remote)
         ForwardSegmentStateSet(rec, command);

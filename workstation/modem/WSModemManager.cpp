@@ -119,7 +119,7 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
         link->SetEntryName(row.entry);
         AddElem(link);
     }
-    for (DWORD i = 0; i < m_dwCount; ++i)
+    for (DWORD i = 0; i < m_dwCount && kFirstTimerId + i <= kLastTimerId; ++i)
         GetLink(i)->m_Timer.Configure(frame.GetModemWnd(), kFirstTimerId + i, kTimerPeriod, kTimerPeriods);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/LCCollectCSE.h"
+#include "workstation/WSFrameTimerIds.h"
 #include "workstation/modem/WSModemConn.h"
 #include "workstation/modem/WSModemFrame.h"
 #include "workstation/modem/WSModemLogon.h"
@@ -15,7 +16,8 @@ class WSModemManager : public LCAPtr {
 public:
     // Raised (as an int) by Load for a table that exists but cannot be read.
     static constexpr int kLoadError = 1;
-    static constexpr UINT_PTR kFirstTimerId = 8;
+    static constexpr UINT_PTR kFirstTimerId = wstimer::kFirstModemLink;
+    static constexpr UINT_PTR kLastTimerId = wstimer::kLastModemLink;
     static constexpr UINT kTimerPeriod = 1000;
     static constexpr UINT kTimerPeriods = 20;
     // The archive kind of a link's result (a station connection event).
@@ -25,7 +27,8 @@ public:
     ~WSModemManager() override;
 
     // Reads the links and the logon account; no table means no links. Gives every link its check
-    // timer on the frame's window (id 8 + index, 20 × 1000 ms, stopped). Raises kLoadError.
+    // timer on the frame's window (id 8 + index, 20 × 1000 ms, stopped; a link past id 999 gets none and
+    // is never checked). Raises kLoadError.
     void Load(WSModemFrame& frame, const std::string& path);
     // Why the last Load raised kLoadError (the table engine's text).
     const std::string& GetLoadError() const { return m_strLoadError; }

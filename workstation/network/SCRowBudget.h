@@ -1,4 +1,5 @@
-// The archive rows of one kind per minute: the minute starts with its first row and runs on a timer
+// The archive rows of one kind per minute: the minute starts with its first row (or the first one
+// counted, for a budget of none) and runs on a timer
 // of the link window; past the count (per key, or in all with one key) rows are only counted, and at
 // the minute's end the count of those left out of each key goes to the row that tells it.
 #pragma once
@@ -13,13 +14,16 @@ class SCRowBudget {
 public:
     static constexpr UINT kMinutePeriods = 60;  // of 1000 ms
 
-    // ended (key, rows left out) runs at the end of a minute for every key with some left out.
-    SCRowBudget(UINT_PTR timerId, unsigned perMinute, std::function<void(const std::string&, unsigned)> ended);
+    // Rows left out of the minute, by key.
+    using LeftOut = std::map<std::string, unsigned>;
+    // ended runs at the end of every minute with the keys that had some left out.
+    SCRowBudget(UINT_PTR timerId, unsigned perMinute, std::function<void(const LeftOut&)> ended);
     SCRowBudget(const SCRowBudget&) = delete;
     SCRowBudget& operator=(const SCRowBudget&) = delete;
 
-    // True when a row of the key may be written now; otherwise it is counted as left out.
-    bool Take(CWnd* window, const std::string& key = {});
+    // True when a row of the key may be written now (within the count, and the gate, when given,
+    // lets it through); otherwise it is counted as left out.
+    bool Take(CWnd* window, const std::string& key = {}, const std::function<bool()>& gate = {});
     // The links' WM_TIMER: true when the id is this budget's.
     bool OnTimer(UINT_PTR id);
     // Ends the minute now.
@@ -36,6 +40,6 @@ private:
     LCWndTimer m_Timer;
     const UINT_PTR m_nId;
     const unsigned m_nPerMinute;
-    std::function<void(const std::string&, unsigned)> m_Ended;
+    std::function<void(const LeftOut&)> m_Ended;
     std::map<std::string, Count> m_Counts;  // of the current minute
 };

@@ -58,9 +58,9 @@ bool SCSrvClient::CheckHandshake()
     return true;
 }
 
-bool SCSrvClient::CheckAcknowledged(const std::function<int64_t(const SCSrvClient&)>& unacknowledgedMs)
+bool SCSrvClient::CheckAcknowledged(int64_t unacknowledgedMs)
 {
-    if (!m_pOwner || unacknowledgedMs(*this) < static_cast<int64_t>(kUnacknowledgedMs))
+    if (!m_pOwner || unacknowledgedMs < static_cast<int64_t>(kUnacknowledgedMs))
         return false;
     CloseWithReason(("Нет подтверждения приёма: " + std::to_string(kUnacknowledgedMs / 1000) + " с").c_str());
     return true;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "workstation/WSFrameTimerIds.h"
 #include "workstation/network/SCOwningList.h"
 #include "workstation/network/SCSocket.h"
 
@@ -31,7 +31,7 @@ public:
     bool CheckHandshake();
     // The same period: an attached connection whose sent data has waited kUnacknowledgedMs for an
     // acknowledgement (unacknowledgedMs, -1: none waits) is closed. True when it was.
-    bool CheckAcknowledged(const std::function<int64_t(const SCSrvClient&)>& unacknowledgedMs);
+    bool CheckAcknowledged(int64_t unacknowledgedMs);
 
     void OnClose(int error) override;
     void CloseWithReason(const char* reason) override;
@@ -47,9 +47,9 @@ public:
 // The accepted connections.
 class SCSrvClients : public SCOwningList<SCSrvClient> {
 public:
-    static constexpr UINT_PTR kFirstTimerId = 2048;
-    static constexpr UINT_PTR kLastTimerId = 32767;
-    static constexpr UINT_PTR kNoTimerId = 65535;
+    static constexpr UINT_PTR kFirstTimerId = wstimer::kFirstAccepted;
+    static constexpr UINT_PTR kLastTimerId = wstimer::kLastAccepted;
+    static constexpr UINT_PTR kNoTimerId = wstimer::kNoTimer;
 
     // The lowest id from 2048 that no listed connection uses; 65535 when none up to 32767 is free.
     UINT_PTR NextTimerId() const;

@@ -17,8 +17,8 @@ class SCStationHost {
 public:
     virtual ~SCStationHost() = default;
 
-    // The frame window: link timers (ids 2, 3, 1024 + i, 2048 + ...) are set on it and its WM_TIMER
-    // handler passes every id to SCStationLinks::OnTimer; 0x2403 is posted to it.
+    // The frame window: link timers (their ids in workstation/WSFrameTimerIds.h) are set on it and its
+    // WM_TIMER handler passes every id to SCStationLinks::OnTimer; 0x2403 is posted to it.
     virtual CWnd* GetLinkWindow() = 0;
     // An archive event of kind 7 (station link) with the current time.
     virtual void PostStationEvent(const std::string& source, const std::string& message) = 0;

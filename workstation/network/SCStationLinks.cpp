@@ -1,6 +1,5 @@
 #include "workstation/network/SCStationLinks.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "bus/core/LCPTPIPSegment.h"
@@ -19,40 +18,19 @@ std::string ClientSource(const SCClient& c)
 
 }  // namespace
 
-SCStationLinks::SCStationLinks(SCStationHost& host, SCStationLinkSettings settings)
-    : m_Clock([] {
-          return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now().time_since_epoch())
-                                           .count());
-      }),
-      m_Unacknowledged([](const SCSrvClient& c) { return c.UnacknowledgedMs(); }), m_Host(host),
-      m_Settings(std::move(settings)), m_Listen(this),
-      m_RefusalRows(SCLINK_TIMER_REFUSALS, kRefusalRowsPerMinute,
-                    [this](const std::string&, unsigned n) {
-                        m_Host.PostStationEvent(ListenerSource(), "Вх. подключения отклонены: ещё " + std::to_string(n) +
-                                                                      " за минуту не архивированы");
-                    }),
-      m_ConnectionRows(SCLINK_TIMER_CONNECTION_ROWS, kArchivedPerMinuteInAll,
-                       [this](const std::string&, unsigned n) {
-                           m_Host.PostStationEvent(ListenerSource(), "Вх. подключения: ещё " + std::to_string(n) +
-                                                                         " за минуту не архивированы");
-                       }),
-      m_SwitchRows(SCLINK_TIMER_SWITCH_ROWS, kSwitchRowsPerMinute, [this](const std::string& address, unsigned n) {
-          m_Host.PostStationEvent(address, "Удалённое управление: ещё " + std::to_string(n) +
-                                               " за минуту не архивированы");
-      })
+SCStationLinks::SCStationLinks(SCStationHost& host, SCStationLinkSettings settings, const SCLinkFacts* facts)
+    : m_Host(host), m_Settings(std::move(settings)), m_Facts(facts ? *facts : SCLinkFacts::System()), m_Listen(this),
+      m_Admission(host, m_Facts, [this] { return ListenerSource(); })
 {
     for (const std::string& entry : m_Settings.allowedStations)
-        m_Peers.AddHostList(entry);
+        m_Admission.GetPeers().AddHostList(entry);
 }
 
 SCStationLinks::~SCStationLinks()
 {
     m_PurgeTimer.Stop();
     m_ClosedTimer.Stop();
-    m_RefusalRows.Stop();
-    m_ConnectionRows.Stop();
-    m_SwitchRows.Stop();
+    m_Admission.Stop();
     m_Switch.Stop();
     PrepareClose();
 }
@@ -66,12 +44,17 @@ void SCStationLinks::Build(LCPTPIPSegments& segments)
             continue;
         const std::string& host = s->GetRemoteStation();
         int index = m_Clients.FindByHost(host);
+        // Past the range of their timer ids no more links are made; the host is still allowed.
+        if (index < 0 && wstimer::kFirstOutgoingLink + m_Clients.GetCount() > wstimer::kLastOutgoingLink) {
+            m_Admission.GetPeers().AddHost(host);
+            continue;
+        }
         if (index < 0) {
             auto* client = new SCClient(this, host);
             m_Clients.AddElem(client);
-            client->m_Timer.Configure(window, SCLINK_TIMER_FIRST_CLIENT - 1 + m_Clients.GetCount(), 1000,
+            client->m_Timer.Configure(window, wstimer::kFirstOutgoingLink - 1 + m_Clients.GetCount(), 1000,
                                       SCClient::kSupervisionPeriods);
-            m_Peers.AddHost(host);
+            m_Admission.GetPeers().AddHost(host);
             index = static_cast<int>(m_Clients.GetCount() - 1);
         }
         SCClient* client = m_Clients.GetAt(static_cast<DWORD>(index));
@@ -87,7 +70,7 @@ bool SCStationLinks::Start(int* error)
         t.Start();
         t.m_nCounter = t.m_nPeriods - 1;
     }
-    m_Peers.Resolve();
+    m_Admission.GetPeers().Resolve();
     int code = 0;
     const bool ok = m_Listen.Listen(m_Settings.stationAddress, m_Settings.listenPort, &code);
     if (error)
@@ -97,6 +80,7 @@ bool SCStationLinks::Start(int* error)
 
 void SCStationLinks::PrepareClose()
 {
+    m_Switch.Stop();
     for (DWORD i = 0; i < m_Clients.GetCount(); ++i)
         m_Clients.GetAt(i)->CloseSocket();
     m_Listen.Close();
@@ -104,19 +88,19 @@ void SCStationLinks::PrepareClose()
 
 bool SCStationLinks::OnTimer(UINT_PTR id)
 {
-    if (id == SCLINK_TIMER_PURGE) {
+    if (id == wstimer::kAcceptedPurge) {
         if (m_PurgeTimer.Tick(id)) {
             m_PurgeTimer.Stop();
             m_Listen.m_Clients.Purge();
         }
         return true;
     }
-    if (id == SCLINK_TIMER_CLIENT_CLOSED) {
+    if (id == wstimer::kClientClosed) {
         if (m_ClosedTimer.Tick(id))
             m_ClosedTimer.Stop();
         return true;
     }
-    if (m_RefusalRows.OnTimer(id) || m_ConnectionRows.OnTimer(id) || m_SwitchRows.OnTimer(id) || m_Switch.OnTimer(id))
+    if (m_Admission.OnTimer(id) || m_Switch.OnTimer(id))
         return true;
     bool handled = false;
     SCSrvClients& accepted = m_Listen.m_Clients;
@@ -125,7 +109,7 @@ bool SCStationLinks::OnTimer(UINT_PTR id)
         if (c->m_Timer.m_nId != id)
             continue;
         handled = true;
-        if (!c->CheckHandshake() && !c->CheckAcknowledged(m_Unacknowledged) && c->m_Timer.Tick(id))
+        if (!c->CheckHandshake() && !c->CheckAcknowledged(m_Facts.UnacknowledgedMs(*c)) && c->m_Timer.Tick(id))
             c->KeepAlive();
     }
     for (DWORD i = 0; i < m_Clients.GetCount(); ++i) {
@@ -162,7 +146,7 @@ void SCStationLinks::OnClientConnected(SCClient& client)
 void SCStationLinks::OnClientClosed(SCClient& client)
 {
     ArchiveClose(ClientSource(client), client, true, "Ис. закр. (", "Исх. подключение закрыто", m_ClosedTimer,
-                 SCLINK_TIMER_CLIENT_CLOSED, [&] { m_Host.OnStationClientLost(client); });
+                 wstimer::kClientClosed, [&] { m_Host.OnStationClientLost(client); });
 }
 
 void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
@@ -170,7 +154,7 @@ void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
     client.m_dwAckSeq = 0;
     client.m_Timer.Configure(m_Host.GetLinkWindow(), m_Listen.m_Clients.NextTimerId(), 1000,
                              SCSrvClient::kKeepAlivePeriods);
-    client.m_bArchived = ArchiveAccepted(client.GetPeerAddress());
+    client.m_bArchived = m_Admission.ArchiveAccepted(client.GetPeerAddress());
     if (client.m_bArchived)
         m_Host.PostStationEvent(Source(client), "Вх. подключение установлено");
     m_Host.RefreshActiveView();
@@ -178,8 +162,9 @@ void SCStationLinks::OnServerClientConnected(SCSrvClient& client)
 
 void SCStationLinks::OnServerClientClosed(SCSrvClient& client)
 {
+    m_Switch.DropFrom(&client);
     ArchiveClose(Source(client), client, client.m_bArchived, "Вх. закр. (", "Вх. подключение закрыто", m_PurgeTimer,
-                 SCLINK_TIMER_PURGE, [] {});
+                 wstimer::kAcceptedPurge, [] {});
 }
 
 void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& link, bool archived,
@@ -199,19 +184,8 @@ void SCStationLinks::ArchiveClose(const std::string& source, const SCSocket& lin
     m_Host.RefreshActiveView();
 }
 
-void SCStationLinks::OnPeerRefused(const std::string& address, WORD port)
-{
-    // The station may have a new address: its name is looked up again.
-    if (ArchiveRefusal(address, port, "Вх. подключение отклонено: адрес не разрешён"))
-        m_Peers.Resolve();
-}
-
 bool SCStationLinks::Admit(const std::string& address, WORD port)
 {
-    if (!IsPeerAllowed(address)) {
-        OnPeerRefused(address, port);
-        return false;
-    }
     DWORD all = 0, same = 0;
     const SCSrvClients& accepted = m_Listen.m_Clients;
     for (DWORD i = 0; i < accepted.GetCount(); ++i)
@@ -219,43 +193,7 @@ bool SCStationLinks::Admit(const std::string& address, WORD port)
             ++all;
             same += c->GetPeerAddress() == address;
         }
-    if (all >= kMaxAccepted) {
-        ArchiveRefusal(address, port, "Вх. подключение отклонено: подключений уже " + std::to_string(kMaxAccepted));
-        return false;
-    }
-    if (same >= kMaxAcceptedPerAddress) {
-        ArchiveRefusal(address, port,
-                       "Вх. подключение отклонено: с адреса уже " + std::to_string(kMaxAcceptedPerAddress) + " подключений");
-        return false;
-    }
-    return true;
-}
-
-void SCStationLinks::Prune(uint64_t now)
-{
-    // Addresses whose minute is over are forgotten, in one pass a minute: many addresses cost
-    // no more than one each.
-    if (now - m_nLastPrune < kRefusalArchiveMs)
-        return;
-    m_nLastPrune = now;
-    for (auto i = m_Refused.begin(); i != m_Refused.end();)
-        i = now - i->second >= kRefusalArchiveMs ? m_Refused.erase(i) : std::next(i);
-    for (auto i = m_Accepted.begin(); i != m_Accepted.end();)
-        i = now - i->second.start >= kRefusalArchiveMs ? m_Accepted.erase(i) : std::next(i);
-}
-
-bool SCStationLinks::ArchiveRefusal(const std::string& address, WORD port, const std::string& message)
-{
-    const uint64_t now = m_Clock();
-    Prune(now);
-    auto it = m_Refused.find(address);
-    if (it != m_Refused.end() && now - it->second < kRefusalArchiveMs)
-        return false;
-    if (!m_RefusalRows.Take(m_Host.GetLinkWindow()))
-        return false;
-    m_Refused[address] = now;
-    m_Host.PostStationEvent(address + ":" + std::to_string(port), message);
-    return true;
+    return m_Admission.Admit(address, port, all, same);
 }
 
 std::string SCStationLinks::ListenerSource() const
@@ -266,10 +204,12 @@ std::string SCStationLinks::ListenerSource() const
 
 bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message)
 {
-    if (!m_SwitchRows.Take(m_Host.GetLinkWindow(), client.GetPeerAddress()))
-        return false;
-    m_Host.PostStationEvent(Source(client) + " (" + client.m_Peer.m_strName + ")", message);
-    return true;
+    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(), PeerSource(client), message);
+}
+
+std::string SCStationLinks::PeerSource(const SCSrvClient& client)
+{
+    return Source(client) + " (" + client.m_Peer.m_strName + ")";
 }
 
 void SCStationLinks::OnServerHandshake(SCSrvClient& client)
@@ -282,25 +222,8 @@ void SCStationLinks::OnServerHandshake(SCSrvClient& client)
         const bool same = c != &client && c->m_pOwner && c->m_bHandshake && client.m_Peer.HasName() &&
                           c->GetPeerAddress() == client.GetPeerAddress() &&
                           c->m_Peer.IsNamed(client.m_Peer.m_strName.c_str());
-        if (!same || m_Unacknowledged(*c) < kDeadPeerMs)
+        if (!same || m_Facts.UnacknowledgedMs(*c) < kDeadPeerMs)
             continue;
         c->CloseWithReason("Заменено новым подключением");
     }
-}
-
-bool SCStationLinks::ArchiveAccepted(const std::string& address)
-{
-    const uint64_t now = m_Clock();
-    Prune(now);
-    ArchivedMinute& minute = m_Accepted[address];
-    if (minute.count == 0 || now - minute.start >= kRefusalArchiveMs)
-        minute = {now, 0};
-    if (minute.count < kArchivedPerMinute) {
-        ++minute.count;
-        return m_ConnectionRows.Take(m_Host.GetLinkWindow());
-    }
-    if (minute.count++ == kArchivedPerMinute)
-        m_Host.PostStationEvent(address, "Вх. подключения с адреса: более " + std::to_string(kArchivedPerMinute) +
-                                             " в минуту, до конца минуты не архивируются");
-    return false;
 }

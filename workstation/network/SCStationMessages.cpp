@@ -82,17 +82,66 @@ SCStationMessages::SCStationMessages(SCStationLinks& links, SCNetSettings& net, 
                                      SCHandover* handover)
     : m_Links(links), m_Net(net), m_Side(side), m_pHandover(handover)
 {
-    m_Links.GetRemoteSwitch().SetApply([this](const std::string& name, bool on, bool relay) {
-        if (relay)
-            ForwardSegmentStateSet(name, on ? "On" : "Off");
-        else
-            m_Side.SwitchOwnSegment(name, on);
-    });
+    m_Links.GetRemoteSwitch().SetSide(this);
 }
 
 SCStationMessages::~SCStationMessages()
 {
-    m_Links.GetRemoteSwitch().SetApply(nullptr);
+    m_Links.GetRemoteSwitch().SetSide(nullptr);
+}
+
+bool SCStationMessages::MayCarryOut(const SCSwitchRequest& r)
+{
+    SCSegmentInfo info;
+    if (!r.from || !r.from->m_pOwner || !IsSegmentSubscribed(r.name, r.from) || !m_Side.FindSegment(r.name, info) ||
+        info.mirror != r.relay)
+        return false;
+    return r.relay || (m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE);
+}
+
+void SCStationMessages::CarryOut(const SCSwitchRequest& r)
+{
+    if (r.relay) {
+        ForwardSegmentStateSet(r.name, r.on ? "On" : "Off");
+        return;
+    }
+    // The switch is archived before its effect, whose own event follows.
+    const std::string source = SCStationLinks::PeerSource(*r.from);
+    SwitchRows& rows = m_SwitchRows[r.name];
+    if (m_Links.ArchiveSwitchRequest(*r.from, SwitchMessage(r.name, r.on))) {
+        rows.lastArchived = r.on;
+        rows.owed = false;
+    } else {
+        rows.owed = rows.lastArchived != static_cast<int>(r.on);
+        rows.owedOn = r.on;
+        rows.owedSource = source;
+    }
+    if (!rows.owed)
+        m_Links.GetAdmission().CancelRested(r.name);
+    m_Side.SwitchOwnSegment(r.name, r.on);
+}
+
+void SCStationMessages::NotCarriedOut(const SCSwitchRequest& r)
+{
+    if (!r.relay && r.from)
+        m_Links.GetAdmission().CountNotCarriedOut(r.from->GetPeerAddress());
+}
+
+void SCStationMessages::Rested(const std::string& name)
+{
+    auto it = m_SwitchRows.find(name);
+    if (it == m_SwitchRows.end() || !it->second.owed)
+        return;
+    SwitchRows& rows = it->second;
+    // The last row of the segment names the state the switching left it in.
+    m_Links.GetAdmission().ArchiveRested(name, rows.owedSource, SwitchMessage(name, rows.owedOn));
+    rows.lastArchived = rows.owedOn;
+    rows.owed = false;
+}
+
+std::string SCStationMessages::SwitchMessage(const std::string& name, bool on)
+{
+    return "Удалённое управление: " + name + (on ? " - вкл." : " - выкл.");
 }
 
 const char* SCStationMessages::ReportClass(LONG kind, LONG state)
@@ -154,6 +203,7 @@ void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
                 m_pHandover->DecideMaster(announced);
             }
         } else if (word == "SegmentStateSet") {
+            m_Links.GetAdmission().NoteRequest(client.GetPeerAddress());
             OnSegmentStateSet(client, items[0], items[1]);
         }
     });
@@ -169,14 +219,12 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
         return;
     CWnd* window = m_Links.GetHost().GetLinkWindow();
     if (info.mirror) {
-        m_Links.GetRemoteSwitch().Request(window, name, onOff == "On", true);
+        m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", true, &client});
         return;
     }
     if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
         return;
-    // The request is archived before its effect, whose own event follows.
-    m_Links.ArchiveSwitchRequest(client, "Удалённое управление: " + name + (onOff == "On" ? " - вкл." : " - выкл."));
-    m_Links.GetRemoteSwitch().Request(window, name, onOff == "On", false);
+    m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", false, &client});
 }
 
 void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)

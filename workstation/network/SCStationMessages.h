@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/LCASTR.h"
 #include "platform/WinTypes.h"
+#include "workstation/network/SCRemoteSwitch.h"
 
 class SCClient;
 class SCSocket;
@@ -41,10 +43,10 @@ public:
     virtual void LoadUncheckedSegments() {}
 };
 
-class SCStationMessages {
+class SCStationMessages : private SCRemoteSwitchSide {
 public:
     SCStationMessages(SCStationLinks& links, SCNetSettings& net, SCSegmentSide& side, SCHandover* handover);
-    ~SCStationMessages();
+    ~SCStationMessages() override;
     SCStationMessages(const SCStationMessages&) = delete;
     SCStationMessages& operator=(const SCStationMessages&) = delete;
 
@@ -76,8 +78,28 @@ private:
     // A subscriber's request, paced per segment; an own segment's is archived within the budget of
     // the peer's address.
     void OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff);
+    // The pacing's side: a held request still passes when its connection is attached and subscribed
+    // to the segment and, for a segment of this station, mode "E" is set.
+    bool MayCarryOut(const SCSwitchRequest& request) override;
+    // An own segment's switch is archived before its effect, within the budget of the peer's
+    // address; one left out is written when the segment's switching rests, if the segment's last row
+    // names another state.
+    void CarryOut(const SCSwitchRequest& request) override;
+    // Counted for the summary row of the peer's address.
+    void NotCarriedOut(const SCSwitchRequest& request) override;
+    void Rested(const std::string& name) override;
+    static std::string SwitchMessage(const std::string& name, bool on);
+
+    // What the archive says of an own segment's switching from outside.
+    struct SwitchRows {
+        int lastArchived = -1;  // 1 on, 0 off, -1 none yet
+        bool owed = false;      // the last switch carried out was not archived
+        bool owedOn = false;
+        std::string owedSource;
+    };
 
     SCStationLinks& m_Links;
+    std::map<std::string, SwitchRows> m_SwitchRows;  // of own segments, by name
     SCNetSettings& m_Net;
     SCSegmentSide& m_Side;
     SCHandover* m_pHandover;

@@ -72,7 +72,7 @@ TEST_F(StationLinksTest, LinksServeTheFrameFromStartToClose)
     EXPECT_EQ(client->m_strHost, StationAddressOfTest(2));  // the sample's post2.local, as the kit writes it
     ASSERT_EQ(client->m_Segments.GetCount(), 1u);
     EXPECT_STREQ(client->m_Segments.GetStr(0), "Пост 2: зона 1");
-    EXPECT_EQ(client->m_Timer.m_nId, SCLINK_TIMER_FIRST_CLIENT);
+    EXPECT_EQ(client->m_Timer.m_nId, wstimer::kFirstOutgoingLink);
     EXPECT_TRUE(client->m_Timer.IsRunning());
     // Ids 2 and 3 are the links' own: the frame sets no timer of its own on them.
     EXPECT_EQ(frame->GetTimer(2).m_pOwner, nullptr);
@@ -305,4 +305,56 @@ TEST_F(StationLinksTest, AMirroredOutputIsSwitchedByHandWhenReportedAndNotWhenIt
     const std::vector<std::string> records = ArchiveRecords(inst.Root());
     EXPECT_TRUE(HasRecord(records, "Пост 2: выход|включен (вручную)"));
     EXPECT_TRUE(HasRecord(records, "Пост 2: выход|неопределено"));
+}
+
+TEST_F(StationLinksTest, TheOperatorsSwitchDropsAnotherStationsRequestHeldForTheSegment)
+{
+    // The floodlight, an output of the converter's own device (not polled, so nothing else sets it),
+    // switched by hand as its output settings allow.
+    const char* light = "Прожектор";
+    const std::string own = StationAddressOfTest();
+    TestApp app;
+    app.SetRights([](int) { return true; });
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    LCPTPIPSegment* out = SegmentNamed(*frame, light);
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out->GetChanel(), nullptr);
+
+    // A subscriber switches it on, then asks for it off and on again within the second: the first
+    // is carried out at once, the last held.
+    auto peer = Peer("127.0.0.2", own);
+    const std::string hello = Packet({"HSQuestion", "Пост 3", "7", "", "", "AddSegment", light});
+    peer->write(hello.data(), static_cast<qint64>(hello.size()));
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsSegmentSubscribed(light, nullptr); }));
+    const std::string requests =
+        Packet({"SegmentStateSet", light, "On", "SegmentStateSet", light, "Off", "SegmentStateSet", light, "On"});
+    peer->write(requests.data(), static_cast<qint64>(requests.size()));
+    SCRemoteSwitch& paced = frame->GetLinks()->GetRemoteSwitch();
+    ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 1; }));
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 2u);
+
+    // The operator switches it off here: the older request held is not carried out after that.
+    frame->SelectSegment(frame->GetBus().GetSegments().FindSegment(light), false);
+    frame->OnSegmentClick();
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 1u);
+    EXPECT_EQ(paced.GetHeldCount(), 0u);
+    // A request after the operator's switch is newer: it is carried out when its second is over.
+    const std::string later = Packet({"SegmentStateSet", light, "On"});
+    peer->write(later.data(), static_cast<qint64>(later.size()));
+    ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 1; }));
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return paced.GetHeldCount() == 0; }));
+    EXPECT_EQ(out->GetChanel()->GetStateIndex(), 2u);
+    EXPECT_TRUE(CloseWorkstation(app));
+    app.ExitInstance();
+
+    // The rows name the switches carried out.
+    const std::vector<std::string> records = ArchiveRecords(inst.Root());
+    auto count = [&](const std::string& text) {
+        return std::count_if(records.begin(), records.end(),
+                             [&](const std::string& r) { return r.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Прожектор - вкл."), 2);
+    EXPECT_EQ(count("(Пост 3)|Удалённое управление: Прожектор - выкл."), 0);
 }

@@ -12,7 +12,7 @@ void Settle()
 TestFrame::TestFrame(SCStationLinkSettings settings)
 {
     CreateHandle();
-    links = std::make_unique<SCStationLinks>(*this, std::move(settings));
+    links = std::make_unique<SCStationLinks>(*this, std::move(settings), &facts);
 }
 
 TestFrame::~TestFrame()

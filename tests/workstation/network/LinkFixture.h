@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,18 @@ inline QCoreApplication* TestApp() { return bustest::App(); }
 inline bool WaitFor(const std::function<bool()>& cond, int ms = bustest::kWaitLimitMs) { return bustest::PumpUntil(cond, ms); }
 // Lets the event loop deliver whatever is ready (a few rounds; for "nothing happens" checks).
 void Settle();
+
+// The links' clock and socket facts as a test sets them; what it leaves unset is the system's.
+struct TestFacts : SCLinkFacts {
+    uint64_t NowMs() const override { return now ? *now : SCLinkFacts::NowMs(); }
+    int64_t UnacknowledgedMs(const SCSrvClient& c) const override
+    {
+        return unacknowledged ? unacknowledged(c) : SCLinkFacts::UnacknowledgedMs(c);
+    }
+
+    std::optional<uint64_t> now;
+    std::function<int64_t(const SCSrvClient&)> unacknowledged;
+};
 
 class TestFrame : public CWnd, public SCStationHost {
 public:
@@ -53,6 +66,7 @@ public:
 
     LCPTPIPSegments segments;
     SCNetSettings net;
+    TestFacts facts;
     std::unique_ptr<SCStationLinks> links;
     std::vector<std::pair<std::string, std::string>> events;
     std::vector<std::vector<std::string>> clientPackets, serverPackets;

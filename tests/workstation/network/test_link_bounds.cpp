@@ -52,23 +52,23 @@ TEST_F(StationLinks, RefusalsOfAllAddressesShareOneBudgetAMinute)
 
     // Each address once, past the budget: the rest of the minute is counted, then one row says so.
     const unsigned over = 7;
-    for (unsigned i = 0; i < SCStationLinks::kRefusalRowsPerMinute + over; ++i)
+    for (unsigned i = 0; i < SCPeerAdmission::kRefusalRowsPerMinute + over; ++i)
         refuse("127.0.1." + std::to_string(i));
-    EXPECT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute);
-    EXPECT_EQ(CountEvents(a, refused), SCStationLinks::kRefusalRowsPerMinute);
+    EXPECT_EQ(a.events.size(), SCPeerAdmission::kRefusalRowsPerMinute);
+    EXPECT_EQ(CountEvents(a, refused), SCPeerAdmission::kRefusalRowsPerMinute);
     Advance(59000);
-    EXPECT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute);
+    EXPECT_EQ(a.events.size(), SCPeerAdmission::kRefusalRowsPerMinute);
     Advance(1000);
-    ASSERT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute + 1);
+    ASSERT_EQ(a.events.size(), SCPeerAdmission::kRefusalRowsPerMinute + 1);
     EXPECT_EQ(a.events.back(), std::make_pair("*:" + std::to_string(port),
                                               "Вх. подключения отклонены: ещё " + std::to_string(over) +
                                                   " за минуту не архивированы"));
 
     // The next minute has its budget again; a minute without any left out ends without a row.
     refuse("127.0.2.1");
-    EXPECT_EQ(CountEvents(a, refused), SCStationLinks::kRefusalRowsPerMinute + 1);
+    EXPECT_EQ(CountEvents(a, refused), SCPeerAdmission::kRefusalRowsPerMinute + 1);
     Advance(60000);
-    EXPECT_EQ(a.events.size(), SCStationLinks::kRefusalRowsPerMinute + 2);
+    EXPECT_EQ(a.events.size(), SCPeerAdmission::kRefusalRowsPerMinute + 2);
 }
 
 TEST_F(StationLinks, APeerThatSendsFasterThanItIsReadIsClosedAtTheUnreadBound)
@@ -187,9 +187,9 @@ TEST_F(StationLinks, TricklingConnectionsHoldAStationsAddressNoLongerThanTheDead
     ASSERT_TRUE(a.links->Start());
     const WORD port = a.links->GetListener().GetPort();
     std::vector<std::unique_ptr<QTcpSocket>> tricklers;
-    for (DWORD i = 0; i < SCStationLinks::kMaxAcceptedPerAddress; ++i)
+    for (DWORD i = 0; i < SCPeerAdmission::kMaxAcceptedPerAddress; ++i)
         tricklers.push_back(From("127.0.0.1", port));
-    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == SCStationLinks::kMaxAcceptedPerAddress; }));
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == SCPeerAdmission::kMaxAcceptedPerAddress; }));
     auto refusedStation = From("127.0.0.1", port);
     ASSERT_TRUE(WaitFor([&] { return refusedStation->state() == QAbstractSocket::UnconnectedState; }));
 
@@ -216,11 +216,11 @@ TEST_F(StationLinks, ConnectionRowsOfAllAddressesShareOneBudgetAMinute)
         EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 0; }));
     };
     // Each address within its own count of a minute, all of them past the listener's.
-    const unsigned perAddress = SCStationLinks::kArchivedPerMinute;
+    const unsigned perAddress = SCPeerAdmission::kArchivedPerMinute;
     for (unsigned i = 0; i < perAddress; ++i)
         for (const char* address : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
             cycle(address);
-    const unsigned inAll = SCStationLinks::kArchivedPerMinuteInAll, over = 3 * perAddress - inAll;
+    const unsigned inAll = SCPeerAdmission::kArchivedPerMinuteInAll, over = 3 * perAddress - inAll;
     const std::string opened = "Вх. подключение установлено", closed = "Вх. закр. (Клиент откл.:0)";
     EXPECT_EQ(CountEvents(a, opened), inAll);
     EXPECT_EQ(CountEvents(a, closed), inAll);
@@ -232,7 +232,7 @@ TEST_F(StationLinks, ConnectionRowsOfAllAddressesShareOneBudgetAMinute)
     EXPECT_EQ(a.events.back(), std::make_pair("*:" + std::to_string(port), "Вх. подключения: ещё " +
                                                                             std::to_string(over) +
                                                                             " за минуту не архивированы"));
-    a.links->m_Clock = [] { return uint64_t{1} << 40; };  // the addresses' own minutes are over too
+    a.facts.now = uint64_t{1} << 40;  // the addresses' own minutes are over too
     cycle("127.0.0.1");
     EXPECT_EQ(CountEvents(a, opened), inAll + 1);
 }
@@ -241,7 +241,7 @@ TEST_F(StationLinks, ADeadPeerIsClosedAndAReconnectingStationReplacesItsDeadConn
 {
     TestFrame a(Listening("127.0.0.1"));
     std::map<const SCSrvClient*, int64_t> unacknowledged;  // what the system would tell, per connection
-    a.links->m_Unacknowledged = [&](const SCSrvClient& c) {
+    a.facts.unacknowledged = [&](const SCSrvClient& c) {
         auto it = unacknowledged.find(&c);
         return it == unacknowledged.end() ? int64_t{-1} : it->second;
     };

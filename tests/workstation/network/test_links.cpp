@@ -196,8 +196,7 @@ TEST_F(StationLinks, FailedAttemptsWriteNothingAndRetryEveryTwentySeconds)
 TEST_F(StationLinks, PeersNotAllowedAreRefusedAndArchivedOncePerMinute)
 {
     TestFrame a(Listening("127.0.0.1, 127.0.0.3"));
-    uint64_t now = 0;
-    a.links->m_Clock = [&] { return now; };
+    uint64_t& now = a.facts.now.emplace(0);
     ASSERT_TRUE(a.links->Start());
     const WORD port = a.links->GetListener().GetPort();
 
@@ -369,37 +368,36 @@ TEST_F(StationLinks, AcceptedConnectionsAreBoundedInAllAndPerAddress)
     };
 
     // One address: the connection past the bound is refused, archived once a minute.
-    for (size_t i = 1; i <= SCStationLinks::kMaxAcceptedPerAddress; ++i)
+    for (size_t i = 1; i <= SCPeerAdmission::kMaxAcceptedPerAddress; ++i)
         ASSERT_TRUE(open("127.0.0.1", i));
     const std::string perAddress = "Вх. подключение отклонено: с адреса уже " +
-                                   std::to_string(SCStationLinks::kMaxAcceptedPerAddress) + " подключений";
+                                   std::to_string(SCPeerAdmission::kMaxAcceptedPerAddress) + " подключений";
     for (int i = 0; i < 2; ++i) {
         auto s = From("127.0.0.1", port);
         ASSERT_TRUE(WaitFor([&] { return s->state() == QAbstractSocket::UnconnectedState; }));
     }
     EXPECT_EQ(CountEvents(a, perAddress), 1u);
-    EXPECT_EQ(Attached(*a.links), SCStationLinks::kMaxAcceptedPerAddress);
+    EXPECT_EQ(Attached(*a.links), SCPeerAdmission::kMaxAcceptedPerAddress);
 
     // In all: other addresses up to the bound, then the next one is refused too.
-    size_t total = SCStationLinks::kMaxAcceptedPerAddress;
-    for (int host = 2; total < SCStationLinks::kMaxAccepted; ++host)
-        for (size_t i = 0; i < SCStationLinks::kMaxAcceptedPerAddress && total < SCStationLinks::kMaxAccepted; ++i)
+    size_t total = SCPeerAdmission::kMaxAcceptedPerAddress;
+    for (int host = 2; total < SCPeerAdmission::kMaxAccepted; ++host)
+        for (size_t i = 0; i < SCPeerAdmission::kMaxAcceptedPerAddress && total < SCPeerAdmission::kMaxAccepted; ++i)
             ASSERT_TRUE(open("127.0.0." + std::to_string(host), ++total));
     auto over = From("127.0.0.10", port);
     ASSERT_TRUE(WaitFor([&] { return over->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(CountEvents(a, "Вх. подключение отклонено: подключений уже " + std::to_string(SCStationLinks::kMaxAccepted)), 1u);
+    EXPECT_EQ(CountEvents(a, "Вх. подключение отклонено: подключений уже " + std::to_string(SCPeerAdmission::kMaxAccepted)), 1u);
 
     // A connection that closes makes room again.
     peers.front()->abort();
-    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == SCStationLinks::kMaxAccepted - 1; }));
-    ASSERT_TRUE(open("127.0.0.10", SCStationLinks::kMaxAccepted));
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == SCPeerAdmission::kMaxAccepted - 1; }));
+    ASSERT_TRUE(open("127.0.0.10", SCPeerAdmission::kMaxAccepted));
 }
 
 TEST_F(StationLinks, AReconnectingPeerIsArchivedAtMostEightTimesAMinute)
 {
     TestFrame a(Listening("127.0.0.1"));
-    uint64_t now = 0;
-    a.links->m_Clock = [&] { return now; };
+    uint64_t& now = a.facts.now.emplace(0);
     ASSERT_TRUE(a.links->Start());
     const WORD port = a.links->GetListener().GetPort();
     auto cycle = [&] {
@@ -412,17 +410,17 @@ TEST_F(StationLinks, AReconnectingPeerIsArchivedAtMostEightTimesAMinute)
         cycle();
     const std::string opened = "Вх. подключение установлено", closed = "Вх. закр. (Клиент откл.:0)";  // a clean close
     const std::string notice = "Вх. подключения с адреса: более 8 в минуту, до конца минуты не архивируются";
-    EXPECT_EQ(CountEvents(a, opened), SCStationLinks::kArchivedPerMinute);
-    EXPECT_EQ(CountEvents(a, closed), SCStationLinks::kArchivedPerMinute);
+    EXPECT_EQ(CountEvents(a, opened), SCPeerAdmission::kArchivedPerMinute);
+    EXPECT_EQ(CountEvents(a, closed), SCPeerAdmission::kArchivedPerMinute);
     EXPECT_EQ(CountEvents(a, notice), 1u);
-    EXPECT_EQ(a.events.size(), 2 * SCStationLinks::kArchivedPerMinute + 1);
+    EXPECT_EQ(a.events.size(), 2 * SCPeerAdmission::kArchivedPerMinute + 1);
     EXPECT_TRUE(a.HasEvent("127.0.0.1", notice));
 
     // A minute later the address is archived again.
     now += 60000;
     cycle();
-    EXPECT_EQ(CountEvents(a, opened), SCStationLinks::kArchivedPerMinute + 1);
-    EXPECT_EQ(CountEvents(a, closed), SCStationLinks::kArchivedPerMinute + 1);
+    EXPECT_EQ(CountEvents(a, opened), SCPeerAdmission::kArchivedPerMinute + 1);
+    EXPECT_EQ(CountEvents(a, closed), SCPeerAdmission::kArchivedPerMinute + 1);
 }
 
 TEST_F(StationLinks, ALinkWhosePeerDoesNotReadIsClosedAtTheQueueBoundAndReconnects)

@@ -487,31 +487,37 @@ TEST_F(Messages, ARefusalIsHeldForTheHoldTime)
     EXPECT_EQ(s.handover->GetRefused().GetCount(), 1u);
 }
 
-TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddress)
-{
-    Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1,127.0.0.2"));
-    const std::string siren = "Ворота: сирена", light = "Ворота: свет";
-    a.table[siren] = {2, 1, false};
-    a.table[light] = {2, 1, false};
-    a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
-    ASSERT_TRUE(a.links->Start());
-    const WORD port = a.links->GetListener().GetPort();
-    auto station = [&](const std::string& from, const std::string& name, const std::string& segment) {
-        auto s = From(from, port);
-        const std::string hello = Packet({"HSQuestion", name, "3", "", "", "AddSegment", segment});
-        s->write(hello.data(), static_cast<qint64>(hello.size()));
+namespace {
+
+// Station a with outputs of its own, its peers' raw sockets subscribed to some of them.
+struct SwitchedStation {
+    explicit SwitchedStation(const std::vector<std::string>& outputs, const std::string& allowed = "127.0.0.1,127.0.0.2")
+        : a("ПОСТ-1", "10", Settings(0, allowed))
+    {
+        for (const std::string& o : outputs)
+            a.table[o] = {2, 1, false};
+        a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+        EXPECT_TRUE(a.links->Start());
+    }
+    std::unique_ptr<QTcpSocket> Peer(const std::string& from, const std::string& name, const std::vector<std::string>& segments)
+    {
+        auto s = From(from, a.links->GetListener().GetPort());
+        std::vector<std::string> hello = {"HSQuestion", name, "3", "", ""};
+        for (const std::string& seg : segments)
+            hello.insert(hello.end(), {"AddSegment", seg});
+        Write(*s, Packet(hello));
+        EXPECT_TRUE(WaitFor([&] {
+            for (const std::string& seg : segments)
+                if (!a.messages->IsSegmentSubscribed(seg, nullptr))
+                    return false;
+            return true;
+        }));
         return s;
-    };
-    auto flooder = station("127.0.0.1", "Пост 9", siren);
-    auto other = station("127.0.0.2", "Пост 2", light);
-    ASSERT_TRUE(WaitFor([&] {
-        return a.messages->IsSegmentSubscribed(siren, nullptr) && a.messages->IsSegmentSubscribed(light, nullptr);
-    }));
-    // Sends the packet, then waits for the answer to a subscription sent after it (the first answer
-    // is the one to the greeting's).
-    std::map<QTcpSocket*, std::string> got;
-    std::map<QTcpSocket*, size_t> expected;
-    auto send = [&](QTcpSocket& s, const std::string& segment, const std::string& packet) {
+    }
+    static void Write(QTcpSocket& s, const std::string& bytes) { s.write(bytes.data(), static_cast<qint64>(bytes.size())); }
+    // Sends the packet and a subscription to the segment after it; true once its answer came.
+    bool Send(QTcpSocket& s, const std::string& segment, const std::string& packet)
+    {
         const std::string answer = Packet({"SegmentStateChange", segment, "Norm", "Out", "1"});
         auto answers = [&] {
             got[&s] += s.readAll().toStdString();
@@ -521,67 +527,304 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
             return n;
         };
         const size_t wanted = (expected[&s] += expected[&s] ? 1 : 2);
-        const std::string marker = Packet({"AddSegment", segment});
-        s.write(packet.data(), static_cast<qint64>(packet.size()));
-        s.write(marker.data(), static_cast<qint64>(marker.size()));
+        Write(s, packet);
+        Write(s, Packet({"AddSegment", segment}));
         return WaitFor([&] { return answers() >= wanted; });
-    };
-    // 1,800 requests in one packet, On and Off by turns, the last one Off.
+    }
+    size_t Count(const std::string& text) const
+    {
+        return static_cast<size_t>(std::count_if(a.events.begin(), a.events.end(),
+                                                 [&](const std::string& e) { return e.find(text) != std::string::npos; }));
+    }
+    size_t Switched(const std::string& segment) const
+    {
+        return static_cast<size_t>(std::count_if(a.switched.begin(), a.switched.end(),
+                                                 [&](const std::string& e) { return e.rfind(segment + " ", 0) == 0; }));
+    }
+    // The switch rows of the segment, their endings (" - вкл." or " - выкл.").
+    std::vector<std::string> Rows(const std::string& segment) const
+    {
+        std::vector<std::string> r;
+        const std::string row = "|Удалённое управление: " + segment + " - ";
+        for (const std::string& e : a.events)
+            if (const size_t at = e.find(row); at != std::string::npos)
+                r.push_back(e.substr(at + row.size()));
+        return r;
+    }
+
+    Station a;
+    std::map<QTcpSocket*, std::string> got;
+    std::map<QTcpSocket*, size_t> expected;
+};
+
+}  // namespace
+
+TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddress)
+{
+    const std::string light = "Ворота: свет";
+    const std::vector<std::string> flooded = {"Ворота: сирена", "Ворота: замок", "Ворота: табло"};
+    std::vector<std::string> outputs = flooded;
+    outputs.push_back(light);
+    SwitchedStation st(outputs);
+    Station& a = st.a;
+    auto flooder = st.Peer("127.0.0.1", "Пост 9", flooded);
+    auto other = st.Peer("127.0.0.2", "Пост 2", {light});
+    // 1,800 requests in one packet, for each of the three On and Off by turns, the last ones Off.
     std::vector<std::string> requests;
-    for (int i = 0; i < 1800; ++i)
-        requests.insert(requests.end(), {"SegmentStateSet", siren, i % 2 ? "Off" : "On"});
+    for (int i = 0; i < 600; ++i)
+        for (const std::string& seg : flooded)
+            requests.insert(requests.end(), {"SegmentStateSet", seg, i % 2 ? "Off" : "On"});
     const std::string flood = Packet(requests);
-    auto count = [](const std::vector<std::string>& list, const std::string& text) {
-        return static_cast<size_t>(std::count_if(list.begin(), list.end(), [&](const std::string& e) {
-            return e.find(text) != std::string::npos;
-        }));
-    };
-    const std::string floodRow = "(Пост 9)|Удалённое управление: " + siren;
+    const std::string floodRow = "(Пост 9)|Удалённое управление: ";
     const size_t before = a.events.size();
 
-    // The first request of a quiet segment is carried out at once, the latest of the rest at the
-    // next second; the other station's segment is not held up by the flood.
-    ASSERT_TRUE(send(*flooder, siren, flood));
-    EXPECT_EQ(a.switched, std::vector<std::string>{siren + " On"});
-    ASSERT_TRUE(send(*other, light, Packet({"SegmentStateSet", light, "On"})));
-    EXPECT_EQ(a.switched.back(), light + " On");
+    // The other station's first switch, then, five seconds on, the flood: the first request of each
+    // quiet segment is carried out at once, the latest of the rest at the next second; the other
+    // station's segment is not held up by the flood.
+    ASSERT_TRUE(st.Send(*other, light, Packet({"SegmentStateSet", light, "On"})));
+    EXPECT_EQ(a.switched, std::vector<std::string>{light + " On"});
+    Advance(5000);
+    ASSERT_TRUE(st.Send(*flooder, flooded[0], flood));
+    ASSERT_EQ(a.switched.size(), 4u);
+    for (size_t i = 0; i < flooded.size(); ++i)
+        EXPECT_EQ(a.switched[1 + i], flooded[i] + " On");
     Advance(800);
-    EXPECT_EQ(a.switched.size(), 2u);
+    EXPECT_EQ(a.switched.size(), 4u);
     Advance(200);
-    ASSERT_EQ(a.switched.size(), 3u);
-    EXPECT_EQ(a.switched.back(), siren + " Off");
+    ASSERT_EQ(a.switched.size(), 7u);
+    EXPECT_EQ(a.switched.back(), flooded.back() + " Off");
 
-    // Half a minute of two such packets a second: the segment switched once a second, the flood's
-    // rows within the address's budget, the other station's three switches all archived.
-    for (int second = 1; second < 30; ++second) {
-        ASSERT_TRUE(send(*flooder, siren, flood));
-        ASSERT_TRUE(send(*flooder, siren, flood));
-        if (second == 10 || second == 20) {
-            ASSERT_TRUE(send(*other, light, Packet({"SegmentStateSet", light, second == 10 ? "Off" : "On"})));
+    // Twenty seconds of two such packets a second: each segment switched once a second until it
+    // has been switched kSegmentBurst times, then held; the rows of the switches within the
+    // address's budget, the earliest first; the other station's switches all archived.
+    for (int second = 1; second < 20; ++second) {
+        ASSERT_TRUE(st.Send(*flooder, flooded[0], flood));
+        ASSERT_TRUE(st.Send(*flooder, flooded[0], flood));
+        if (second == 5 || second == 15) {
+            ASSERT_TRUE(st.Send(*other, light, Packet({"SegmentStateSet", light, second == 5 ? "Off" : "On"})));
         }
         Advance(1000);
     }
-    EXPECT_EQ(count(a.switched, siren), 31u);
-    EXPECT_EQ(a.switched.back(), siren + " Off");
-    EXPECT_EQ(a.switched.size(), 34u);
-    EXPECT_EQ(count(a.events, floodRow), SCStationLinks::kSwitchRowsPerMinute);
-    EXPECT_EQ(count(a.events, "(Пост 2)|Удалённое управление: " + light), 3u);
-    EXPECT_EQ(a.events.size() - before, SCStationLinks::kSwitchRowsPerMinute + 3);
-    // The earliest requests are the ones archived.
-    EXPECT_NE(a.events[before].find(floodRow + " - вкл."), std::string::npos) << a.events[before];
-    EXPECT_NE(a.events[before + 1].find(floodRow + " - выкл."), std::string::npos) << a.events[before + 1];
+    for (const std::string& seg : flooded)
+        EXPECT_EQ(st.Switched(seg), SCRemoteSwitch::kSegmentBurst) << seg;
+    EXPECT_EQ(st.Switched(light), 3u);
+    EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), flooded.size());
+    EXPECT_EQ(st.Count(floodRow), SCPeerAdmission::kSwitchRowsPerMinute);
+    EXPECT_EQ(st.Count("(Пост 2)|Удалённое управление: " + light), 3u);
+    EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 3);
+    for (size_t i = 0; i < flooded.size(); ++i)
+        EXPECT_NE(a.events[before + 1 + i].find(floodRow + flooded[i] + " - вкл."), std::string::npos)
+            << a.events[before + 1 + i];
 
-    // The minute's end tells how many of the flood's were not archived, and nothing more is held.
-    Advance(30000);
-    const size_t flooded = 1800 * (1 + 2 * 29);
-    EXPECT_EQ(a.events.back(), "127.0.0.1|Удалённое управление: ещё " +
-                                   std::to_string(flooded - SCStationLinks::kSwitchRowsPerMinute) +
-                                   " за минуту не архивированы");
-    EXPECT_EQ(a.events.size() - before, SCStationLinks::kSwitchRowsPerMinute + 4);
-    EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
+    // The minute's end tells how many switches were not archived and how many requests were not
+    // carried out, each address on its own row.
+    Advance(40000);
+    const size_t carried = flooded.size() * SCRemoteSwitch::kSegmentBurst;
+    const size_t sent = 1800 * (1 + 2 * 19);
+    EXPECT_EQ(st.Count("127.0.0.1|Удалённое управление: ещё " +
+                       std::to_string(carried - SCPeerAdmission::kSwitchRowsPerMinute) + " за минуту не архивированы"),
+              1u);
+    // Those held at the minute's end are not counted yet.
+    EXPECT_EQ(st.Count("127.0.0.1|Удалённое управление: запросов не выполнено за минуту: " +
+                       std::to_string(sent - carried - flooded.size())),
+              1u);
+    EXPECT_EQ(st.Count("127.0.0.2|"), 0u);
 
-    // A new minute archives the address's requests again.
-    ASSERT_TRUE(send(*flooder, siren, Packet({"SegmentStateSet", siren, "On"})));
-    EXPECT_EQ(count(a.events, floodRow), SCStationLinks::kSwitchRowsPerMinute + 1);
-    EXPECT_EQ(a.switched.back(), siren + " On");
+    // A segment that has rested a minute is switched at once again, and the new minute archives it.
+    ASSERT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
+    for (const std::string& seg : flooded)
+        EXPECT_EQ(st.Switched(seg), SCRemoteSwitch::kSegmentBurst + 1) << seg;
+    Advance(60000);
+    const size_t rows = st.Count(floodRow);
+    ASSERT_TRUE(st.Send(*flooder, flooded[0], Packet({"SegmentStateSet", flooded[0], "On"})));
+    EXPECT_EQ(a.switched.back(), flooded[0] + " On");
+    EXPECT_EQ(st.Count(floodRow), rows + 1);
+}
+
+TEST_F(Messages, TheLastRowOfAFloodedSegmentNamesTheStateItWasLeftIn)
+{
+    const std::vector<std::string> flooded = {"Ворота: сирена", "Ворота: замок", "Ворота: табло"};
+    const std::string quiet = "Ворота: свет";
+    std::vector<std::string> outputs = flooded;
+    outputs.push_back(quiet);
+    SwitchedStation st(outputs);
+    Station& a = st.a;
+    std::vector<std::string> all = flooded;
+    all.push_back(quiet);
+    auto s = st.Peer("127.0.0.1", "Пост 9", all);
+
+    // A packet a second of two requests for each segment, the later one carried out at the
+    // second's end: On and Off by turns, the last one On, a burst of kSegmentBurst switches each.
+    // Only the address's budget of them is archived.
+    for (UINT i = 0; i + 1 < SCRemoteSwitch::kSegmentBurst; ++i) {
+        const std::string later = i % 2 ? "Off" : "On", first = i % 2 ? "On" : "Off";
+        std::vector<std::string> p;
+        for (const std::string& seg : flooded)
+            p.insert(p.end(), {"SegmentStateSet", seg, first, "SegmentStateSet", seg, later});
+        SwitchedStation::Write(*s, Packet(p));
+        ASSERT_TRUE(WaitFor([&] { return a.links->GetRemoteSwitch().GetHeldCount() == flooded.size(); }));
+        Advance(1000);
+    }
+    ASSERT_EQ(a.switched.size(), flooded.size() * SCRemoteSwitch::kSegmentBurst);
+    EXPECT_EQ(a.switched.back(), flooded.back() + " On");
+    EXPECT_EQ(st.Count("(Пост 9)|Удалённое управление: "), SCPeerAdmission::kSwitchRowsPerMinute);
+    EXPECT_EQ(st.Rows(flooded[0]).back(), "выкл.");
+
+    // Once the switching rests, the segments whose last row names another state get one more.
+    Advance(1000);
+    for (const std::string& seg : flooded) {
+        ASSERT_FALSE(st.Rows(seg).empty()) << seg;
+        EXPECT_EQ(st.Rows(seg).back(), "вкл.") << seg;
+    }
+    EXPECT_EQ(st.Count("(Пост 9)|Удалённое управление: "), SCPeerAdmission::kSwitchRowsPerMinute + 2);
+
+    // Rest after rest within the minute: the segment's next such row waits for the minute's end, and
+    // goes when a later switch names the state already archived.
+    for (const char* state : {"On", "Off", "On", "Off"}) {
+        SwitchedStation::Write(*s, Packet({"SegmentStateSet", quiet, state}));
+        ASSERT_TRUE(WaitFor([&] { return !a.switched.empty() && a.switched.back() == quiet + " " + state; }));
+        Advance(2000);
+    }
+    EXPECT_EQ(st.Rows(quiet), std::vector<std::string>{"вкл."});
+    Advance(60000);
+    EXPECT_EQ(st.Rows(quiet), (std::vector<std::string>{"вкл.", "выкл."}));
+}
+
+TEST_F(Messages, AHeldRequestIsCarriedOutOnlyWhenItStillPasses)
+{
+    // A subscriber's two requests: the first is carried out at once, the second held for the
+    // second's end; what happens meanwhile decides whether it is carried out then.
+    struct Case {
+        const char* name;
+        std::function<void(Station&, QTcpSocket&)> meanwhile;
+        bool carriedOut;
+    };
+    const std::string siren = "Ворота: сирена";
+    const Case cases[] = {
+        {"nothing", [](Station&, QTcpSocket&) {}, true},
+        {"this station's operator switches the segment",
+         [&](Station& a, QTcpSocket&) { a.links->GetRemoteSwitch().DropHeld(siren); }, false},
+        {"another segment switched here", [](Station& a, QTcpSocket&) { a.links->GetRemoteSwitch().DropHeld("Ворота: свет"); },
+         true},
+        {"mode \"E\" taken away", [](Station& a, QTcpSocket&) { a.net.modeFlags = 0; }, false},
+        {"the peer unsubscribes",
+         [&](Station& a, QTcpSocket& s) {
+             const std::string del = Packet({"DelSegment", siren});
+             s.write(del.data(), static_cast<qint64>(del.size()));
+             EXPECT_TRUE(WaitFor([&] { return !a.messages->IsSegmentSubscribed(siren, nullptr); }));
+         },
+         false},
+        {"the connection closes",
+         [](Station& a, QTcpSocket& s) {
+             s.abort();
+             EXPECT_TRUE(WaitFor([&] { return Attached(*a.links) == 0; }));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station a("ПОСТ-1", "10", Settings(0, "127.0.0.1"));
+        a.table[siren] = {2, 1, false};
+        a.table["Ворота: свет"] = {2, 1, false};
+        a.net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
+        ASSERT_TRUE(a.links->Start());
+        auto s = From("127.0.0.1", a.links->GetListener().GetPort());
+        const std::string hello = Packet({"HSQuestion", "Пост 9", "3", "", "", "AddSegment", siren});
+        s->write(hello.data(), static_cast<qint64>(hello.size()));
+        ASSERT_TRUE(WaitFor([&] { return a.messages->IsSegmentSubscribed(siren, nullptr); }));
+        const std::string requests = Packet({"SegmentStateSet", siren, "On", "SegmentStateSet", siren, "Off"});
+        s->write(requests.data(), static_cast<qint64>(requests.size()));
+        ASSERT_TRUE(WaitFor([&] { return a.links->GetRemoteSwitch().GetHeldCount() == 1; }));
+        EXPECT_EQ(a.switched, std::vector<std::string>{siren + " On"});
+        c.meanwhile(a, *s);
+        Advance(1000);
+        EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
+        EXPECT_EQ(a.switched.size(), c.carriedOut ? 2u : 1u);
+        EXPECT_EQ(a.switched.back(), siren + (c.carriedOut ? " Off" : " On"));
+    }
+}
+
+TEST_F(Messages, FortyFloodingStationsAddABoundedNumberOfRowsAndAQuietOneIsArchivedWhole)
+{
+    const std::string siren = "Ворота: сирена", light = "Ворота: свет";
+    std::string allowed = "127.0.0.50";
+    for (int k = 0; k < 40; ++k)
+        allowed += ",127.0.0." + std::to_string(2 + k);
+    SwitchedStation st({siren, light}, allowed);
+    Station& a = st.a;
+    std::vector<std::unique_ptr<QTcpSocket>> flooders;
+    for (int k = 0; k < 40; ++k)
+        flooders.push_back(st.Peer("127.0.0." + std::to_string(2 + k), "Пост " + std::to_string(10 + k), {siren}));
+    auto quiet = st.Peer("127.0.0.50", "Пост 2", {light});
+
+    // A minute of packets of 100 requests a second from each, On and Off by turns, ending either
+    // way; the quiet station switches its light three times meanwhile.
+    for (int second = 0; second < 60; ++second) {
+        for (int k = 0; k < 40; ++k) {
+            std::vector<std::string> requests;
+            for (int i = 0; i < 100; ++i)
+                requests.insert(requests.end(), {"SegmentStateSet", siren, (i + k + second) % 2 ? "On" : "Off"});
+            ASSERT_TRUE(st.Send(*flooders[static_cast<size_t>(k)], siren, Packet(requests)));
+        }
+        if (second % 20 == 10) {
+            ASSERT_TRUE(st.Send(*quiet, light, Packet({"SegmentStateSet", light, second == 30 ? "Off" : "On"})));
+        }
+        Advance(1000);
+    }
+    Advance(2000);
+    const size_t stateRows = st.Switched(siren) + st.Switched(light);  // each switch a state row at most
+    Advance(60000);
+
+    EXPECT_LE(a.events.size() + stateRows, 100u) << a.events.size() << " rows, " << stateRows << " switches";
+    EXPECT_EQ(a.events.front().substr(a.events.front().find('|')), "|Вх. подключение установлено");
+    EXPECT_EQ(st.Switched(light), 3u);
+    EXPECT_EQ(st.Rows(light), (std::vector<std::string>{"вкл.", "выкл.", "вкл."}));
+    const std::vector<std::string> rows = st.Rows(siren);
+    ASSERT_FALSE(rows.empty());
+    const auto last = std::find_if(a.switched.rbegin(), a.switched.rend(),
+                                   [&](const std::string& e) { return e.rfind(siren + " ", 0) == 0; });
+    EXPECT_EQ(rows.back(), *last == siren + " On" ? "вкл." : "выкл.");
+    EXPECT_EQ(st.Count("|Удалённое управление: запросов не выполнено за минуту: "), 1u);
+}
+
+TEST_F(Messages, AllSegmentsTogetherShareOneCreditOfSwitches)
+{
+    // The pacing alone, on a window of the test's own.
+    struct Side : SCRemoteSwitchSide {
+        bool MayCarryOut(const SCSwitchRequest&) override { return true; }
+        void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.name); }
+        std::vector<std::string> done;
+    } side;
+    struct Window : CWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+        {
+            if (message == WM_TIMER && paced)
+                paced->OnTimer(wParam);
+            return 0;
+        }
+        SCRemoteSwitch* paced = nullptr;
+    } window;
+    window.CreateHandle();
+    SCRemoteSwitch paced(wstimer::kSwitchPacing);
+    window.paced = &paced;
+    paced.SetSide(&side);
+
+    // One request for each of more segments than the credit: as many as it holds at once, the rest
+    // one every kRefillTicks in the order they came.
+    const UINT more = 3;
+    for (UINT i = 0; i < SCRemoteSwitch::kBurst + more; ++i)
+        paced.Request(&window, {"Участок " + std::to_string(100 + i), true, false, nullptr});
+    EXPECT_EQ(side.done.size(), SCRemoteSwitch::kBurst);
+    EXPECT_EQ(paced.GetHeldCount(), more);
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kRefillTicks} * SCRemoteSwitch::kTickMs;
+    for (UINT k = 1; k <= more; ++k) {
+        AdvanceTimerClock(refillMs - SCRemoteSwitch::kTickMs);
+        EXPECT_EQ(side.done.size(), SCRemoteSwitch::kBurst + k - 1);
+        AdvanceTimerClock(SCRemoteSwitch::kTickMs);
+        ASSERT_EQ(side.done.size(), SCRemoteSwitch::kBurst + k);
+        EXPECT_EQ(side.done.back(), "Участок " + std::to_string(100 + SCRemoteSwitch::kBurst + k - 1));
+    }
+    EXPECT_EQ(paced.GetHeldCount(), 0u);
+    paced.Stop();
+    window.DestroyWindow();
 }
