@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFont>
+#include <QMainWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -192,14 +193,17 @@ TEST_F(DeviceDlgTest, TheProgramFillsTheTableAndTheFrameHostsThePanels)
     EXPECT_TRUE(qx21->GetSafeHwnd());
     EXPECT_EQ(qx21->GetItemText(SCDeviceDlg::IdSegmentName), "Север: зона 1");
     // The panel covers the action bar: the bar's window rectangle raised by 20 pixels, at least
-    // 332 x 639.
+    // 332 x 639, but no higher than the frame's menu bar, which stays clear.
     if (auto* doc = dynamic_cast<CVESKSysDoc*>(frame->GetActiveSysView()->GetDocument());
         doc && doc->m_ActionBar.GetSafeHwnd()) {
         RECT bar, panel;
         doc->m_ActionBar.GetWindowRect(&bar);
         qx21->GetWindowRect(&panel);
+        const QWidget* menu = frame->GetMainWindow()->menuWidget();
+        ASSERT_TRUE(menu);
+        const LONG belowMenu = menu->mapToGlobal(QPoint(0, menu->height())).y();
         EXPECT_EQ(panel.left, bar.left);
-        EXPECT_EQ(panel.top, bar.top - 20);
+        EXPECT_EQ(panel.top, std::max<LONG>(bar.top - 20, belowMenu));
         EXPECT_EQ(RectWidth(panel), std::max<LONG>(RectWidth(bar), 332));
         EXPECT_EQ(RectHeight(panel), std::max<LONG>(RectHeight(bar) + 20, 639));
     } else {

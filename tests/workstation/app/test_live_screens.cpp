@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
 #include <QWidget>
 
@@ -302,7 +303,8 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         Settle();
         const std::string name = "panel-" + PanelName(seg->GetDeviceType());
         ExpectTextsFit(panel->GetWidget(), seg->GetDeviceType());
-        // The panel takes the action bar's place, raised by 20 pixels, at least 332 x 639.
+        // The panel takes the action bar's place, raised by 20 pixels but clear of the frame's
+        // menu bar, at least 332 x 639.
         RECT bar, own;
         doc->m_ActionBar.GetWindowRect(&bar);
         panel->GetWindowRect(&own);
@@ -310,11 +312,10 @@ TEST_P(LiveScreens, TheRunningWorkstation)
                                long{bar.right}, long{bar.bottom}, long{own.left}, long{own.top}, long{own.right},
                                long{own.bottom}));
         EXPECT_EQ(own.left, bar.left) << seg->GetDeviceType();
-        // The offscreen platform moves a framed window whose top is above its frame margin (2 px)
-        // down by that margin; the panel asks for the bar's top raised by 20.
-        constexpr LONG kOffscreenFrameMargin = 2;
-        const LONG asked = bar.top - 20;
-        EXPECT_EQ(own.top, asked < kOffscreenFrameMargin ? asked + kOffscreenFrameMargin : asked) << seg->GetDeviceType();
+        const QWidget* menu = frame->GetMainWindow()->menuWidget();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(own.top, std::max<LONG>(bar.top - 20, menu->mapToGlobal(QPoint(0, menu->height())).y()))
+            << seg->GetDeviceType();
         EXPECT_GE(RectWidth(own), std::max<LONG>(332, RectWidth(bar))) << seg->GetDeviceType();
         EXPECT_GE(RectHeight(own), std::max<LONG>(639, RectHeight(bar))) << seg->GetDeviceType();
         Shot(name);

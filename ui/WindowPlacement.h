@@ -1,0 +1,26 @@
+// Where a top-level window goes on the screen: the position a caller gives is that of the window's
+// frame (title bar and borders included, as on Windows), and the frame is kept within the work area
+// and below the main frame's menu bar, so that no window covers the menu or reaches off the screen.
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+// The client rectangle of a window whose frame the caller puts at `asked`'s top-left, with a client
+// area of `asked`'s size, around which the window manager draws `margins`: moved right and down (or
+// left and up) so that the frame lies within `area` and its top is not above `minTop`, and made
+// smaller where the frame is larger than the room there is.
+QRect PlaceFrameWithin(const QRect& asked, const QMargins& margins, const QRect& area, int minTop);
+
+// Places a top-level window (not the main frame itself) with its frame's top-left at (x, y) and its
+// present client size, by PlaceFrameWithin on the work area of the screen there and below the menu
+// bar of the shown main frame. A window whose frame is not known yet (never shown) is placed with the
+// margins of the main frame's frame and placed again once its own are known. False for a child
+// widget or for the main frame, which the caller places as it is.
+bool PlaceWindowFrame(QWidget* window, int x, int y);
+
+// The window's rectangle on the screen as PlaceWindowFrame takes it: its frame's top-left with its
+// client area's size (a child widget, the main frame and frameless windows: their client area).
+QRect WindowRectOf(const QWidget* window);
