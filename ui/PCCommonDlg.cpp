@@ -94,8 +94,13 @@ void PCCommonDlg::StartFadeIn()
     LCDialogAlphaBlend::StartFadeIn();
     // A window of its own (not a panel inside the frame) comes up, or back, raised and active.
     if (QWidget* w = GetWidget(); w && w->isWindow() && w->isVisible()) {
-        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        RaiseAndActivate(w);
+        if (m_bActivateOnFadeIn) {
+            w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            RaiseAndActivate(w);
+        } else {
+            w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            RaiseWithoutActivating(w);
+        }
     }
     if (m_bRepaintPending) {
         Invalidate(TRUE);
