@@ -117,8 +117,8 @@ protected:
         // The clicks after the one that opened it activate the frame (openbox focuses the window
         // clicked with any button); the panel stays above it.
         XWindow panel = kNoWindow;
-        EXPECT_TRUE(WaitFor([&] { return (panel = x.Find(Utf8("Тесморин-М QX21"))) != kNoWindow && x.IsAbove(panel, frame); }))
-            << "no panel";
+        const std::string title = Utf8("Тесморин-М QX21");
+        EXPECT_TRUE(WaitFor([&] { return (panel = x.Find(title)) != kNoWindow && x.IsAbove(panel, frame); })) << "no panel";
         return panel;
     }
     // A point of the alarm strip along the frame's bottom (its message text, left of its button),

@@ -23,7 +23,7 @@ TEST(WindowPlacement, TheFrameGoesWhereAskedAndStaysWithinTheRoomThereIs)
         {"left of the screen: moved right", {-50, 100, 300, 200}, frame, 0, {1, 120, 300, 200}},
         {"taller than the room below the menu: shorter", {0, 0, 332, 1100}, frame, 19, {1, 39, 332, 980}},
         {"wider than the screen: narrower", {-10, 100, 1400, 200}, frame, 0, {1, 120, 1278, 200}},
-        {"no room below the menu bar: no height, the frame on the screen", {0, 0, 100, 100}, frame, 2000, {1, 1019, 100, 0}},
+        {"no room below the menu bar: no height, on the screen", {0, 0, 100, 100}, frame, 2000, {1, 1019, 100, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceFrameWithin(c.asked, c.margins, area, c.minTop), c.client) << c.what;
