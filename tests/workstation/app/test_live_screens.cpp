@@ -155,6 +155,10 @@ protected:
             const RECT& cell = leds.GetCellRect(static_cast<int>(i));
             EXPECT_LT(fm.horizontalAdvance(QtFromCp1251(leds.m_pLabels->items[i].text)), RectWidth(cell) + leds.m_nGap)
                 << leds.m_pLabels->items[i].text;
+            // Below its cell and above the legend's colour samples.
+            const RECT label = leds.GetLabelRect(static_cast<int>(i));
+            EXPECT_GE(label.top, cell.bottom) << leds.m_pLabels->items[i].text;
+            EXPECT_LE(label.top + fm.height(), leds.GetLegendTop()) << leds.m_pLabels->items[i].text;
         }
     }
 
