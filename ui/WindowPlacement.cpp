@@ -78,8 +78,10 @@ public:
         if (!w || own.isNull())
             return false;
         m_pending = false;
-        if (own != m_placement.assumed)
+        if (own != m_placement.assumed) {
+            m_placement.assumed = own;
             Apply(w, m_placement, own);
+        }
         return false;
     }
 };
@@ -114,7 +116,8 @@ QMargins MarginsOf(const QWidget* w)
     const QMargins own = KnownMargins(w);
     if (!own.isNull())
         return own;
-    if (const auto* again = w->findChild<const PlaceAgain*>(QLatin1String(kReplaceFilter), Qt::FindDirectChildrenOnly))
+    const auto* again = w->findChild<PlaceAgain*>(QLatin1String(kReplaceFilter), Qt::FindDirectChildrenOnly);
+    if (again)
         return again->m_placement.assumed;
     return KnownMargins(MainFrameWindow());
 }
@@ -152,10 +155,9 @@ bool PlaceWindowFrame(QWidget* window, int x, int y)
 {
     if (!window || !window->isWindow() || window == MainFrameWindow() || !IsFramed(window))
         return false;
-    Placement p{QPoint(x, y), KnownMargins(window)};
-    const bool known = !p.assumed.isNull();
-    if (!known)
-        p.assumed = KnownMargins(MainFrameWindow());
+    // Its own frame when it is shown, else the one it had when last shown, else the main frame's.
+    const bool known = !KnownMargins(window).isNull();
+    Placement p{QPoint(x, y), MarginsOf(window)};
     auto* again = window->findChild<PlaceAgain*>(QLatin1String(kReplaceFilter), Qt::FindDirectChildrenOnly);
     if (!again) {
         again = new PlaceAgain(window);
