@@ -1,12 +1,11 @@
-// The frame's side of the document's panels: the alarm strip of the active document and what the
-// panels ask of the frame and the application.
+// The frame's side of the document's panels: the alarm strip of the active document, what the
+// panels ask of the frame and the application, and the widths of the status bar's port panes.
 #include <QMainWindow>
 
 #include <algorithm>
 #include <string>
 
 #include "bus/core/LCPTPIPPort.h"
-
 #include "platform/Window.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
