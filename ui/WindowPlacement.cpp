@@ -105,7 +105,9 @@ void Apply(QWidget* w, const Placement& p, const QMargins& margins)
 {
     const QRect asked(p.frame, w->size());
     const QRect area = WorkArea(p.frame + QPoint(margins.left(), margins.top()));
-    const QRect client = PlaceFrameWithin(asked, margins, area, BelowMenuBar());
+    // The main frame's own menu bar is no bound to it.
+    const int minTop = w == MainFrameWindow() ? std::numeric_limits<int>::min() : BelowMenuBar();
+    const QRect client = PlaceFrameWithin(asked, margins, area, minTop);
     if (client != w->geometry())
         w->setGeometry(client);
 }
@@ -129,7 +131,7 @@ QRect WindowRectOf(const QWidget* window)
     if (!window)
         return QRect();
     const QRect g = window->geometry();
-    if (!window->isWindow() || window == MainFrameWindow() || !IsFramed(window))
+    if (!window->isWindow() || !IsFramed(window))
         return g;
     const QMargins m = MarginsOf(window);
     return QRect(g.topLeft() - QPoint(m.left(), m.top()), g.size());
@@ -153,7 +155,7 @@ QRect PlaceFrameWithin(const QRect& asked, const QMargins& margins, const QRect&
 
 bool PlaceWindowFrame(QWidget* window, int x, int y)
 {
-    if (!window || !window->isWindow() || window == MainFrameWindow() || !IsFramed(window))
+    if (!window || !window->isWindow() || !IsFramed(window))
         return false;
     // Its own frame when it is shown, else the one it had when last shown, else the main frame's.
     const bool known = !KnownMargins(window).isNull();

@@ -43,7 +43,14 @@ protected:
                                           "XDG_RUNTIME_DIR=" + inst.Root() + "/lock"}));
         ASSERT_TRUE(WaitFor([&] { return (frame = x.Find(Utf8("Тесморин-М КСБ"))) != kNoWindow && x.Active() == frame; }))
             << "the main frame did not come up active";
-        ASSERT_TRUE(x.Geometry(frame, fx, fy, fcx, fcy));
+        // The frame, title bar included, fills the work area once the window manager has framed it.
+        int ax = 0, ay = 0, acx = 0, acy = 0;
+        x.WorkArea(ax, ay, acx, acy);
+        ASSERT_TRUE(WaitFor([&] {
+            int l = 0, r = 0, t = 0, b = 0;
+            return x.Geometry(frame, fx, fy, fcx, fcy) && x.FrameExtents(frame, l, r, t, b) && fx - l == ax &&
+                   fy - t == ay && fcx + l + r == acx && fcy + t + b == acy;
+        })) << "the frame at (" << fx << ", " << fy << ") " << fcx << " x " << fcy;
     }
 
     void Tool(const std::vector<std::string>& args)

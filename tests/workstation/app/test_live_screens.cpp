@@ -237,10 +237,8 @@ TEST_P(LiveScreens, TheRunningWorkstation)
     doc = DocumentWithPanels(frame);
     ASSERT_NE(doc, nullptr);
     const auto [w, h] = GetParam();
-    RECT r;
-    frame->GetWindowRect(&r);
-    EXPECT_EQ(RectWidth(r), w);
-    EXPECT_EQ(RectHeight(r), h);
+    // The frame, title bar included, fills the screen.
+    EXPECT_EQ(frame->GetWidget()->window()->frameGeometry(), QRect(0, 0, w, h));
     LCPTPIPSegments& segs = frame->GetBus().GetSegments();
     const int north = segs.FindSegment("Север: зона 1");
     ASSERT_TRUE(PumpUntil([&] { return segs.GetSegment(static_cast<DWORD>(north))->GetChanel()->m_dwState == 2; }));
