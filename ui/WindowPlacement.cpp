@@ -126,6 +126,13 @@ QMargins MarginsOf(const QWidget* w)
 
 }  // namespace
 
+QMargins WindowFrameMargins(const QWidget* window)
+{
+    return window && window->isWindow() && IsFramed(window) ? MarginsOf(window) : QMargins();
+}
+
+int BelowMainMenuBar() { return BelowMenuBar(); }
+
 QRect WindowRectOf(const QWidget* window)
 {
     if (!window)

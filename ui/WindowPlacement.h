@@ -21,6 +21,12 @@ QRect PlaceFrameWithin(const QRect& asked, const QMargins& margins, const QRect&
 // widget or for the main frame, which the caller places as it is.
 bool PlaceWindowFrame(QWidget* window, int x, int y);
 
+// The margins of a top-level window's frame, or those it is taken to have until the window manager
+// has framed it (its last frame, else the main frame's); none for a child or a frameless window.
+QMargins WindowFrameMargins(const QWidget* window);
+// The first row of the screen below the shown main frame's menu bar; INT_MIN without one.
+int BelowMainMenuBar();
+
 // The window's rectangle on the screen as PlaceWindowFrame takes it: its frame's top-left with its
 // client area's size (a child widget, the main frame and frameless windows: their client area).
 QRect WindowRectOf(const QWidget* window);

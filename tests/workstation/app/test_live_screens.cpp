@@ -305,8 +305,8 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         Settle();
         const std::string name = "panel-" + PanelName(seg->GetDeviceType());
         ExpectTextsFit(panel->GetWidget(), seg->GetDeviceType());
-        // The panel takes the action bar's place, raised by 20 pixels but clear of the frame's
-        // menu bar, at least 332 x 639.
+        // The panel's frame takes the action bar's place, raised by 20 pixels but clear of the
+        // frame's menu bar, down to the bar's bottom; its client area at least 332 x 639.
         RECT bar, own;
         doc->m_ActionBar.GetWindowRect(&bar);
         panel->GetWindowRect(&own);
@@ -319,7 +319,11 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         EXPECT_EQ(own.top, std::max<LONG>(bar.top - 20, menu->mapToGlobal(QPoint(0, menu->height())).y()))
             << seg->GetDeviceType();
         EXPECT_GE(RectWidth(own), std::max<LONG>(332, RectWidth(bar))) << seg->GetDeviceType();
-        EXPECT_GE(RectHeight(own), std::max<LONG>(639, RectHeight(bar))) << seg->GetDeviceType();
+        EXPECT_GE(RectHeight(own), 639) << seg->GetDeviceType();
+        const QRect outer = panel->GetWidget()->frameGeometry();
+        if (RectHeight(own) > 639) {
+            EXPECT_EQ(outer.bottom() + 1, bar.bottom) << seg->GetDeviceType();
+        }
         Shot(name);
         ::SendMessage(panel->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
         ASSERT_TRUE(PumpUntil([&] { return !panel->GetSafeHwnd(); })) << seg->GetDeviceType();
