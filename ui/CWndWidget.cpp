@@ -378,8 +378,7 @@ BOOL CWndWidget::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UI
         w->resize(wp.cx < 0 ? 0 : wp.cx, wp.cy < 0 ? 0 : wp.cy);
     }
     if (!(wp.flags & SWP_NOMOVE)) {
-        // A framed top-level window: its frame goes there (the main frame and frameless windows
-        // have their client area there).
+        // A framed top-level window: its frame goes there (a frameless one: its client area).
         if (w->isWindow() && !PlaceWindowFrame(w, wp.x, wp.y))
             w->setGeometry(wp.x, wp.y, w->width(), w->height());
         else if (!w->isWindow())

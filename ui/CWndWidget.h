@@ -48,10 +48,9 @@ public:
     void ClientToScreen(POINT* pt) const;
 
     // Position and size: a child in its parent's client coordinates, a top-level window in screen
-    // coordinates. A window's rectangle and size are its client area's; the position of a framed
-    // top-level window other than the main frame is its frame's top-left, kept within the work area
-    // and below the main frame's menu bar (WindowPlacement.h). WM_WINDOWPOSCHANGING is sent first and
-    // may change the values.
+    // coordinates. A window's size is its client area's; the position of a framed top-level window
+    // is its frame's top-left, kept within the work area and below the main frame's menu bar
+    // (WindowPlacement.h). WM_WINDOWPOSCHANGING is sent first and may change the values.
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     BOOL ShowWindow(int cmd);

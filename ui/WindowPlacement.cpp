@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QMenuBar>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>

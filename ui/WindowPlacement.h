@@ -14,11 +14,11 @@ class QWidget;
 // smaller where the frame is larger than the room there is.
 QRect PlaceFrameWithin(const QRect& asked, const QMargins& margins, const QRect& area, int minTop);
 
-// Places a top-level window (not the main frame itself) with its frame's top-left at (x, y) and its
-// present client size, by PlaceFrameWithin on the work area of the screen there and below the menu
-// bar of the shown main frame. A window whose frame is not known yet (never shown) is placed with the
-// margins of the main frame's frame and placed again once its own are known. False for a child
-// widget or for the main frame, which the caller places as it is.
+// Places a framed top-level window with its frame's top-left at (x, y) and its present client size,
+// by PlaceFrameWithin on the work area of the screen there and, but for the main frame itself, below
+// the shown main frame's menu bar. A window whose frame is not known yet (never shown) is placed
+// with the margins it is taken to have and placed again once its own are known. False for a child
+// widget or a frameless window, which the caller places as it is.
 bool PlaceWindowFrame(QWidget* window, int x, int y);
 
 // The margins of a top-level window's frame, or those it is taken to have until the window manager
@@ -28,5 +28,5 @@ QMargins WindowFrameMargins(const QWidget* window);
 int BelowMainMenuBar();
 
 // The window's rectangle on the screen as PlaceWindowFrame takes it: its frame's top-left with its
-// client area's size (a child widget, the main frame and frameless windows: their client area).
+// client area's size (a child widget and a frameless window: their client area).
 QRect WindowRectOf(const QWidget* window);
