@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QFontMetrics>
 
 #include "platform/SystemMetrics.h"
 #include "ui/LCGDIDC.h"
@@ -106,7 +107,23 @@ SCLedLineOmbrex::SCLedLineOmbrex()
     m_bFrame = false;
 }
 
-void SCLedLineOmbrex::RecalcLayout() { Layout(30, false); }
+int SCLedLineOmbrex::LabelLineHeight() { return QFontMetrics(LabelFont()).height(); }
+
+int SCLedLineOmbrex::GetLegendTop() const { return m_Pict.GetHeight() - std::max(15, LabelLineHeight()); }
+
+RECT SCLedLineOmbrex::GetLabelRect(int i) const
+{
+    if (i < 0 || i >= m_nCount)
+        return RECT{0, 0, 0, 0};
+    const RECT& c = m_Cells[i];
+    return RECT{c.left, c.bottom + m_nGap, c.right, std::max<LONG>(c.bottom + m_nGap, GetLegendTop())};
+}
+
+// 30 pixels below the cells hold a line of labels and the legend, or more where the font is taller.
+void SCLedLineOmbrex::RecalcLayout()
+{
+    Layout(std::max(30, m_nGap + LabelLineHeight() + std::max(15, LabelLineHeight())), false);
+}
 
 void SCLedLineOmbrex::DrawPict(LCGDIDC& dc)
 {
@@ -121,12 +138,13 @@ void SCLedLineOmbrex::DrawPict(LCGDIDC& dc)
         const RECT& c = m_Cells[i];
         const COLORREF colour = Bit(m_dwMask, i) ? m_clrOn : Bit(m_dwInterference, i) ? m_clrInterference : m_clrOff;
         dc.FillSolidRect(c, colour);
+        // Under its cell and above the legend, whatever the cells' height.
         if (m_pLabels && static_cast<DWORD>(i) < m_pLabels->count) {
-            RECT t{c.left, c.top + m_nGap + 30, c.right, c.bottom + m_nGap + 15};
+            RECT t = GetLabelRect(i);
             dc.DrawText(m_pLabels->items[i].text, t, DT_CENTER | DT_VCENTER | DT_NOPREFIX);
         }
     }
-    const int top = height - 15;
+    const int top = GetLegendTop();
     dc.FillSolidRect(RECT{50, top, 70, height}, m_clrOn);
     RECT alarm{70, top, width / 2, height};
     dc.DrawText(" - Тревога", alarm, DT_VCENTER | DT_NOPREFIX);

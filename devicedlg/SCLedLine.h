@@ -58,6 +58,12 @@ public:
     void DrawPict(LCGDIDC& dc) override;
     // The font of the labels and the legend.
     static QFont LabelFont();
+    // The height of a line of that font, and the band at the bottom that holds the legend (15
+    // pixels, or a line where that is taller).
+    static int LabelLineHeight();
+    int GetLegendTop() const;
+    // Where label i is drawn: from just below its cell down to the legend (empty without a cell).
+    RECT GetLabelRect(int i) const;
 
     COLORREF m_clrInterference = SCRgb(255, 255, 128);
     DWORD m_dwInterference = 0;

@@ -80,6 +80,21 @@ void CStatusBar::SetPaneInfo(int index, UINT id, UINT, int width)
         m_panes[index].label->setFixedWidth(width);
 }
 
+int CStatusBar::FitWidth(int index, const char* text) const
+{
+    if (index < 0 || index >= GetCount())
+        return 0;
+    const QLabel* pane = m_panes[index].label;
+    QLabel probe(QtFromCp1251(text ? text : ""));
+    probe.setFont(pane->font());
+    probe.setFrameShape(pane->frameShape());
+    probe.setFrameShadow(pane->frameShadow());
+    probe.setMargin(pane->margin());
+    probe.setIndent(pane->indent());
+    probe.setContentsMargins(pane->contentsMargins());
+    return probe.sizeHint().width();
+}
+
 BOOL CStatusBar::SetPaneText(int index, const char* text)
 {
     if (index < 0 || index >= GetCount() || !GetWidget())

@@ -28,6 +28,8 @@ public:
     UINT GetItemID(int index) const;
     int GetCount() const { return static_cast<int>(m_panes.size()); }
     void SetPaneInfo(int index, UINT id, UINT style, int width);
+    // The width pane `index` needs to show the text (CP1251) whole, its frame included; 0 for no pane.
+    int FitWidth(int index, const char* text) const;
     BOOL SetPaneText(int index, const char* text);
     std::string GetPaneText(int index) const;
     void EnablePane(int index, bool enable);

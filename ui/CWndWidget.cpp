@@ -1,4 +1,5 @@
 #include "ui/CWndWidget.h"
+#include "ui/WindowPlacement.h"
 #include "ui/QtText.h"
 
 #include <QAbstractButton>
@@ -321,8 +322,8 @@ void CWndWidget::GetWindowRect(RECT* rect) const
     if (!m_widget)
         return;
     if (m_widget->isWindow()) {
-        // The window manager's frame is not part of the window: the outer rectangle is the client's.
-        const QRect f = m_widget->geometry();
+        // Where SetWindowPos puts it: a framed window's frame top-left, and its client area's size.
+        const QRect f = WindowRectOf(m_widget.data());
         *rect = RECT{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
     } else {
         const QPoint tl = m_widget->mapToGlobal(QPoint(0, 0));
@@ -377,9 +378,10 @@ BOOL CWndWidget::SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UI
         w->resize(wp.cx < 0 ? 0 : wp.cx, wp.cy < 0 ? 0 : wp.cy);
     }
     if (!(wp.flags & SWP_NOMOVE)) {
-        if (w->isWindow())
+        // A framed top-level window: its frame goes there (a frameless one: its client area).
+        if (w->isWindow() && !PlaceWindowFrame(w, wp.x, wp.y))
             w->setGeometry(wp.x, wp.y, w->width(), w->height());
-        else
+        else if (!w->isWindow())
             w->move(wp.x, wp.y);
     }
     if (!(wp.flags & SWP_NOZORDER)) {

@@ -39,7 +39,8 @@ public:
     CWndWidget* GetParent() const;
     HWND GetParentHwnd() const;
 
-    // Rectangles: the window in screen coordinates; the client area from (0, 0).
+    // Rectangles: the window in screen coordinates (as SetWindowPos places it), the client area from
+    // (0, 0).
     void GetWindowRect(RECT* rect) const;
     void GetClientRect(RECT* rect) const;
     void ScreenToClient(RECT* rect) const;
@@ -47,8 +48,9 @@ public:
     void ClientToScreen(POINT* pt) const;
 
     // Position and size: a child in its parent's client coordinates, a top-level window in screen
-    // coordinates. The window manager's frame is left out: a window's rectangle is its client area. WM_WINDOWPOSCHANGING is sent first and may
-    // change the values.
+    // coordinates. A window's size is its client area's; the position of a framed top-level window
+    // is its frame's top-left, kept within the work area and below the main frame's menu bar
+    // (WindowPlacement.h). WM_WINDOWPOSCHANGING is sent first and may change the values.
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     BOOL ShowWindow(int cmd);

@@ -92,10 +92,16 @@ void PCCommonDlg::StartFadeIn()
 {
     ModifyStyleEx(WS_EX_TRANSPARENT, 0);
     LCDialogAlphaBlend::StartFadeIn();
-    // A window of its own (not a panel inside the frame) comes up, or back, raised and active.
+    // A window of its own (not a panel inside the frame) comes up, or back, raised, and active
+    // unless it is one that must leave the keyboard where it is.
     if (QWidget* w = GetWidget(); w && w->isWindow() && w->isVisible()) {
-        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        RaiseAndActivate(w);
+        if (m_bActivateOnFadeIn) {
+            w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            RaiseAndActivate(w);
+        } else {
+            w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            RaiseWithoutActivating(w);
+        }
     }
     if (m_bRepaintPending) {
         Invalidate(TRUE);

@@ -54,6 +54,9 @@ public:
     CWndWidget* m_pAssocWnd = nullptr;
     bool m_bInitialized = false;
     bool m_bRepaintPending = false;
+    // A window of its own comes up, or back, active (the operator's dialogs); without, it comes up
+    // raised and leaves the keyboard where it is (a panel that shows itself while he types elsewhere).
+    bool m_bActivateOnFadeIn = true;
 
 protected:
     BOOL OnInitDialog() override;

@@ -110,3 +110,12 @@ void RaiseAndActivate(QWidget* window)
         window->raise();
     window->activateWindow();
 }
+
+void RaiseWithoutActivating(QWidget* window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    if (window->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
+}

@@ -13,3 +13,5 @@ class QWidget;
 void MakeFixedWindow(QWidget* window);
 // Shows a top-level window raised and active, as a window opened for the operator is.
 void RaiseAndActivate(QWidget* window);
+// Raises a shown top-level window, leaving the active window and the keyboard focus as they are.
+void RaiseWithoutActivating(QWidget* window);

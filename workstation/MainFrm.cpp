@@ -249,9 +249,7 @@ int CMainFrame::OnCreate()
         return -1;
     if (!m_wndStatusBar.Create(GetMainWindow()) || !m_wndStatusBar.SetIndicators(kIndicators, 6))
         return -1;
-    m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_PORTS, SBPS_NORMAL, 140);
-    for (int i = 2; i < 5; ++i)
-        m_wndStatusBar.SetPaneInfo(i, kIndicators[i], SBPS_NORMAL, 80);
+    SizePortPanes();
     m_wndStatusBar.SetPaneInfo(5, ID_INDICATOR_CONTROL, SBPS_NORMAL, 220);
     ResetStatusText();
     m_wndToolBar.ShowWindow(SW_HIDE);

@@ -201,6 +201,8 @@ private:
     // True once no device dialog has a command queued.
     bool AbortDialogCommands();
     void StartArrivalWatch();
+    // The widths of the status bar's port panes: each wide enough for its port's widest figure.
+    void SizePortPanes();
     // A segment served by this station (it has a serial number or names no remote host).
     static bool IsLocalSegment(const LCPTPIPSegment& seg);
     // The first segment of the name when it is a local input, else null.

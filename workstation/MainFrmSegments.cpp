@@ -1,6 +1,8 @@
 // The frame's side of the segments: how a state is applied to a channel, what a changed channel
 // does (archive, stations, alarm, status line, pen), the operator's clicks and the small services
 // around segments.
+#include <QMainWindow>
+
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "foundation/SCOutChannelsParamDBT.h"
 #include "platform/Format.h"
 #include "resources/VeskResources.h"
+#include "ui/WindowPlacement.h"
 #include "workstation/MainFrm.h"
 #include "workstation/VESKSys.h"
 #include "workstation/VESKSysDoc.h"
@@ -235,11 +238,15 @@ void CMainFrame::OpenDevicePanel()
         rc.bottom = rc.top;
     }
     rc.top -= kPanelRaise;
+    // The rectangle is the panel's frame, title bar included (the frame's own are the panel's):
+    // its top clear of the menu bar, its bottom the bar's; the client area what the frame leaves.
+    const QMargins border = WindowFrameMargins(GetMainWindow());
+    rc.top = std::max<LONG>(rc.top, BelowMainMenuBar());
     SCDevSegmentRecord record;
     if (FillSegmentRecord(static_cast<DWORD>(m_nSelectedSegment), record) == -1)
         return;
     OpenDevicePanelFor(record, client, rc.left, rc.top, std::max<int>(RectWidth(rc), kPanelWidth),
-                       std::max<int>(RectHeight(rc), kPanelHeight));
+                       std::max<int>(RectHeight(rc) - border.top() - border.bottom(), kPanelHeight));
 }
 
 void CMainFrame::SelectSegment(int index, bool showText)

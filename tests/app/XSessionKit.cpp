@@ -253,4 +253,63 @@ bool XSession::PopupShown() const
     return shown;
 }
 
+bool XSession::FrameExtents(XWindow w, int& left, int& right, int& top, int& bottom) const
+{
+    const std::vector<long> e = Longs("_NET_FRAME_EXTENTS", w);
+    if (e.size() < 4)
+        return false;
+    left = static_cast<int>(e[0]);
+    right = static_cast<int>(e[1]);
+    top = static_cast<int>(e[2]);
+    bottom = static_cast<int>(e[3]);
+    return true;
+}
+
+void XSession::WorkArea(int& x, int& y, int& cx, int& cy) const
+{
+    const std::vector<long> a = Longs("_NET_WORKAREA", Root());
+    if (a.size() >= 4) {
+        x = static_cast<int>(a[0]);
+        y = static_cast<int>(a[1]);
+        cx = static_cast<int>(a[2]);
+        cy = static_cast<int>(a[3]);
+        return;
+    }
+    x = y = 0;
+    cx = DisplayWidth(m_dpy, DefaultScreen(m_dpy));
+    cy = DisplayHeight(m_dpy, DefaultScreen(m_dpy));
+}
+
+XWindow XSession::Focus() const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_dpy, &focus, &revert);
+    // The focus may be on a window inside the client (Qt's own) or on the window manager's frame:
+    // the managed client window that is it or holds it.
+    const std::vector<XWindow> managed = Stacking();
+    for (Window w = focus; w != None && w != PointerRoot && w != Root();) {
+        if (std::find(managed.begin(), managed.end(), w) != managed.end())
+            return w;
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_dpy, w, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return kNoWindow;
+}
+
+long XSession::Pixel(int x, int y) const
+{
+    XImage* image = XGetImage(m_dpy, Root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    const long rgb = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return rgb;
+}
+
 }  // namespace xtest

@@ -71,6 +71,15 @@ public:
     bool Geometry(XWindow w, int& x, int& y, int& cx, int& cy) const;
     // A menu popup (a mapped override-redirect window of some size) is on the screen.
     bool PopupShown() const;
+    // The frame's extents (left, right, top, bottom) the window manager gives the window; false
+    // while it gives none.
+    bool FrameExtents(XWindow w, int& left, int& right, int& top, int& bottom) const;
+    // The work area of the first desktop (_NET_WORKAREA), or the screen.
+    void WorkArea(int& x, int& y, int& cx, int& cy) const;
+    // The top-level client window that holds the keyboard focus, or kNoWindow.
+    XWindow Focus() const;
+    // The colour (0xRRGGBB) shown at a point of the screen, or -1.
+    long Pixel(int x, int y) const;
 
 private:
     Child m_server, m_wm;

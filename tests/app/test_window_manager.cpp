@@ -43,7 +43,14 @@ protected:
                                           "XDG_RUNTIME_DIR=" + inst.Root() + "/lock"}));
         ASSERT_TRUE(WaitFor([&] { return (frame = x.Find(Utf8("Тесморин-М КСБ"))) != kNoWindow && x.Active() == frame; }))
             << "the main frame did not come up active";
-        ASSERT_TRUE(x.Geometry(frame, fx, fy, fcx, fcy));
+        // The frame, title bar included, fills the work area once the window manager has framed it.
+        int ax = 0, ay = 0, acx = 0, acy = 0;
+        x.WorkArea(ax, ay, acx, acy);
+        ASSERT_TRUE(WaitFor([&] {
+            int l = 0, r = 0, t = 0, b = 0;
+            return x.Geometry(frame, fx, fy, fcx, fcy) && x.FrameExtents(frame, l, r, t, b) && fx - l == ax &&
+                   fy - t == ay && fcx + l + r == acx && fcy + t + b == acy;
+        })) << "the frame at (" << fx << ", " << fy << ") " << fcx << " x " << fcy;
     }
 
     void Tool(const std::vector<std::string>& args)
@@ -90,6 +97,50 @@ protected:
         EXPECT_EQ(mwm[0] & 3, 3) << title;  // functions and decorations given
         EXPECT_EQ(mwm[1] & (kMwmFuncMinimize | kMwmFuncMaximize | 1), 0) << title;
         EXPECT_EQ(mwm[2] & (kMwmDecorMinimize | kMwmDecorMaximize | 1), 0) << title;
+    }
+
+    // The frame of a managed window on the screen (title bar and borders included).
+    void FrameRect(XWindow w, int& left, int& top, int& right, int& bottom)
+    {
+        int cx = 0, cy = 0, l = 0, r = 0, t = 0, b = 0;
+        ASSERT_TRUE(x.Geometry(w, left, top, cx, cy));
+        ASSERT_TRUE(WaitFor([&] { return x.FrameExtents(w, l, r, t, b); }));
+        right = left + cx + r;
+        bottom = top + cy + b;
+        left -= l;
+        top -= t;
+    }
+    // The panel of "Север: зона 1" by a middle click on its line, the north fence, which a column
+    // of the scheme crosses between two trees (the first that catches the line opens the panel; a
+    // middle click beside a segment does nothing).
+    XWindow OpenNorthPanel()
+    {
+        std::vector<std::string> clicks;
+        for (int dy = 200; dy <= 330; dy += 3)
+            for (const std::string& a : {std::string("mousemove"), std::string("--sync"), std::to_string(fx + 840),
+                                         std::to_string(fy + dy), std::string("click"), std::string("2")})
+                clicks.push_back(a);
+        Tool(clicks);
+        // The clicks after the one that opened it activate the frame (openbox focuses the window
+        // clicked with any button); the panel stays above it.
+        XWindow panel = kNoWindow;
+        const std::string title = Utf8("Тесморин-М QX21");
+        EXPECT_TRUE(WaitFor([&] { return (panel = x.Find(title)) != kNoWindow && x.IsAbove(panel, frame); })) << "no panel";
+        return panel;
+    }
+    // A point of the alarm strip along the frame's bottom (its message text, left of its button),
+    // above the status bar.
+    void HoverStrip()
+    {
+        for (int step = 0; step < 4; ++step)
+            Tool({"mousemove", "--sync", std::to_string(fx + 150 + step * 10), std::to_string(fy + fcy - 60)});
+    }
+    // The alarm list is up above the strip: where it comes, the scheme's yard (the sample's) is
+    // no longer the colour it is a little higher up.
+    bool AlarmListShown() const
+    {
+        const int at = fx + fcx * 6 / 10;
+        return x.Pixel(at, fy + fcy - 150) != x.Pixel(at, fy + fcy - 300);
     }
 
     Installation inst;
@@ -150,4 +201,63 @@ TEST_F(WindowManagerTest, EveryWindowStaysAboveTheFrameAndComesUpActive)
     ArchiveCommand();
     ExpectActiveAbove(viewer, frame);
     EXPECT_TRUE(x.IsAbove(arch, filt));
+}
+
+TEST_F(WindowManagerTest, ADevicePanelLeavesTheMenuWithinReach)
+{
+    const XWindow panel = OpenNorthPanel();
+    // Its whole frame, title bar included, lies within the work area, and "Работа" is not under it.
+    int left = 0, top = 0, right = 0, bottom = 0, ax = 0, ay = 0, acx = 0, acy = 0;
+    FrameRect(panel, left, top, right, bottom);
+    x.WorkArea(ax, ay, acx, acy);
+    EXPECT_GE(left, ax);
+    EXPECT_GE(top, ay);
+    EXPECT_LE(right, ax + acx);
+    EXPECT_LE(bottom, ay + acy);
+    EXPECT_FALSE(fx + 30 >= left && fx + 30 < right && fy + 8 >= top && fy + 8 < bottom)
+        << "the panel's frame (" << left << ", " << top << ")-(" << right << ", " << bottom << ") covers the menu";
+    // The frame's menu opens with a click where it is drawn, and "Архив ..." runs (refused to
+    // nobody logged in) while the panel stays open.
+    ArchiveCommand();
+    ExpectActiveAbove(Utf8("Отказано в доступе"), frame);
+    EXPECT_NE(x.Find(Utf8("Тесморин-М QX21")), kNoWindow);
+}
+
+TEST_F(WindowManagerTest, TheAlarmListFadingInTakesNoKeyboardFocus)
+{
+    const std::string login = Utf8("Смена пользователя");
+    // The login dialog, by the refusal's «Сменить пользователя»; the password typed in part.
+    ArchiveCommand();
+    ExpectActiveAbove(Utf8("Отказано в доступе"), frame);
+    Tool({"key", "Return"});
+    const XWindow loginDlg = ExpectActiveAbove(login, frame);
+    Tool({"key", "Down"});
+    ASSERT_TRUE(WaitFor([&] { return x.Focus() == loginDlg; }));
+    Tool({"type", "--delay", "20", "Admin"});
+    // The strip shows the sample's first alarm (its devices do not answer): the mouse over it
+    // brings its list up above it, over the scheme (once the list of the first alarm has gone).
+    ASSERT_TRUE(WaitFor([&] { return !AlarmListShown(); }));
+    HoverStrip();
+    ASSERT_TRUE(WaitFor([&] { return AlarmListShown(); })) << "the alarm list did not come up";
+    // The login dialog keeps the keyboard: the rest of the password goes into its field, and the
+    // login succeeds.
+    EXPECT_EQ(x.Active(), loginDlg) << x.Title(x.Active());
+    EXPECT_EQ(x.Focus(), loginDlg) << x.Title(x.Focus());
+    HoverStrip();
+    Tool({"type", "--delay", "20", "2024"});
+    Tool({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return x.Find(login) == kNoWindow; })) << "the login dialog stayed: its password was cut";
+
+    // The filter's text field, with the viewer and the filter open: the same.
+    ArchiveCommand();
+    const XWindow arch = ExpectActiveAbove(Utf8("Архив оперативной информации"), frame);
+    ClickUnits(arch, 358, 337);
+    const XWindow filt = ExpectActiveAbove(Utf8("Фильтр по архиву событий"), arch);
+    ASSERT_TRUE(WaitFor([&] { return x.Focus() == filt; }));
+    // The list has gone again with the mouse away from it.
+    ASSERT_TRUE(WaitFor([&] { return !AlarmListShown(); }));
+    HoverStrip();
+    ASSERT_TRUE(WaitFor([&] { return AlarmListShown(); })) << "the alarm list did not come up";
+    EXPECT_EQ(x.Active(), filt) << x.Title(x.Active());
+    EXPECT_EQ(x.Focus(), filt) << x.Title(x.Focus());
 }

@@ -132,6 +132,36 @@ TEST_F(LedLine, OmbrexAlarmWinsOverInterferenceAndLeavesRoomForLabels)
     EXPECT_EQ(Px(line, 55, 44), SCRgb(240, 240, 240));
 }
 
+// The labels go between the cells and the legend, whatever the picture's height (the panel's
+// is 57 pixels at the sample's screen, where labels drawn 30 below the cells' top ran into it).
+TEST_F(LedLine, OmbrexLabelsStandBetweenTheCellsAndTheLegend)
+{
+    for (const int height : {45, 57, 60, 90}) {
+        SCOPED_TRACE(height);
+        SCLedLineOmbrex line;
+        Make(line, 275, height);
+        static const SCDevParItem labels[] = {{"10 м.", 10}, {"15 м.", 15}, {"20 м.", 20}};
+        static const SCDevParItemTable table = SCDevParTable(labels);
+        line.m_pLabels = &table;
+        line.SetCount(3);
+        Draw(line);
+        const int legend = line.GetLegendTop();
+        EXPECT_LE(legend, height - 15);
+        for (int i = 0; i < 3; ++i) {
+            const RECT cell = line.GetCellRect(i);
+            const RECT label = line.GetLabelRect(i);
+            EXPECT_GT(cell.bottom, cell.top) << i;
+            EXPECT_GE(label.top, cell.bottom) << i;
+            EXPECT_LE(label.top + SCLedLineOmbrex::LabelLineHeight(), legend) << i;
+            EXPECT_EQ(label.left, cell.left);
+            EXPECT_EQ(label.right, cell.right);
+        }
+        // The legend's swatches are whole: nothing of a label is drawn over them.
+        for (int y = legend; y < height; ++y)
+            EXPECT_EQ(Px(line, 55, y), SCRgb(255, 0, 0)) << y;
+    }
+}
+
 TEST(LedLineModeF, CodesGivePositions)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QWidget>
 
@@ -188,7 +189,10 @@ TEST_F(StaticPict, OwnerDrawingAndTheDefaultDrawPict)
 
 TEST_F(StaticPict, AFileLoadedPictureIsNotClearedByTheDefaultDrawPict)
 {
-    const std::string path = QDir::tempPath().toStdString() + "/gfx_pict_test.bmp";
+    // A folder of this run's own: runs side by side do not share the file.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("gfx_pict_test.bmp").toStdString();
     QImage file(30, 20, QImage::Format_RGB32);
     file.fill(QColor(0, 128, 255));
     ASSERT_TRUE(file.save(QString::fromStdString(path), "BMP"));

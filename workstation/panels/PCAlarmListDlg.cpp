@@ -40,7 +40,11 @@ bool SameDevice(const PCAlarmMsgData& a, const PCAlarmMsgData& b)
 
 }  // namespace
 
-PCAlarmListDlg::PCAlarmListDlg(PCAlarmMsgDlg* strip) : PCCommonDlg(IDD_ALARM_LIST, kProfile), m_pStrip(strip) {}
+PCAlarmListDlg::PCAlarmListDlg(PCAlarmMsgDlg* strip) : PCCommonDlg(IDD_ALARM_LIST, kProfile), m_pStrip(strip)
+{
+    // It comes up under the mouse or with an alarm, while the operator may be typing elsewhere.
+    m_bActivateOnFadeIn = false;
+}
 
 PCAlarmListDlg::~PCAlarmListDlg()
 {

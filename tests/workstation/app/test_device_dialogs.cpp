@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFont>
+#include <QMainWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -192,16 +193,22 @@ TEST_F(DeviceDlgTest, TheProgramFillsTheTableAndTheFrameHostsThePanels)
     EXPECT_TRUE(qx21->GetSafeHwnd());
     EXPECT_EQ(qx21->GetItemText(SCDeviceDlg::IdSegmentName), "Север: зона 1");
     // The panel covers the action bar: the bar's window rectangle raised by 20 pixels, at least
-    // 332 x 639.
+    // 332 x 639 (its client area), its frame no higher than the frame's menu bar, which stays
+    // clear, and its bottom the bar's.
     if (auto* doc = dynamic_cast<CVESKSysDoc*>(frame->GetActiveSysView()->GetDocument());
         doc && doc->m_ActionBar.GetSafeHwnd()) {
         RECT bar, panel;
         doc->m_ActionBar.GetWindowRect(&bar);
         qx21->GetWindowRect(&panel);
+        const QWidget* menu = frame->GetMainWindow()->menuWidget();
+        ASSERT_TRUE(menu);
+        const LONG belowMenu = menu->mapToGlobal(QPoint(0, menu->height())).y();
         EXPECT_EQ(panel.left, bar.left);
-        EXPECT_EQ(panel.top, bar.top - 20);
+        EXPECT_EQ(panel.top, std::max<LONG>(bar.top - 20, belowMenu));
         EXPECT_EQ(RectWidth(panel), std::max<LONG>(RectWidth(bar), 332));
-        EXPECT_EQ(RectHeight(panel), std::max<LONG>(RectHeight(bar) + 20, 639));
+        const QRect outer = qx21->GetWidget()->frameGeometry();
+        EXPECT_EQ(outer.top(), panel.top);
+        EXPECT_EQ(std::max<LONG>(outer.bottom() + 1, panel.top + 639 + outer.height() - RectHeight(panel)), bar.bottom);
     } else {
         ADD_FAILURE() << "no action bar";
     }

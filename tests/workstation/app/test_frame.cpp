@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <QFont>
+#include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +143,17 @@ TEST_F(FrameTest, PortPanesShowTheLastSecondsCountsOnceAndTheTimersRunAsTabled)
     EXPECT_EQ(bar.GetPaneText(4), "");  // two ports: the third pane is empty
     frame->UpdatePortPanes();
     EXPECT_EQ(bar.GetPaneText(2), "0001 [0/0]");
+    // The widest figure a pane can show is shown whole.
+    port->m_dwFrames = 0xFFFFFFFF;
+    port->m_dwErrors = 0xFFFFFFFF;
+    frame->UpdatePortPanes();
+    ASSERT_EQ(bar.GetPaneText(2), "0001 [4294967295/4294967295]");
+    const QList<QLabel*> panes = bar.GetWidget()->findChildren<QLabel*>();
+    const auto pane = std::find_if(panes.begin(), panes.end(), [](const QLabel* l) { return l->text().startsWith("0001 ["); });
+    ASSERT_NE(pane, panes.end());
+    EXPECT_GE((*pane)->width(), (*pane)->sizeHint().width());
+    std::filesystem::create_directories(VESK_SCREENSHOT_DIR);
+    EXPECT_TRUE(frame->GetWidget()->grab().save(VESK_SCREENSHOT_DIR "/workstation_port_panes_widest.png"));
     c1->SetGate(false);
     c1->Release();
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
 #include <QWidget>
 
@@ -154,6 +155,10 @@ protected:
             const RECT& cell = leds.GetCellRect(static_cast<int>(i));
             EXPECT_LT(fm.horizontalAdvance(QtFromCp1251(leds.m_pLabels->items[i].text)), RectWidth(cell) + leds.m_nGap)
                 << leds.m_pLabels->items[i].text;
+            // Below its cell and above the legend's colour samples.
+            const RECT label = leds.GetLabelRect(static_cast<int>(i));
+            EXPECT_GE(label.top, cell.bottom) << leds.m_pLabels->items[i].text;
+            EXPECT_LE(label.top + fm.height(), leds.GetLegendTop()) << leds.m_pLabels->items[i].text;
         }
     }
 
@@ -232,10 +237,8 @@ TEST_P(LiveScreens, TheRunningWorkstation)
     doc = DocumentWithPanels(frame);
     ASSERT_NE(doc, nullptr);
     const auto [w, h] = GetParam();
-    RECT r;
-    frame->GetWindowRect(&r);
-    EXPECT_EQ(RectWidth(r), w);
-    EXPECT_EQ(RectHeight(r), h);
+    // The frame, title bar included, fills the screen.
+    EXPECT_EQ(frame->GetWidget()->window()->frameGeometry(), QRect(0, 0, w, h));
     LCPTPIPSegments& segs = frame->GetBus().GetSegments();
     const int north = segs.FindSegment("Север: зона 1");
     ASSERT_TRUE(PumpUntil([&] { return segs.GetSegment(static_cast<DWORD>(north))->GetChanel()->m_dwState == 2; }));
@@ -302,7 +305,8 @@ TEST_P(LiveScreens, TheRunningWorkstation)
         Settle();
         const std::string name = "panel-" + PanelName(seg->GetDeviceType());
         ExpectTextsFit(panel->GetWidget(), seg->GetDeviceType());
-        // The panel takes the action bar's place, raised by 20 pixels, at least 332 x 639.
+        // The panel's frame takes the action bar's place, raised by 20 pixels but clear of the
+        // frame's menu bar, down to the bar's bottom; its client area at least 332 x 639.
         RECT bar, own;
         doc->m_ActionBar.GetWindowRect(&bar);
         panel->GetWindowRect(&own);
@@ -310,13 +314,16 @@ TEST_P(LiveScreens, TheRunningWorkstation)
                                long{bar.right}, long{bar.bottom}, long{own.left}, long{own.top}, long{own.right},
                                long{own.bottom}));
         EXPECT_EQ(own.left, bar.left) << seg->GetDeviceType();
-        // The offscreen platform moves a framed window whose top is above its frame margin (2 px)
-        // down by that margin; the panel asks for the bar's top raised by 20.
-        constexpr LONG kOffscreenFrameMargin = 2;
-        const LONG asked = bar.top - 20;
-        EXPECT_EQ(own.top, asked < kOffscreenFrameMargin ? asked + kOffscreenFrameMargin : asked) << seg->GetDeviceType();
+        const QWidget* menu = frame->GetMainWindow()->menuWidget();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(own.top, std::max<LONG>(bar.top - 20, menu->mapToGlobal(QPoint(0, menu->height())).y()))
+            << seg->GetDeviceType();
         EXPECT_GE(RectWidth(own), std::max<LONG>(332, RectWidth(bar))) << seg->GetDeviceType();
-        EXPECT_GE(RectHeight(own), std::max<LONG>(639, RectHeight(bar))) << seg->GetDeviceType();
+        EXPECT_GE(RectHeight(own), 639) << seg->GetDeviceType();
+        const QRect outer = panel->GetWidget()->frameGeometry();
+        if (RectHeight(own) > 639) {
+            EXPECT_EQ(outer.bottom() + 1, bar.bottom) << seg->GetDeviceType();
+        }
         Shot(name);
         ::SendMessage(panel->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
         ASSERT_TRUE(PumpUntil([&] { return !panel->GetSafeHwnd(); })) << seg->GetDeviceType();

@@ -54,11 +54,12 @@ TEST_F(StartupTest, StartsOnTheSampleFullScreenWithTheTrimmedMenu)
     EXPECT_EQ(MenuTexts(*frame->GetMenu()->GetSubMenu(0)),
               (std::vector<std::string>{"Архив ...", "-", "Завершение работы"}));
 
-    // Full screen, locked in place, the status bar's five panes.
+    // Full screen (its frame, title bar included, fills the screen), locked in place, the status
+    // bar's five panes.
     RECT r, after;
     frame->GetWindowRect(&r);
-    EXPECT_EQ(RectWidth(r), GetSystemMetrics(SM_CXSCREEN));
-    EXPECT_EQ(RectHeight(r), GetSystemMetrics(SM_CYSCREEN));
+    const QRect outer = frame->GetWidget()->window()->frameGeometry();
+    EXPECT_EQ(outer, QRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
     EXPECT_TRUE(frame->IsPositionLocked());
     frame->SetWindowPos(nullptr, 10, 10, 100, 100, 0);

@@ -1,8 +1,10 @@
 // The alarm strip and the alarm list: the alarms listed and shown, the sounds through alarm, click,
 // reminder and accepting, the confirmation with its Russian endings, the header's selection modes,
-// the list glued on top of its strip, hiding after the mouse has left.
+// the list glued on top of its strip, hiding after the mouse has left, and never taking the keyboard.
 #include <QCursor>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTreeView>
 
@@ -316,3 +318,52 @@ TEST_F(AlarmStripTest, AcceptingNeedsRightEightAndTheListHoldsAHundred)
 }
 
 }  // namespace
+
+// The operator types in a window of his own (a password field) while the list comes up: by a first
+// alarm (which selects and focuses its row), by the mouse over the strip, for a strip inside the
+// frame's client area and for one that is a window of its own (its list is one too).
+TEST_F(AlarmStripTest, TheListComingUpLeavesTheKeyboardWithTheFieldTypedIn)
+{
+    for (const bool ownWindow : {false, true}) {
+        SCOPED_TRACE(ownWindow ? "a strip of its own" : "a strip in the client area");
+        PCAlarmMsgDlg own;
+        PCAlarmMsgDlg& s = ownWindow ? own : strip;
+        if (ownWindow) {
+            own.m_pHost = &host;
+            ASSERT_TRUE(own.Create(IDD_ALARM_MSG, nullptr));
+            own.SetWindowPos(nullptr, 0, 600, 1050, 73, SWP_NOZORDER | SWP_SHOWWINDOW);
+        }
+        QLineEdit field;
+        const auto type = [&] {
+            field.show();
+            field.activateWindow();
+            field.setFocus();
+        };
+        const auto typing = [&] {
+            QCoreApplication::processEvents();
+            return QApplication::activeWindow() == &field && QApplication::focusWidget() == &field;
+        };
+        type();
+        ASSERT_TRUE(typing());
+        s.AddAlarm(Alarm("Север: зона 1", "Тревога"));
+        ASSERT_TRUE(s.GetAlarmList() && s.GetAlarmList()->IsWindowVisible());
+        // The offscreen platform activates every window it maps (a window manager is asked not to).
+        if (ownWindow)
+            type();
+        EXPECT_TRUE(typing()) << "a first alarm took the keyboard";
+        MSG move{s.GetSafeHwnd(), WM_MOUSEMOVE, 0, 0, 0, POINT{5, 5}};
+        s.PreTranslateMessage(&move);
+        EXPECT_TRUE(typing()) << "the hover took the keyboard";
+        s.AddAlarm(Alarm("Север: зона 2", "Тревога"));
+        EXPECT_TRUE(typing()) << "a second alarm took the keyboard";
+        if (ownWindow)
+            continue;
+        // Hidden with the mouse away, brought back by the mouse over the strip.
+        QCursor::setPos(client.m_widget.mapToGlobal(QPoint(640, 100)));
+        AdvanceTimerClock(2000);
+        ASSERT_FALSE(s.GetAlarmList()->IsWindowVisible());
+        s.PreTranslateMessage(&move);
+        ASSERT_TRUE(s.GetAlarmList()->IsWindowVisible());
+        EXPECT_TRUE(typing()) << "the hover took the keyboard";
+    }
+}
