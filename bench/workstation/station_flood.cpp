@@ -18,13 +18,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "StationBenchHost.h"
+#include "bench/BenchMemory.h"
 #include "platform/Window.h"
 #include "tests/workstation/network/PacketBytes.h"
 #include "tests/workstation/network/RawSocket.h"
@@ -112,15 +112,6 @@ private:
     std::vector<std::thread> m_Threads;
 };
 
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
-
 // From connecting to the whole "HSAnswer" packet (ms); negative when none came within the limit.
 double Handshake(WORD port, int limitMs = 10000)
 {
@@ -180,7 +171,7 @@ void BM_HandshakeWhilePeersFlood(benchmark::State& state)
     state.counters["missed"] = missed;
     state.counters["flooded_MiB"] = flood.MiB();
     state.counters["reconnects"] = flood.Reconnects();
-    state.counters["rss_MiB"] = ResidentMiB();
+    state.counters["rss_MiB"] = benchmem::ResidentMiB();
 }
 BENCHMARK(BM_HandshakeWhilePeersFlood)->Arg(0)->Arg(8)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 

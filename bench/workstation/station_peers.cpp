@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchMemory.h"
 #include "platform/Window.h"
 #include "platform/WindowTimer.h"
 #include "tests/workstation/network/PacketBytes.h"
@@ -35,15 +35,6 @@ constexpr const char* kLight = "Ворота: свет";
 long g_floodSeconds = 120;     // simulated seconds of flood
 long g_requests = 200000;      // requests of the memory run
 bool g_failed = false;
-
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
 
 // The clock of the links' own minutes, moved with the window timers.
 struct BenchFacts : SCLinkFacts {
@@ -266,9 +257,9 @@ void BM_ResidentMemoryUnderAFlood(benchmark::State& state)
                 }
                 Second(station);
                 if (first == 0 && station.handled >= static_cast<uint64_t>(g_requests) / 10)
-                    first = ResidentMiB();
+                    first = benchmem::ResidentMiB();
             }
-            const double last = ResidentMiB();
+            const double last = benchmem::ResidentMiB();
             state.counters["requests"] = static_cast<double>(station.handled);
             state.counters["rss_tenth_MiB"] = first;
             state.counters["rss_end_MiB"] = last;

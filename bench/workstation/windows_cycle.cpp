@@ -23,13 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/WSAdjustDlgAdapter.h"
+#include "bench/BenchMemory.h"
 #include "app/WSDeviceDlgTable.h"
 #include "devicedlg/PCAdjustDlg.h"
 #include "devicedlg/SCDeviceDlg.h"
@@ -57,14 +57,6 @@ public:
 };
 
 double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
-
-// The resident size of the process in bytes.
-double ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
 
 // The bytes the allocator has handed out and not had back.
 double InUseBytes()
@@ -330,7 +322,7 @@ void BM_WindowsCycle(benchmark::State& state)
                     state.SkipWithError(error.c_str());
                     return;
                 }
-            rss[run] = ResidentBytes();
+            rss[run] = benchmem::ResidentBytes();
             inUse[run] = InUseBytes();
         }
     }
