@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "bus/core/LCPTPIPBaudCode.h"
@@ -16,6 +17,7 @@
 #include "foundation/LCFileBuf.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
+#include "foundation/LCNameLimit.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -55,11 +57,6 @@ void LoadProblem(const char* what, const std::string& path, DWORD code, const ch
 
 using Scan = LCPTPIPScan;
 
-Scan ScanValue(const char* text, int base, bool hSuffix, unsigned int& out)
-{
-    return LCPTPIPScanValue(text, base, hSuffix, out);
-}
-
 // The values of a device file as the loader reads them: the number (value 1) is written, not read;
 // port "%u", serial "%x", address "%x" (written "%02Xh"), speed "%u" (38400 when it reads nothing,
 // then `speedTaken` is set). Null when they read, else what does not.
@@ -68,15 +65,15 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
 {
     if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
         return "название типа устройства не является текстом";
-    if (ScanValue(file.GetStr(2), 10, false, port) != Scan::Whole)
+    if (LCPTPIPScanValue(file.GetStr(2), 10, false, port) != Scan::Whole)
         return "номер порта не является числом";
-    if (ScanValue(file.GetStr(3), 16, false, serial) != Scan::Whole)
+    if (LCPTPIPScanValue(file.GetStr(3), 16, false, serial) != Scan::Whole)
         return "серийный номер не является шестнадцатеричным числом";
-    if (ScanValue(file.GetStr(4), 16, true, address) != Scan::Whole)
+    if (LCPTPIPScanValue(file.GetStr(4), 16, true, address) != Scan::Whole)
         return "адрес не является шестнадцатеричным числом";
     speed = 38400;
     speedTaken = false;
-    switch (ScanValue(file.GetStr(5), 10, false, speed)) {
+    switch (LCPTPIPScanValue(file.GetStr(5), 10, false, speed)) {
     case Scan::Whole: break;
     case Scan::None:
         speed = 38400;
@@ -87,15 +84,10 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     return nullptr;
 }
 
-std::string Shown(const std::string& text)
+// Whether two type names are one as the equipment model keeps them (cut to LCNAME_MAX bytes).
+bool SameTypeName(std::string_view a, std::string_view b)
 {
-    return LCPTPIPLoadReport::Shown(text);
-}
-
-// A name as the equipment model keeps it: at most LCPTPIPStates::kMaxName bytes.
-std::string CutName(const std::string& name)
-{
-    return name.size() <= LCPTPIPStates::kMaxName ? name : name.substr(0, LCPTPIPStates::kMaxName);
+    return a.substr(0, LCNAME_MAX) == b.substr(0, LCNAME_MAX);
 }
 
 DWORD ScanCount(const LCFileStr& file, DWORD line)
@@ -245,7 +237,7 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
                 bool counts = file.GetCount() >= 4;
                 for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
                     unsigned int v = 0;
-                    counts = ScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
+                    counts = LCPTPIPScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
                     names += v;
                 }
                 if (!counts) {
@@ -364,7 +356,8 @@ bool LCPTPIPDevices::LoadFromFiles()
         // A file named for what it holds is not written again in this run.
         if (speedTaken) {
             LCPTPIPLoadReport::FileProblem(
-                path, StrFormat("скорость \"%s\" не прочитана, принята скорость 38400", Shown(file.GetStr(5)).c_str()));
+                path, StrFormat("скорость \"%s\" не прочитана, принята скорость 38400",
+                                LCPTPIPLoadReport::Shown(file.GetStr(5)).c_str()));
             keep = true;
         } else if (!LCPTPIPHasBaudCode(speed)) {
             // The converter has no code for it: the device is reached at 4800 baud, if at all.
@@ -377,11 +370,12 @@ bool LCPTPIPDevices::LoadFromFiles()
             renumber = true;
             continue;
         }
-        const std::string type = CutName(file.GetStr(0));
-        if (type.size() < std::strlen(file.GetStr(0))) {
+        std::string type = file.GetStr(0);
+        size_t typeLength = 0;
+        if (LCCutName(type, &typeLength)) {
             LCPTPIPLoadReport::FileProblem(path, StrFormat("файл устройства повреждён: название типа длиной %zu байт "
                                                            "сокращено до %zu",
-                                                           std::strlen(file.GetStr(0)), LCPTPIPStates::kMaxName));
+                                                           typeLength, LCNAME_MAX));
             keep = true;
         }
         if (FindTypeIndex(type) < 0)
@@ -603,7 +597,7 @@ int LCPTPIPDevices::FindTypeIndex(const std::string& typeName)
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
         try {
             const LCFileStr& file = m_TypeFiles.GetFile(i);
-            if (file.GetCount() > 0 && CutName(typeName) == CutName(file.GetStr(0)))
+            if (file.GetCount() > 0 && SameTypeName(typeName, file.GetStr(0)))
                 return static_cast<int>(i);
         } catch (CException* e) {
             e->Delete();  // an unreadable type file names no type
@@ -698,7 +692,8 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                     TypeFileProblem(device->GetTypeName(),
                                     StrFormat("строка %u: файл канала \"%s\" не прочитан (%s), устройства этого типа "
                                               "без этого канала",
-                                              static_cast<unsigned>(i < lines.size() ? lines[i] : 0), Shown(name).c_str(),
+                                              static_cast<unsigned>(i < lines.size() ? lines[i] : 0),
+                                              LCPTPIPLoadReport::Shown(name).c_str(),
                                               LCPTPIPLoadReport::FileCause(path, code).c_str()));
                 chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
             }
