@@ -39,6 +39,9 @@ public:
     DWORD DelStr(DWORD index, DWORD count = 1);
     // Deletes every empty string; returns how many.
     DWORD DelEmptyStrs();
+    // The line (from 1) of each non-empty string: where the names of a list stood before
+    // DelEmptyStrs.
+    std::vector<DWORD> NonEmptyLines() const;
     // Deletes every string.
     void DelAll();
     // Replaces the bytes of string `index` (out of range throws LCBoundException*).
