@@ -109,7 +109,7 @@ std::string LCPTPIPLoadReport::ShownName(const std::string& text)
         if (LCFileStr::IsText(std::string_view(&ch, 1)))
             shown += ch;
         else
-            shown += StrFormat("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+            shown += StrFormat("<%02Xh>", static_cast<unsigned>(static_cast<unsigned char>(ch)));
     }
     return shown;
 }

@@ -51,7 +51,7 @@ public:
     // A path or a name as a box shows it: one longer than a line is cut in its middle.
     static std::string Shown(const std::string& text);
     // A name read from a file as a box and the archive show it: each byte that is no text (a control
-    // byte, one CP1251 leaves undefined) as "\\xNN", the whole cut as Shown cuts it.
+    // byte, one CP1251 leaves undefined) as "<NNh>", the whole cut as Shown cuts it.
     static std::string ShownName(const std::string& text);
 
 private:
