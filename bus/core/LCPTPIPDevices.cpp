@@ -278,7 +278,7 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             const std::string cause = LCPTPIPLoadReport::FileCause(path, code);
             LCPTPIPLoadReport::FileProblem(path, cause + ": устройства этого типа без каналов");
             // The name may be garbled in the list.
-            LCPTPIPLoadReport::HolderProblem(listPath, i < m_TypeLines.size() ? m_TypeLines[i] : i + 1, "типа устройства",
+            LCPTPIPLoadReport::HolderProblem(listPath, LCFileStr::LineOf(m_TypeLines, i), "типа устройства",
                                              m_TypeFiles.GetList().GetStr(i), cause, "устройства этого типа без каналов");
         }
     }
@@ -332,7 +332,7 @@ bool LCPTPIPDevices::LoadFromFiles()
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
             LCPTPIPLoadReport::FileProblem(
                 indexPath, StrFormat("файл повреждён: строка %u повторяет имя \"%s\", устройство загружено один раз",
-                                     static_cast<unsigned>(i + 1), name.c_str()));
+                                     static_cast<unsigned>(LCFileStr::LineOf(lines, i)), name.c_str()));
             complete = false;
             continue;
         }
@@ -346,7 +346,7 @@ bool LCPTPIPDevices::LoadFromFiles()
             if (!cut || i + 1 != index.GetCount()) {  // a cut last name is told with the index
                 LoadProblem("Невозможно загрузить файл", path, code);
                 // The name may be garbled in the index.
-                LCPTPIPLoadReport::HolderProblem(indexPath, i < lines.size() ? lines[i] : i + 1, "устройства", name,
+                LCPTPIPLoadReport::HolderProblem(indexPath, LCFileStr::LineOf(lines, i), "устройства", name,
                                                  LCPTPIPLoadReport::FileCause(path, code), "устройство не загружено");
             }
             complete = false;
@@ -448,9 +448,9 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
         return differ == 1;
     };
     // Type files beside the list that it does not name: one that holds a device's type tells that the
-    // list lacks its line.
+    // list lacks its line. A list that was not read, or is refused, is named as such.
     std::vector<std::pair<std::string, std::string>> unlisted;  // file name, type name
-    if (!unknown.empty()) {
+    if (!unknown.empty() && m_TypeFiles.GetCount() > 0) {
         const std::string listPath = m_TypeFiles.GetList().GetPath();
         const std::string folder = Folder(listPath);
         for (const std::string& name : PlatformListFiles(folder)) {

@@ -63,9 +63,9 @@ bool LCPTPIPStates::Load(const std::string& stateListPath, const std::string& ho
         const DWORD j = first->second;
         Problem(stateListPath, StrFormat("файл повреждён: строка %u повторяет файл \"%s\" строки %u, названия состояний с "
                                          "номера %u могут быть сдвинуты",
-                                         static_cast<unsigned>(i < lines.size() ? lines[i] : i + 1),
+                                         static_cast<unsigned>(LCFileStr::LineOf(lines, i)),
                                          LCPTPIPLoadReport::ShownName(files.GetList().GetStr(i)).c_str(),
-                                         static_cast<unsigned>(j < lines.size() ? lines[j] : j + 1), static_cast<unsigned>(i)));
+                                         static_cast<unsigned>(LCFileStr::LineOf(lines, j)), static_cast<unsigned>(i)));
         complete = false;
         break;
     }
@@ -108,7 +108,7 @@ bool LCPTPIPStates::Load(const std::string& stateListPath, const std::string& ho
                                                        : LCPTPIPLoadReport::FileCause(path, code);
                 Problem(shown, cause + StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
                 LCPTPIPLoadReport::HolderProblem(
-                    stateListPath, i < lines.size() ? lines[i] : i + 1, "состояния", files.GetList().GetStr(i), cause,
+                    stateListPath, LCFileStr::LineOf(lines, i), "состояния", files.GetList().GetStr(i), cause,
                     StrFormat("вместо названия состояния \"%s\"", PlaceholderName(i).c_str()).c_str());
             }
             name = PlaceholderName(i);
