@@ -204,6 +204,15 @@ DWORD LCFileStr::DelStr(DWORD index, DWORD count)
     return count;
 }
 
+std::vector<DWORD> LCFileStr::NonEmptyLines() const
+{
+    std::vector<DWORD> lines;
+    for (DWORD i = 0; i < GetCount(); ++i)
+        if (m_buf.GetContent()[m_offsets[i]] != '\0')
+            lines.push_back(i + 1);
+    return lines;
+}
+
 DWORD LCFileStr::DelEmptyStrs()
 {
     DWORD removed = 0;

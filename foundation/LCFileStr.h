@@ -39,6 +39,14 @@ public:
     DWORD DelStr(DWORD index, DWORD count = 1);
     // Deletes every empty string; returns how many.
     DWORD DelEmptyStrs();
+    // The line (from 1) of each non-empty string: where the names of a list stood before
+    // DelEmptyStrs.
+    std::vector<DWORD> NonEmptyLines() const;
+    // Of those lines, the line of name `index`; index + 1 beyond them.
+    static DWORD LineOf(const std::vector<DWORD>& lines, DWORD index)
+    {
+        return index < lines.size() ? lines[index] : index + 1;
+    }
     // Deletes every string.
     void DelAll();
     // Replaces the bytes of string `index` (out of range throws LCBoundException*).

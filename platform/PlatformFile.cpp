@@ -411,6 +411,23 @@ bool PlatformSaveFileAtomic(const std::string& path, const void* data, size_t si
     return file.Commit();
 }
 
+std::vector<std::string> PlatformListFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const std::string dir = PlatformNativePath(folder.empty() ? std::string(".") : folder);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 int PlatformRemoveStaleTempFiles(const std::string& folder, const std::string& name)
 {
     const std::string dir = PlatformNativePath(folder.empty() ? std::string(".") : folder);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -82,6 +83,9 @@ private:
 // name, or of every file when name is empty (never one a save of this process is writing). Returns
 // how many went.
 int PlatformRemoveStaleTempFiles(const std::string& folder, const std::string& name = std::string());
+
+// The names of the regular files in the folder, in byte order; none when it cannot be read.
+std::vector<std::string> PlatformListFiles(const std::string& folder);
 
 // Replaces the file with the bytes atomically.
 bool PlatformSaveFileAtomic(const std::string& path, const void* data, size_t size);

@@ -26,6 +26,7 @@
 #include "workstation/WSDeviceArrivalWatch.h"
 #include "workstation/WSFrameTimerIds.h"
 #include "workstation/WSStartupError.h"
+#include "workstation/scheme/PCSchemeBase.h"
 #include "workstation/network/SCStationLinks.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
@@ -159,7 +160,29 @@ CMainFrame::CMainFrame()
     }
     BindRemoteSegments();
     CreateStationLinks();
+    ReportSchemeRecordsWithoutSegment();
     ReportLoadProblems(report);
+}
+
+void CMainFrame::ReportSchemeRecordsWithoutSegment()
+{
+    // A scheme object drawn for a name no segment has shows no state; its segment is drawn nowhere.
+    PCSchemeSegmentNames names;
+    const LCPTPIPSegments& segments = m_Bus.GetSegments();
+    for (DWORD i = 0; i < segments.GetCount(); ++i)
+        if (const LCPTPIPSegment* seg = segments.GetSegment(i))
+            names.m_Names.push_back(seg->GetName());
+    const std::string path = PCSchemeBase::SchemeFilePath();
+    const auto without = PCSchemeBase::RecordsWithoutSegment(names, path);
+    constexpr size_t kListed = 3;
+    std::string cause;
+    for (size_t i = 0; i < without.size() && i < kListed; ++i)
+        cause += StrFormat("%sзапись %u: участка \"%s\" нет в таблице участков", cause.empty() ? "" : "; ",
+                           static_cast<unsigned>(without[i].first), LCPTPIPLoadReport::ShownName(without[i].second).c_str());
+    if (without.size() > kListed)
+        cause += StrFormat("; и ещё %u таких записей", static_cast<unsigned>(without.size() - kListed));
+    if (!cause.empty())
+        LCPTPIPLoadReport::FileProblem(path, cause + ", эти записи не используются");
 }
 
 void CMainFrame::ReportLoadProblems(const LCPTPIPLoadReport& report)

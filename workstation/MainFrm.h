@@ -229,6 +229,8 @@ private:
     // Tells the operator once what the loading could not read and what it costs (segments without a
     // channel, ports left out), with one archive entry each.
     void ReportLoadProblems(const LCPTPIPLoadReport& report);
+    // Names to the open load report the scheme file's records of names that no segment has.
+    void ReportSchemeRecordsWithoutSegment();
     void BindRemoteSegments();
     void UnsubscribeAll();
     void PerSecondWork();

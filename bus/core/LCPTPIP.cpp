@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
@@ -82,6 +84,19 @@ bool HasOutChannelFields(LCDBTable& table)
             return false;
     }
     return true;
+}
+
+// The number of a port file's name as the system writes it ("Port%04u.ini"); none for another name.
+std::optional<unsigned long> PortNumberOfName(const std::string& name)
+{
+    constexpr std::string_view head = "Port", tail = ".ini";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return std::nullopt;
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoul(digits);
 }
 
 }  // namespace
@@ -240,6 +255,10 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
                 continue;
             }
             KeepPortFile(name, path, LCPTPIPLoadReport::FileCause(path, code), true);
+            // The name may be garbled in the list (a cut last name is the list's being cut).
+            if (!cutName)
+                LCPTPIPLoadReport::HolderProblem(portListPath, line + 1, "порта", name,
+                                                 LCPTPIPLoadReport::FileCause(path, code), "порт не опрашивается");
             ++line;
             continue;
         }
@@ -278,6 +297,12 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         }
         if (numberRead == LCPTPIPScan::Partial) {
             tell(0, StrFormat("\"%s\" прочитано как номер порта %u", shown(0).c_str(), number));
+            partial = true;
+        }
+        // The system names a port file by its number: one that says another number reaches another
+        // converter than its name tells, and its devices go unpolled. It is named and kept as it is.
+        if (const std::optional<unsigned long> named = PortNumberOfName(name); named && *named != number) {
+            tell(0, StrFormat("номер порта %u, а имя файла указывает порт %lu", number, *named));
             partial = true;
         }
         if (speedRead == LCPTPIPScan::Partial) {

@@ -145,6 +145,15 @@ bool LCPTPIPDevice::IsAlarmState(DWORD kind, DWORD state)
     }
 }
 
+DWORD LCPTPIPDevice::StateCount(DWORD kind)
+{
+    // The highest number the rules name is an alarm state of every kind.
+    for (DWORD state = 16; state-- > 0;)
+        if (IsAlarmState(kind, state))
+            return state + 1;
+    return 0;
+}
+
 bool LCPTPIPDevice::IsDeviceDown() const
 {
     // Serial 0 keeps every state; so does a device without a device channel, whose state could

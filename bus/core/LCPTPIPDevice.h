@@ -68,6 +68,9 @@ public:
     static bool IsNetType(const std::string& typeName);
     // Alarm states: device channel 0 and 2..6, inputs 0 and 3..8, outputs 0 and 2.
     static bool IsAlarmState(DWORD kind, DWORD state);
+    // How many state numbers the rules of a kind give a meaning (0..6, 0..8, 0..2): a state list of a
+    // channel of the kind names at least as many. 0 for any other kind.
+    static DWORD StateCount(DWORD kind);
     // Device channel states in which the device counts as answering (1, 2 and 5).
     static bool IsAnswering(DWORD state) { return state == 1 || state == 2 || state == 5; }
 

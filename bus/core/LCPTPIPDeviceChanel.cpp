@@ -18,12 +18,19 @@ LCPTPIPDeviceChanel::LCPTPIPDeviceChanel(const LCFileStr& chanelFile) : LCPTPIPD
     m_strName = chanelFile.GetStr(0);
     const std::string& path = chanelFile.GetPath();
     m_strFilePath = path;
+    LCPTPIPLoadReport* report = LCPTPIPLoadReport::Current();
     if (m_strName.size() > LCPTPIPStates::kMaxName) {
-        if (LCPTPIPLoadReport* report = LCPTPIPLoadReport::Current())
+        if (report)
             report->AddFile(path, StrFormat("файл повреждён: название канала длиной %zu байт сокращено до %zu",
                                             m_strName.size(), LCPTPIPStates::kMaxName));
         m_strName.resize(LCPTPIPStates::kMaxName);
     }
+    // A name that is no text (a NUL, a control byte, one CP1251 leaves undefined) matches no
+    // segment's channel name: the segments of the channel go unwatched.
+    if (report && chanelFile.FindDamage() == 0)
+        report->AddFile(path, StrFormat("файл повреждён: строка 1: название канала \"%s\" не является текстом, участки "
+                                        "этого канала не контролируются",
+                                        LCPTPIPLoadReport::ShownName(m_strName).c_str()));
     const size_t cut = LCFileName::GetFileName(path);
     m_strStatePath = path.substr(0, cut);
     LCFileName::AppendPath(m_strStatePath, chanelFile.GetStr(1));

@@ -57,6 +57,9 @@ void LoadProblem(const char* what, const std::string& path, DWORD code, const ch
 
 using Scan = LCPTPIPScan;
 
+// A channel of each row, as a state list's cause tells it.
+const char* const kKindOf[LCPTPIPDevice::RowCount] = {"канала устройства", "входа", "выхода"};
+
 // The values of a device file as the loader reads them: the number (value 1) is written, not read;
 // port "%u", serial "%x", address "%x" (written "%02Xh"), speed "%u" (38400 when it reads nothing,
 // then `speedTaken` is set). Null when they read, else what does not.
@@ -83,6 +86,9 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     }
     return nullptr;
 }
+
+// The largest file beside the type list that is read to find a type the list lacks.
+constexpr uint64_t kTypeFileMax = 64 * 1024;
 
 // Whether two type names are one as the equipment model keeps them (cut to LCNAME_MAX bytes).
 bool SameTypeName(std::string_view a, std::string_view b)
@@ -166,12 +172,14 @@ bool LCPTPIPDevices::Load(const std::string& typeListPath, LCPTPIP* bus, const s
 {
     m_pBus = bus;
     m_TypeFiles.DelAll();
+    m_TypeLines.clear();
     m_TypeFiles.SetFolder(typeListPath);
     bool names = false;
     bool cut = false;
     bool read = true;
     try {
         m_TypeFiles.GetList().Load(typeListPath);
+        m_TypeLines = m_TypeFiles.GetList().NonEmptyLines();
         names = m_TypeFiles.GetList().CheckNameList(cut);
     } catch (CException* e) {
         const DWORD code = ErrorCode(e);
@@ -267,7 +275,11 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             e->Delete();
             if (path.empty())
                 path = m_TypeFiles.GetList().GetStr(i);
-            LCPTPIPLoadReport::FileProblem(path, LCPTPIPLoadReport::FileCause(path, code) + ": устройства этого типа без каналов");
+            const std::string cause = LCPTPIPLoadReport::FileCause(path, code);
+            LCPTPIPLoadReport::FileProblem(path, cause + ": устройства этого типа без каналов");
+            // The name may be garbled in the list.
+            LCPTPIPLoadReport::HolderProblem(listPath, LCFileStr::LineOf(m_TypeLines, i), "типа устройства",
+                                             m_TypeFiles.GetList().GetStr(i), cause, "устройства этого типа без каналов");
         }
     }
 }
@@ -289,6 +301,7 @@ bool LCPTPIPDevices::LoadFromFiles()
         return false;
     }
     bool cut = false;
+    const std::vector<DWORD> lines = index.NonEmptyLines();
     const bool names = index.CheckNameList(cut);
     if (names && index.GetCount() == 0) {
         if (LCPTPIPLoadReport::Current())
@@ -319,7 +332,7 @@ bool LCPTPIPDevices::LoadFromFiles()
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
             LCPTPIPLoadReport::FileProblem(
                 indexPath, StrFormat("файл повреждён: строка %u повторяет имя \"%s\", устройство загружено один раз",
-                                     static_cast<unsigned>(i + 1), name.c_str()));
+                                     static_cast<unsigned>(LCFileStr::LineOf(lines, i)), name.c_str()));
             complete = false;
             continue;
         }
@@ -330,8 +343,12 @@ bool LCPTPIPDevices::LoadFromFiles()
         } catch (CException* e) {
             const DWORD code = ErrorCode(e);
             e->Delete();
-            if (!cut || i + 1 != index.GetCount())  // a cut last name is told with the index
+            if (!cut || i + 1 != index.GetCount()) {  // a cut last name is told with the index
                 LoadProblem("Невозможно загрузить файл", path, code);
+                // The name may be garbled in the index.
+                LCPTPIPLoadReport::HolderProblem(indexPath, LCFileStr::LineOf(lines, i), "устройства", name,
+                                                 LCPTPIPLoadReport::FileCause(path, code), "устройство не загружено");
+            }
             complete = false;
             continue;
         }
@@ -407,15 +424,16 @@ bool LCPTPIPDevices::LoadFromFiles()
     return complete;
 }
 
-void LCPTPIPDevices::TypeFileProblem(const std::string& typeName, const std::string& cause)
+std::string LCPTPIPDevices::TypeFilePath(const std::string& typeName)
 {
     const int type = FindTypeIndex(typeName);
     if (type < 0)
-        return;
+        return {};
     try {
-        LCPTPIPLoadReport::FileProblem(m_TypeFiles.GetFilePath(static_cast<DWORD>(type)), cause);
+        return m_TypeFiles.GetFilePath(static_cast<DWORD>(type));
     } catch (CException* e) {
         e->Delete();
+        return {};
     }
 }
 
@@ -429,7 +447,40 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
             differ += a[i] != b[i];
         return differ == 1;
     };
+    // Type files beside the list that it does not name: one that holds a device's type tells that the
+    // list lacks its line. A list that was not read, or is refused, is named as such.
+    std::vector<std::pair<std::string, std::string>> unlisted;  // file name, type name
+    if (!unknown.empty() && m_TypeFiles.GetCount() > 0) {
+        const std::string listPath = m_TypeFiles.GetList().GetPath();
+        const std::string folder = Folder(listPath);
+        for (const std::string& name : PlatformListFiles(folder)) {
+            bool listed = folder + name == listPath;
+            for (DWORD t = 0; t < m_TypeFiles.GetCount() && !listed; ++t)
+                listed = name == m_TypeFiles.GetList().GetStr(t);
+            uint64_t size = 0;
+            if (listed || !PlatformPathExists(folder + name, &size) || size > kTypeFileMax)
+                continue;
+            LCFileStr file(LCFileStr::MODE_CRLF);
+            try {
+                file.Load(folder + name);
+            } catch (CException* e) {
+                e->Delete();
+                continue;
+            }
+            if (file.GetCount() > 0)
+                unlisted.emplace_back(name, file.GetStr(0));
+        }
+    }
     for (const auto& [typeName, devicePath] : unknown) {
+        const auto found = std::find_if(unlisted.begin(), unlisted.end(),
+                                        [&](const auto& f) { return SameTypeName(f.second, typeName); });
+        if (found != unlisted.end()) {
+            LCPTPIPLoadReport::FileProblem(
+                m_TypeFiles.GetList().GetPath(),
+                StrFormat("файл \"%s\" типа устройства \"%s\" не указан в списке, устройства этого типа без каналов",
+                          LCPTPIPLoadReport::ShownName(found->first).c_str(), LCPTPIPLoadReport::ShownName(typeName).c_str()));
+            continue;
+        }
         for (DWORD t = 0; t < m_TypeFiles.GetCount(); ++t) {
             std::string name, typePath;
             try {
@@ -687,17 +738,27 @@ void LCPTPIPDevices::LoadChanels(LCPTPIPDevice* device)
                             fileError ? nullptr : "файл канала повреждён");
                 // The name may be garbled in the type file that holds it: that file is named with
                 // the line.
-                const char* name = list.GetList().GetStr(i);
-                if (fileError)
-                    TypeFileProblem(device->GetTypeName(),
-                                    StrFormat("строка %u: файл канала \"%s\" не прочитан (%s), устройства этого типа "
-                                              "без этого канала",
-                                              static_cast<unsigned>(i < lines.size() ? lines[i] : 0),
-                                              LCPTPIPLoadReport::Shown(name).c_str(),
-                                              LCPTPIPLoadReport::FileCause(path, code).c_str()));
+                const std::string typePath = fileError ? TypeFilePath(device->GetTypeName()) : std::string();
+                if (!typePath.empty())
+                    LCPTPIPLoadReport::FileProblem(
+                        typePath, LCPTPIPLoadReport::HolderCause(i < lines.size() ? lines[i] : 0, "канала",
+                                                                 list.GetList().GetStr(i),
+                                                                 LCPTPIPLoadReport::FileCause(path, code),
+                                                                 "устройства этого типа без этого канала"));
                 chanel = new LCPTPIPDeviceChanel();  // keeps the positions of the channels after it
             }
             device->GetChanels(row).AddElem(chanel);
+            // The rules of the row give several numbers their meaning: a list shorter than those
+            // shifts or lacks names the operator reads. A list that gave no names is named already.
+            // Like the state files themselves, told only to the open report.
+            const DWORD states = chanel->GetStates().GetCount();
+            LCPTPIPLoadReport* report = LCPTPIPLoadReport::Current();
+            if (report && states > 0 && states < LCPTPIPDevice::StateCount(row))
+                report->AddFile(
+                    chanel->GetStatePath(),
+                    StrFormat("файл повреждён: в списке %u состояний, а у %s их %u, названия состояний могут быть "
+                              "сдвинуты или отсутствовать",
+                              static_cast<unsigned>(states), kKindOf[row], static_cast<unsigned>(LCPTPIPDevice::StateCount(row))));
         }
     }
 }

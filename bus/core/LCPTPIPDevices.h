@@ -102,8 +102,8 @@ protected:
 
 private:
     void LoadChanels(LCPTPIPDevice* device);
-    // Names to the open load report the type file of a type name (when the list has one).
-    void TypeFileProblem(const std::string& typeName, const std::string& cause);
+    // The path of the type file of a type name; empty when the list has none.
+    std::string TypeFilePath(const std::string& typeName);
     // Devices whose type is in no type file, by their type and file: where one byte tells the type
     // apart from a type file's name, the damaged file of the two is named to the open load report.
     void CheckUnknownTypes(const std::vector<std::pair<std::string, std::string>>& unknown);
@@ -111,6 +111,7 @@ private:
     LCPTPIPPort* GetPort(DWORD index) const;
 
     LCFileStrFiles m_TypeFiles;
+    std::vector<DWORD> m_TypeLines;  // the line (from 1) of each name of the type list
     std::string m_strTemplate;
     LCPTPIP* m_pBus = nullptr;
     const LCPPtr* m_pPorts = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/LCFileName.h"
+#include "foundation/LCFileStr.h"
 #include "platform/Format.h"
 #include "platform/PlatformFile.h"
 #include "platform/MessageBox.h"
@@ -71,6 +72,20 @@ void LCPTPIPLoadReport::PortLeftOut(const std::string& nameIn)
             report->m_PortsLeftOut.push_back(name);
 }
 
+std::string LCPTPIPLoadReport::HolderCause(unsigned long line, const char* what, const std::string& name,
+                                           const std::string& cause, const char* cost)
+{
+    return StrFormat("строка %lu: файл %s \"%s\" не прочитан (%s), %s", line, what, ShownName(name).c_str(), cause.c_str(),
+                     cost);
+}
+
+void LCPTPIPLoadReport::HolderProblem(const std::string& holder, unsigned long line, const char* what,
+                                      const std::string& name, const std::string& cause, const char* cost)
+{
+    if (LCPTPIPLoadReport* report = Current())
+        report->AddFile(holder, HolderCause(line, what, name, cause, cost));
+}
+
 unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fallback)
 {
     if (auto* fe = dynamic_cast<CFileException*>(e))
@@ -93,6 +108,18 @@ std::string LCPTPIPLoadReport::FileCause(const std::string& path, unsigned long 
     if (PlatformPathExists(path, nullptr, &folder) && folder)
         return "это папка, а не файл";
     return SystemCause(code);
+}
+
+std::string LCPTPIPLoadReport::ShownName(const std::string& text)
+{
+    std::string shown;
+    for (const char ch : Shown(text)) {
+        if (LCFileStr::IsText(std::string_view(&ch, 1)))
+            shown += ch;
+        else
+            shown += StrFormat("<%02Xh>", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+    }
+    return shown;
 }
 
 std::string LCPTPIPLoadReport::Shown(const std::string& text)

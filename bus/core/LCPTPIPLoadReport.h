@@ -30,6 +30,13 @@ public:
     static void FileProblem(const std::string& path, const std::string& cause, const std::string& boxText = {});
     // A port that the bus does not run (its file is named with FileProblem).
     static void PortLeftOut(const std::string& name);
+    // The cause told of a list that names a file that could not be read, with its line (from 1):
+    // "строка N: файл <what> "<name>" не прочитан (<cause>), <cost>".
+    static std::string HolderCause(unsigned long line, const char* what, const std::string& name,
+                                   const std::string& cause, const char* cost);
+    // That cause of the holder, only into the open report.
+    static void HolderProblem(const std::string& holder, unsigned long line, const char* what, const std::string& name,
+                              const std::string& cause, const char* cost);
 
     void AddFile(const std::string& path, const std::string& cause);
     const std::vector<File>& GetFiles() const { return m_Files; }
@@ -43,6 +50,9 @@ public:
     static std::string FileCause(const std::string& path, unsigned long code);
     // A path or a name as a box shows it: one longer than a line is cut in its middle.
     static std::string Shown(const std::string& text);
+    // A name read from a file as a box and the archive show it: each byte that is no text (a control
+    // byte, one CP1251 leaves undefined) as "<NNh>", the whole cut as Shown cuts it.
+    static std::string ShownName(const std::string& text);
 
 private:
     std::vector<File> m_Files;

@@ -299,6 +299,13 @@ bool LCPTPIPSegments::AddRow(const std::vector<const LCFileTableCell*>& row, con
     ++read.distinct;
     if (cut)
         read.longNames.push_back({line, length});
+    // A name that is no text (a control byte, one CP1251 leaves undefined) matches no scheme object,
+    // disarmed name or other station's segment; one in the type or the channel finds no channel.
+    for (DWORD f = 0; f < 4; ++f)
+        if (!LCFileStr::IsText(row[f]->GetText())) {
+            read.notText.push_back({line, f, name});
+            break;
+        }
     auto* segment = new LCPTPIPSegment(devices, name, row[1]->GetText(), row[2]->GetText(), row[3]->GetText(),
                                        static_cast<DWORD>(row[4]->GetValue()), remote.value_or(""));
     const bool abandoned = segment->IsAbandoned();
@@ -328,6 +335,12 @@ void LCPTPIPSegments::ReportRows(const std::string& tablePath, const RowsRead& r
         parts.push_back(StrFormat("строка %u: название участка длиной %zu байт сокращено до %zu",
                                   static_cast<unsigned>(read.longNames[i].line), read.longNames[i].length, LCNAME_MAX));
     more(read.longNames.size(), "слишком длинных названий");
+    static const char* const kFields[] = {"название участка", "тип устройства участка", "тип канала участка",
+                                          "название канала участка"};
+    for (size_t i = 0; i < read.notText.size() && i < kListed; ++i)
+        parts.push_back(StrFormat("строка %u: %s \"%s\" не является текстом", static_cast<unsigned>(read.notText[i].line),
+                                  kFields[read.notText[i].field], LCPTPIPLoadReport::ShownName(read.notText[i].name).c_str()));
+    more(read.notText.size(), "строк, не являющихся текстом");
     for (size_t i = 0; i < read.incomplete.size() && i < kListed; ++i)
         parts.push_back(StrFormat("строка %u неполна, участок не загружен", static_cast<unsigned>(read.incomplete[i])));
     more(read.incomplete.size(), "неполных строк");

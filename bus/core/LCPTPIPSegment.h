@@ -164,6 +164,12 @@ private:
         std::vector<Doubled> doubled;
         std::vector<LongName> longNames;
         std::vector<DWORD> incomplete;  // lines after the counted ones that end before field 4
+        struct NotText {
+            DWORD line;
+            DWORD field;  // the first of fields 0..3 that is no text
+            std::string name;
+        };
+        std::vector<NotText> notText;
         DWORD distinct = 0;             // segments made
     };
     // The fields of a row as read, with whether each was on its line: two rows with one key are

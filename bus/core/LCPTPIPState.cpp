@@ -1,5 +1,7 @@
 #include "bus/core/LCPTPIPState.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bus/core/LCPTPIPLoadReport.h"
@@ -36,18 +38,12 @@ bool LCPTPIPStates::Load(const std::string& stateListPath, const std::string& ho
         Problem(stateListPath, cause + ": состояния каналов без названий");
         // The path may be garbled in the file that holds it.
         if (!holder.empty())
-            Problem(holder, StrFormat("строка %u: файл списка состояний \"%s\" не прочитан (%s), состояния канала без "
-                                      "названий",
-                                      static_cast<unsigned>(holderLine),
-                                      LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(stateListPath)).c_str(),
-                                      cause.c_str()));
+            LCPTPIPLoadReport::HolderProblem(holder, holderLine, "списка состояний", LCFileName::ForDisplay(stateListPath),
+                                             cause, "состояния канала без названий");
         return false;
     }
     // The line (from 1) of each name, before the empty lines go.
-    std::vector<DWORD> lines;
-    for (DWORD l = 0; l < files.GetList().GetCount(); ++l)
-        if (*files.GetList().GetStr(l))
-            lines.push_back(l + 1);
+    const std::vector<DWORD> lines = files.GetList().NonEmptyLines();
     bool listCut = false;
     const bool names = files.GetList().CheckNameList(listCut);
     if (files.GetCount() == 0)
@@ -57,8 +53,23 @@ bool LCPTPIPStates::Load(const std::string& stateListPath, const std::string& ho
         Problem(stateListPath, "файл повреждён: состояния каналов без названий");
         return false;
     }
-    // The last name of a list cut short may be cut too: what it names, and what followed it, may lack.
+    // A state file named twice takes a number of its own: the names of the numbers after it are shifted.
     bool complete = !listCut;
+    std::unordered_map<std::string_view, DWORD> named;
+    for (DWORD i = 0; i < files.GetCount(); ++i) {
+        const auto [first, added] = named.emplace(files.GetList().GetStr(i), i);
+        if (added)
+            continue;
+        const DWORD j = first->second;
+        Problem(stateListPath, StrFormat("файл повреждён: строка %u повторяет файл \"%s\" строки %u, названия состояний с "
+                                         "номера %u могут быть сдвинуты",
+                                         static_cast<unsigned>(LCFileStr::LineOf(lines, i)),
+                                         LCPTPIPLoadReport::ShownName(files.GetList().GetStr(i)).c_str(),
+                                         static_cast<unsigned>(LCFileStr::LineOf(lines, j)), static_cast<unsigned>(i)));
+        complete = false;
+        break;
+    }
+    // The last name of a list cut short may be cut too: what it names, and what followed it, may lack.
     if (listCut)
         Problem(stateListPath, StrFormat("файл прочитан не полностью, состояния с номера %u могут быть без названий",
                                          static_cast<unsigned>(files.GetCount() - 1)));
@@ -96,11 +107,9 @@ bool LCPTPIPStates::Load(const std::string& stateListPath, const std::string& ho
                 const std::string cause = path.empty() ? LCPTPIPLoadReport::SystemCause(code)
                                                        : LCPTPIPLoadReport::FileCause(path, code);
                 Problem(shown, cause + StrFormat(": вместо названия состояния \"%s\"", PlaceholderName(i).c_str()));
-                Problem(stateListPath,
-                        StrFormat("строка %u: файл состояния \"%s\" не прочитан (%s), вместо названия состояния \"%s\"",
-                                  static_cast<unsigned>(i < lines.size() ? lines[i] : i + 1),
-                                  LCPTPIPLoadReport::Shown(files.GetList().GetStr(i)).c_str(), cause.c_str(),
-                                  PlaceholderName(i).c_str()));
+                LCPTPIPLoadReport::HolderProblem(
+                    stateListPath, LCFileStr::LineOf(lines, i), "состояния", files.GetList().GetStr(i), cause,
+                    StrFormat("вместо названия состояния \"%s\"", PlaceholderName(i).c_str()).c_str());
             }
             name = PlaceholderName(i);
             complete = false;

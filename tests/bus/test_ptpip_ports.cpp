@@ -101,7 +101,7 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
         {"7\r\n38400 baud\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
         {"  7\r\n\t38400\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
         {"+7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 7, false},
-        {"-7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 0xFFFFFFF9u, false},
+        {"-7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 0xFFFFFFF9u, true},  // not the number its name says
         {"7;converter\r\n38400,8,N,1\r\nFFh\r\nfalse\r\n100\r\n", 7, true},
         {"port\r\n38400\r\nFFh\r\nfalse\r\n100\r\n", 0, true},
         {"7\r\n\r\nFFh\r\nfalse\r\n100\r\n", 0, true},

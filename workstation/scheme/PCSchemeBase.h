@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/LCCollectCSE.h"
 #include "platform/Guid.h"
@@ -74,6 +76,11 @@ public:
     // Load and save of a table at a path, setting the error flag and the result text.
     bool LoadFromFile(LCDBTable& table, const std::string& path);
     bool SaveToFile(LCDBTable& table, const std::string& path);
+
+    // The records of the scheme file at the path whose name is no segment's of the list: each
+    // record's number (from 1) and name. None when the file does not load (the view tells that).
+    static std::vector<std::pair<DWORD, std::string>> RecordsWithoutSegment(const PCSchemeSegmentList& segments,
+                                                                            const std::string& path);
 
     const std::string& GetFilePath() const { return m_strFilePath; }
     // The program's folder joined with the string-table path of the scheme file, normalised.

@@ -1,5 +1,6 @@
 // The scheme model's file side: the objects from and to "Scheme.table".
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/LCAppData.h"
@@ -16,6 +17,17 @@ LCAppDataCom FileComponent(const std::string& path)
     return com;
 }
 
+// Loads the table; false with the reader's text when it does not, `found` the compressor's identity.
+bool ReadTable(LCDBTable& table, const std::string& path, GUID& found, std::string& error)
+{
+    LCAppData data;
+    found = GUID_NULL;
+    if (data.LoadDBTableCompress(table, FileComponent(path), GUID_NULL, &found) == LCAPPDATA_OK)
+        return true;
+    error = data.GetLastErrorText();
+    return false;
+}
+
 }  // namespace
 
 bool PCSchemeBase::SetFileResult(bool ok, const std::string& text)
@@ -28,10 +40,10 @@ bool PCSchemeBase::SetFileResult(bool ok, const std::string& text)
 bool PCSchemeBase::LoadFromFile(LCDBTable& table, const std::string& path)
 {
     SetFileResult(true, kLoaded);
-    LCAppData data;
     GUID found = GUID_NULL;
-    if (data.LoadDBTableCompress(table, FileComponent(path), GUID_NULL, &found) != LCAPPDATA_OK)
-        return SetFileResult(false, std::string(kLoadError) + "\n\n" + data.GetLastErrorText());
+    std::string error;
+    if (!ReadTable(table, path, found, error))
+        return SetFileResult(false, std::string(kLoadError) + "\n\n" + error);
     if (found == GUID_NULL)
         return SetFileResult(false, kWrongFormat);
     // Only a file that loaded hands its compressor on to the next save: an uncompressed one would
@@ -88,6 +100,30 @@ bool PCSchemeBase::LoadSchemeTable()
             AppendLine(j, line.left, line.top, line.right, line.bottom);
     }
     return loaded;
+}
+
+std::vector<std::pair<DWORD, std::string>> PCSchemeBase::RecordsWithoutSegment(const PCSchemeSegmentList& segments,
+                                                                                const std::string& path)
+{
+    std::vector<std::pair<DWORD, std::string>> without;
+    SCSchemeFileDBT table;
+    GUID found = GUID_NULL;
+    std::string error;
+    if (!ReadTable(table, path, found, error) || found == GUID_NULL || !table.HasSchemeColumns())
+        return without;
+    std::unordered_set<std::string> names;
+    for (DWORD j = 0; j < segments.GetSegmentCount(); ++j)
+        names.insert(segments.GetSegmentName(j));
+    try {
+        for (DWORD r = 0; r < table.m_nRecords; ++r) {
+            std::string name = table.GetSchemeRecord(r).strName;
+            if (!names.count(name))
+                without.emplace_back(r + 1, std::move(name));
+        }
+    } catch (CException* e) {
+        e->Delete();  // the view tells the file that does not read
+    }
+    return without;
 }
 
 bool PCSchemeBase::SaveSchemeTable()

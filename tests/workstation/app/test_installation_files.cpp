@@ -164,6 +164,7 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         const char* leftOut;  // port left out, or null
         Edits edits = {};     // of Damage::Edit
         const char* cause = nullptr;  // part of the file's cause, or null
+        const char* notNamed = nullptr;  // a file the warning must not name (relative), or null
     };
     const std::string types = "Data/Devices/";
     const Case cases[] = {
@@ -284,6 +285,46 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          {{"", std::string(1 << 20, 'N') + "\r\n"}}, "название состояния длиной 1048576 байт сокращено до 255"},
         {"Data/Devices/In2.ini", Damage::Edit, "Data/Devices/In2.ini", {"Север: зона 2"}, nullptr,
          {{"", std::string(300, 'C') + "\r\nStates\\InStates.ini\r\n"}}, "название канала длиной 300 байт"},
+        // Told where it lies: a state list short of its kind's numbers or naming a file twice, a name
+        // that is no text, a scheme record of no segment, the list that holds a name reading no file,
+        // the type list lacking a type, a port file of another number than its name.
+        {"Data/Devices/States/DevStates.ini", Damage::Edit, "Data/Devices/States/DevStates.ini", {}, nullptr,
+         {{"Dev1.ini\r\n", ""}}, "в списке 6 состояний, а у канала устройства их 7"},
+        {"Data/Devices/States/DevStates.ini", Damage::Edit, "Data/Devices/States/DevStates.ini", {}, nullptr,
+         {{"Dev0.ini\r\n", "Dev0.ini\r\nDev0.ini\r\n"}}, "строка 2 повторяет файл \"Dev0.ini\" строки 1"},
+        {"Data/Devices/States/OutStates.ini", Damage::Edit, "Data/Devices/States/OutStates.ini", {}, nullptr,
+         {{"", "Out0.ini\r\nOut2.ini\r\n"}}, "в списке 2 состояний, а у выхода их 3"},
+        {"Data/Devices/States/InStates.ini", Damage::Edit, "Data/Devices/States/InStates.ini", {}, nullptr,
+         {{"In8.ini\r\n", ""}}, "в списке 8 состояний, а у входа их 9"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", {}, nullptr,
+         {{"Север: зона 1", "Север: з\x98она 1"}}, "название участка \"Север: з<98h>она 1\" не является текстом"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Schemes/Scheme.table", {}, nullptr,
+         {{"Север: зона 1", "Север: зона 9"}}, "участка \"Север: зона 1\" нет в таблице участков"},
+        {"Data/Devices/In1.ini", Damage::Edit, "Data/Devices/In1.ini",
+         {"Север: зона 1", "Ворота: калитка", "Юг: зона 1", "Восток: зона 1", "Пост 2: зона 1", "Склад: периметр",
+          "Котельная: зона 1"},
+         nullptr, {{"Вход 1", "Вх\x98од 1"}}, "строка 1: название канала \"Вх<98h>од 1\" не является текстом"},
+        {"Data/Devices/In2.ini", Damage::Edit, "Data/Devices/In2.ini", {"Север: зона 2"}, nullptr,
+         {{"Вход 2", "Вх\x01од 2"}}, "строка 1: название канала \"Вх<01h>од 2\""},
+        {"Data/Devices/Dev.ini", Damage::Edit, "Data/Devices/Dev.ini", {"Север: устройство"}, nullptr,
+         {{"Устройство", "Устр\x98ойство"}}, "строка 1: название канала"},
+        {"Data/Devices/Out1.ini", Damage::Edit, "Data/Devices/Out1.ini", {"Ворота: сирена", "Прожектор"}, nullptr,
+         {{"Выход 1", "Вы\x98ход 1"}}, "строка 1: название канала"},
+        {"Data/Devices/Devices.ini", Damage::Edit, "Data/Devices/Devices.ini", {"Прожектор"}, nullptr,
+         {{"QX72.ini\r\n", ""}}, "файл \"QX72.ini\" типа устройства \"Тесморин-М QX72\" не указан в списке",
+         "Object/Data/Devices/Device002.ini"},
+        {"Object/Data/Devices/DeviceItm.ini", Damage::Edit, "Object/Data/Devices/DeviceItm.ini", {"Юг: зона 1"}, nullptr,
+         {{"Device003.ini", "Devi\x8C" "e003.ini"}}, "строка 4: файл устройства \"Devi\x8C" "e003.ini\" не прочитан"},
+        {"Data/Devices/Devices.ini", Damage::Edit, "Data/Devices/Devices.ini", kGates, nullptr,
+         {{"QX42.ini", "QX\x8C" "2.ini"}}, "строка 3: файл типа устройства \"QX\x8C" "2.ini\" не прочитан"},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::LongName, "Object/Data/PTPIP/PTPIP.ini", {}, "P\xDF", {},
+         "строка 2: файл порта \"P\xDF"},
+        {"Object/Data/Devices/DeviceItm.ini", Damage::LongName, "Object/Data/Devices/DeviceItm.ini", {"Юг: зона 1"},
+         nullptr, {}, "строка 4: файл устройства \"D\xDF"},
+        {"Data/Devices/Devices.ini", Damage::LongName, "Data/Devices/Devices.ini", {"Юг: зона 1"}, nullptr, {},
+         "строка 5: файл типа устройства \"S\xDF"},
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"1\r\n38400", "99999\r\n38400"}}, "номер порта 99999, а имя файла указывает порт 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
@@ -311,6 +352,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
             EXPECT_EQ(text.find('\\'), std::string::npos) << Cp1251ToUtf8(text);
             if (c.cause) {
                 EXPECT_NE(text.find(c.cause), std::string::npos) << Cp1251ToUtf8(text);
+            }
+            if (c.notNamed) {
+                EXPECT_EQ(text.find(root + "/" + c.notNamed), std::string::npos) << Cp1251ToUtf8(text);
             }
             EXPECT_LT(text.size(), 16384u);
             for (const std::string& seg : kAll) {
