@@ -25,6 +25,7 @@
 #include "workstation/VESKSysView.h"
 #include "workstation/WSDeviceArrivalWatch.h"
 #include "workstation/WSFrameTimerIds.h"
+#include "workstation/WSMediaFiles.h"
 #include "workstation/WSStartupError.h"
 #include "workstation/network/SCStationLinks.h"
 
@@ -159,6 +160,7 @@ CMainFrame::CMainFrame()
     }
     BindRemoteSegments();
     CreateStationLinks();
+    WSCheckMediaFiles(folder, report);
     ReportLoadProblems(report);
 }
 

@@ -7,11 +7,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Cp1251.h"
+#include "platform/PlatformFile.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "workstation/SCUncheckedDBT.h"
 
@@ -30,7 +34,7 @@ namespace {
 
 using InstallationFilesTest = WorkstationTest;
 
-enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName, Edit };
+enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName, Edit, Unreadable };
 
 const char* DamageName(Damage d)
 {
@@ -46,9 +50,49 @@ const char* DamageName(Damage d)
     case Damage::Doubled: return "the middle line twice";
     case Damage::LongName: return "1 MiB in the middle line";
     case Damage::Edit: return "edited";
+    case Damage::Unreadable: return "unreadable";
     }
     return "";
 }
+
+// Files whose every open fails with "access denied" (the tests run as root, which a mode of 000
+// does not stop), while the object lives.
+class UnreadableFiles {
+public:
+    UnreadableFiles() { PlatformSetOpenFaultHook(&Deny); }
+    ~UnreadableFiles()
+    {
+        PlatformSetOpenFaultHook(nullptr);
+        Clear();
+    }
+    static void Add(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Paths().insert(fs::path(path).lexically_normal().string());
+    }
+    static void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Paths().clear();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<std::string>& Paths()
+    {
+        static std::set<std::string> paths;
+        return paths;
+    }
+    static int Deny(const char* path)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Paths().count(fs::path(path).lexically_normal().string()) ? EACCES : 0;
+    }
+};
 
 std::string Bytes(const std::string& path)
 {
@@ -79,6 +123,7 @@ void Damaged(const std::string& path, Damage d, const Edits& edits = {})
         return;
     }
     case Damage::Missing: fs::remove(path); return;
+    case Damage::Unreadable: UnreadableFiles::Add(path); return;
     case Damage::Empty: std::ofstream(path, std::ios::binary | std::ios::trunc); return;
     case Damage::Half: std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2); return;
     case Damage::Random: {
@@ -166,6 +211,7 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         const char* cause = nullptr;  // part of the file's cause, or null
     };
     const std::string types = "Data/Devices/";
+    const UnreadableFiles unreadable;
     const Case cases[] = {
         // Device types: their devices get no channel, their segments are named.
         {"Data/Devices/QX21.ini", Damage::Missing, "Data/Devices/QX21.ini", kQX21, nullptr},
@@ -240,8 +286,8 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // Device files: one with fewer than six values, or a value that reads only in part, costs its
         // own device; a speed that reads nothing is 38400, named, and the device loads.
         {"Object/Data/Devices/Device000.ini", Damage::Half, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
-        {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {"Склад: периметр"},
-         nullptr, {{"38400", "38400x"}}, "скорость не является числом"},
+        {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {},
+         nullptr, {{"38400", "38400x"}}, "скорость \"38400x\" прочитана как 38400"},
         {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {}, nullptr,
          {{"38400", "fast"}}, "скорость \"fast\" не прочитана, принята скорость 38400"},
         // A doubled line of the device index loads its device once.
@@ -284,6 +330,37 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          {{"", std::string(1 << 20, 'N') + "\r\n"}}, "название состояния длиной 1048576 байт сокращено до 255"},
         {"Data/Devices/In2.ini", Damage::Edit, "Data/Devices/In2.ini", {"Север: зона 2"}, nullptr,
          {{"", std::string(300, 'C') + "\r\nStates\\InStates.ini\r\n"}}, "название канала длиной 300 байт"},
+        // Read as the loaders' conversions read them, shifted port lines, the pictures and the sounds.
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"FFh\r\n", "FFh\r\nFFh\r\n"}, {"100\r\n", "250\r\n"}}, "время ожидания ответа 250 мс из строки 6, файл не изменён"},
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"100\r\n", "20ms\r\n"}}, "\"20ms\" прочитано как 20 мс"},
+        {"Object/Data/Devices/Device003.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
+         {{std::string("\0" "2\0", 3), std::string("\0" "2x\0", 4)}}, "номер порта \"2x\" прочитан как 2"},
+        {"Object/Data/Devices/Device001.ini", Damage::Edit, "Object/Data/Devices/Device001.ini", {}, nullptr,
+         {{"02h", "102h"}}, "адрес \"102h\" больше FFh, принят 02h"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Half, "Object/Schemes/Scheme1.bmp", {}, nullptr, {}, "файл обрезан"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Empty, "Object/Schemes/Scheme1.bmp", {}, nullptr, {}, "файл пуст"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Folder, "Object/Schemes/Scheme1.bmp", {}, nullptr, {}, "это папка"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Unreadable, "Object/Schemes/Scheme1.bmp", {}, nullptr, {},
+         "Отказано в доступе"},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Half, "Object/Data/Settings/ActionBarImage.bmp", {}, nullptr,
+         {}, "логотип не показан"},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Empty, "Object/Data/Settings/ActionBarImage.bmp", {},
+         nullptr},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Folder, "Object/Data/Settings/ActionBarImage.bmp", {},
+         nullptr},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Unreadable, "Object/Data/Settings/ActionBarImage.bmp", {},
+         nullptr},
+        {"Object/Sounds/Alarm.wav", Damage::Missing, "Object/Sounds/Alarm.wav", {}, nullptr, {},
+         "файл не найден: тревоги без звукового сигнала"},
+        {"Object/Sounds/Alarm.wav", Damage::Unreadable, "Object/Sounds/Alarm.wav", {}, nullptr, {}, "Отказано в доступе"},
+        {"Object/Sounds/Alarm.wav", Damage::Half, "Object/Sounds/Alarm.wav", {}, nullptr, {}, "файл обрезан"},
+        {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Missing, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr, {},
+         "напоминание о непринятых сообщениях без звука"},
+        {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Unreadable, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr},
+        {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Random, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr, {},
+         "не является звуком WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
@@ -670,5 +747,60 @@ TEST_F(InstallationFilesTest, FilesInEveryFormTheyReadInStartCleanAndEveryDevice
         const std::map<std::string, std::string> after = OperatorFiles(root);
         for (const auto& [rel, bytes] : before)
             EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel << " changed";
+    }
+}
+
+// A disarmed list the system cannot read (no access, a folder in its place) is not a damaged one: it
+// is named as what it is, nothing is disarmed, and the file stays where it is, with every name it
+// holds (another station's too), also after the close.
+TEST_F(InstallationFilesTest, ADisarmedListThatCannotBeReadIsNamedAsWhatItIsAndLeftWhereItIs)
+{
+    const std::string list = "Object/Data/Settings/Unchecked.tbl";
+    const UnreadableFiles unreadable;
+    const struct {
+        Damage damage;
+        const char* cause;
+    } cases[] = {
+        {Damage::Unreadable, "Отказано в доступе"},
+        {Damage::Folder, "это папка, а не файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DamageName(c.damage));
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + list;
+        SCUncheckedDBT::Save(path, {"Север: зона 1", "Пост 2: зона 1"});
+        const std::string bytes = Bytes(path);
+        Damaged(path, c.damage);
+        boxes.Clear();
+        {
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            CMainFrame* frame = app.Frame();
+            ASSERT_TRUE(PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
+            ASSERT_TRUE(PumpUntil([&] { return boxes.Count() >= 1u && boxes.Last().caption == "Ошибка загрузки настроек"; }));
+            const std::string text = boxes.Last().text;
+            EXPECT_NE(text.find("\"" + path + "\" не прочитан: "), std::string::npos) << Cp1251ToUtf8(text);
+            EXPECT_NE(text.find(c.cause), std::string::npos) << Cp1251ToUtf8(text);
+            EXPECT_NE(text.find("при завершении работы не перезаписывается"), std::string::npos) << Cp1251ToUtf8(text);
+            const int north = frame->GetBus().GetSegments().FindSegment("Север: зона 1");
+            ASSERT_GE(north, 0);
+            const LCPTPIPDeviceChanel* chanel = frame->GetBus().GetSegments().GetSegment(static_cast<DWORD>(north))->GetChanel();
+            ASSERT_NE(chanel, nullptr);
+            EXPECT_NE(chanel->GetStateIndex(), 1u);
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+        }
+        EXPECT_FALSE(fs::exists(path + ".bad"));
+        UnreadableFiles::Clear();
+        if (c.damage == Damage::Folder) {
+            EXPECT_TRUE(fs::is_directory(path));
+        } else {
+            EXPECT_EQ(Bytes(path), bytes);
+            std::vector<std::string> names;
+            std::string error;
+            DWORD code = 0;
+            EXPECT_TRUE(SCUncheckedDBT::Load(path, names, error, code)) << error;
+            EXPECT_EQ(names, (std::vector<std::string>{"Север: зона 1", "Пост 2: зона 1"}));
+        }
     }
 }
