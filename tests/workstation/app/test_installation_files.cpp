@@ -296,9 +296,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // Devices on a port the list lacks are named with it.
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
          {{"Port0002.ini\r\n", ""}}, "порт 0002 не загружен, устройство не опрашивается"},
-        // A port file line that reads only in part: named with its line, the default taken, the file kept.
+        // A port file without its line byte line: its lines are shifted, named, the default taken, the file kept.
         {"Object/Data/PTPIP/Port0002.ini", Damage::Edit, "Object/Data/PTPIP/Port0002.ini", {}, nullptr,
-         {{"FFh\r\n", ""}}, "строка 3: байт линии \"false\" не прочитан, принят FFh"},
+         {{"FFh\r\n", ""}}, "\"false\" в строке 3, а не в строке 4; байт линии не найден, принят FFh"},
         // A doubled name line of a type file.
         {"Data/Devices/QX21.ini", Damage::Edit, "Data/Devices/QX21.ini", {}, nullptr,
          {{"In1.ini\r\n", "In1.ini\r\nIn1.ini\r\n"}}, "строк с именами файлов каналов 5 при числе каналов 4"},
