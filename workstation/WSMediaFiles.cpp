@@ -1,5 +1,6 @@
 #include "workstation/WSMediaFiles.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "bus/core/LCPTPIPLoadReport.h"
@@ -26,9 +27,11 @@ long long ReadAt(int fd, uint64_t pos, unsigned char* buf, size_t n)
     return static_cast<long long>(done);
 }
 
+constexpr const char* kCut = "файл обрезан";
+
 std::string Cut(uint64_t size, uint64_t need)
 {
-    return StrFormat("файл обрезан (%llu байт из %llu)", static_cast<unsigned long long>(size),
+    return StrFormat("%s (%llu байт из %llu)", kCut, static_cast<unsigned long long>(size),
                      static_cast<unsigned long long>(need));
 }
 
@@ -56,7 +59,8 @@ std::string BitmapProblem(int fd, uint64_t size)
     uint64_t need = bits;
     if (compression == 0 || compression == 3) {
         const uint64_t stride = ((static_cast<uint64_t>(width < 0 ? -width : width) * bpp + 31) / 32) * 4;
-        need += stride * static_cast<uint64_t>(height < 0 ? -height : height);
+        const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+        need = rows != 0 && stride > (UINT64_MAX - need) / rows ? UINT64_MAX : need + stride * rows;
     } else {
         need += image;  // run-length coded: the header tells its size, or 0
     }
@@ -124,11 +128,14 @@ void WSCheckMediaFiles(const std::string& appFolder, LCPTPIPLoadReport& report)
         WSMediaKind kind;
         bool missingCost;
         const char* cost;
+        const char* cutCost;  // of a file cut short, which may show or play in part
     } files[] = {
-        {IDS_PATH_SCHEME1, WSMediaKind::Bitmap, false, "план объекта не показан или показан не полностью"},
-        {IDS_PATH_ACTION_BAR_IMAGE, WSMediaKind::Bitmap, false, "логотип не показан или показан не полностью"},
-        {IDS_PATH_ALARM_SOUND, WSMediaKind::Wave, true, "тревоги без звукового сигнала"},
-        {IDS_PATH_REMINDER_SOUND, WSMediaKind::Wave, true, "напоминание о непринятых сообщениях без звука"},
+        {IDS_PATH_SCHEME1, WSMediaKind::Bitmap, false, "план объекта не показан", "план объекта показан не полностью или не показан"},
+        {IDS_PATH_ACTION_BAR_IMAGE, WSMediaKind::Bitmap, false, "логотип не показан", "логотип показан не полностью или не показан"},
+        {IDS_PATH_ALARM_SOUND, WSMediaKind::Wave, true, "тревоги без звукового сигнала",
+         "звуковой сигнал тревоги неполон или не звучит"},
+        {IDS_PATH_REMINDER_SOUND, WSMediaKind::Wave, true, "напоминание о непринятых сообщениях без звука",
+         "звук напоминания о непринятых сообщениях неполон или не звучит"},
     };
     for (const auto& f : files) {
         LCFileName name;
@@ -137,6 +144,6 @@ void WSCheckMediaFiles(const std::string& appFolder, LCPTPIPLoadReport& report)
         const std::string path = PlatformNativePath(name.GetPath());
         const std::string problem = WSMediaFileProblem(path, f.kind, f.missingCost);
         if (!problem.empty())
-            report.AddFile(path, problem + ": " + f.cost);
+            report.AddFile(path, problem + ": " + (problem.rfind(kCut, 0) == 0 ? f.cutCost : f.cost));
     }
 }
