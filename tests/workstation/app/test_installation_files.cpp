@@ -27,6 +27,7 @@
 #include "platform/PlatformFile.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "workstation/SCUncheckedDBT.h"
+#include "workstation/WSMediaFiles.h"
 
 using namespace apptest;
 
@@ -803,4 +804,50 @@ TEST_F(InstallationFilesTest, ADisarmedListThatCannotBeReadIsNamedAsWhatItIsAndL
             EXPECT_EQ(names, (std::vector<std::string>{"Север: зона 1", "Пост 2: зона 1"}));
         }
     }
+}
+
+// Pictures and sounds in the forms their writers give them (run-length coded, no file size in the
+// header, rows top-down, bytes after the pixels, chunks before the sound) are not named; one byte
+// short, or a sound without its data, is.
+TEST_F(InstallationFilesTest, PicturesAndSoundsAreNamedOnlyWhenTheyWillNotShowOrPlayWhole)
+{
+    const std::string bmp = Bytes(inst.Root() + "/Object/Data/Settings/ActionBarImage.bmp");
+    const std::string plan = Bytes(inst.Root() + "/Object/Schemes/Scheme1.bmp");
+    const std::string wav = Bytes(inst.Root() + "/Object/Sounds/Alarm.wav");
+    auto with = [](std::string bytes, size_t at, const std::string& put) { return bytes.replace(at, put.size(), put); };
+    const std::string zero4(4, '\0');
+    // The sound with a chunk of 3 bytes (padded to 4) between its format and its data.
+    const std::string listed = with(wav, 4, std::string("\x54\x56\x00\x00", 4)).insert(36, std::string("LIST\x03\0\0\0abc\0", 12));
+    const struct {
+        const char* what;
+        WSMediaKind kind;
+        std::string bytes;
+        const char* problem;  // start of the problem, or empty
+    } cases[] = {
+        {"the sample's plan, run-length coded", WSMediaKind::Bitmap, plan, ""},
+        {"no file size in the header", WSMediaKind::Bitmap, with(bmp, 2, zero4), ""},
+        {"rows top-down", WSMediaKind::Bitmap, with(bmp, 22, std::string("\x38\xFF\xFF\xFF", 4)), ""},
+        {"a byte after the pixels", WSMediaKind::Bitmap, bmp + "x", ""},
+        {"a byte short", WSMediaKind::Bitmap, bmp.substr(0, bmp.size() - 1), "файл обрезан (180053 байт из 180054)"},
+        {"a byte short, no file size", WSMediaKind::Bitmap, with(bmp, 2, zero4).substr(0, bmp.size() - 1), "файл обрезан"},
+        {"the plan cut, no file size", WSMediaKind::Bitmap, with(plan, 2, zero4).substr(0, plan.size() / 2), "файл обрезан"},
+        {"no bitmap", WSMediaKind::Bitmap, "BN" + bmp.substr(2), "файл не является рисунком BMP"},
+        {"the sample's sound", WSMediaKind::Wave, wav, ""},
+        {"a chunk before the data", WSMediaKind::Wave, listed, ""},
+        {"a sound a byte short", WSMediaKind::Wave, wav.substr(0, wav.size() - 1), "файл обрезан"},
+        {"no data chunk", WSMediaKind::Wave, with(wav.substr(0, 36), 4, std::string("\x1C\0\0\0", 4)), "файл не является звуком WAV"},
+        {"data past the file", WSMediaKind::Wave, with(wav, 40, std::string("\xFF\xFF\0\0", 4)), "файл обрезан"},
+    };
+    const std::string path = inst.Root() + "/media";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(WSMediaFileProblem(path, c.kind, true).rfind(c.problem, 0), 0u) << Cp1251ToUtf8(WSMediaFileProblem(path, c.kind, true));
+        if (!*c.problem) {
+            EXPECT_EQ(WSMediaFileProblem(path, c.kind, true), "");
+        }
+    }
+    fs::remove(path);
+    EXPECT_EQ(WSMediaFileProblem(path, WSMediaKind::Bitmap, false), "");
+    EXPECT_EQ(WSMediaFileProblem(path, WSMediaKind::Wave, true), "файл не найден");
 }
