@@ -51,7 +51,15 @@ void LCPTPIPLoadReport::FileProblem(const std::string& path, const std::string& 
         report->AddFile(path, cause);
         return;
     }
-    const std::string text = boxText.empty() ? "\"" + Shown(LCFileName::ForDisplay(path)) + "\": " + cause : boxText;
+    // Appended in place: GCC 12 at -O2 and above warns falsely (-Wrestrict) on a literal put before
+    // a temporary string.
+    std::string text = boxText;
+    if (text.empty()) {
+        text.push_back('"');
+        text += Shown(LCFileName::ForDisplay(path));
+        text += "\": ";
+        text += cause;
+    }
     MessageBoxA(nullptr, text.c_str(), "Сообщение об ошибке", MB_TOPMOST | MB_TASKMODAL | MB_ICONWARNING);
 }
 
