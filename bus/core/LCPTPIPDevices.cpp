@@ -67,19 +67,20 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
         return "название типа устройства не является текстом";
     // A value read only in part, or one past 32 bits, is named with what was taken.
-    auto read = [&](DWORD value, int base, unsigned int& out, const char* what, const char* readAs) {
+    auto read = [&](DWORD value, int base, unsigned int& out, const char* what, bool feminine) {
         bool beyond = false;
         const Scan scan = LCPTPIPScanValue(file.GetStr(value), base, false, out, &beyond);
         if (scan == Scan::Partial || (scan == Scan::Whole && beyond))
             notes += StrFormat("%s%s \"%s\" %s ", notes.empty() ? "" : "; ", what,
                                LCPTPIPLoadReport::Shown(file.GetStr(value)).c_str(),
-                               scan == Scan::Partial ? readAs : "больше 32 бит, принято") +
+                               scan == Scan::Partial ? (feminine ? "прочитана как" : "прочитан как")
+                                                     : (feminine ? "больше 32 бит, принята" : "больше 32 бит, принят")) +
                      (base == 16 ? StrFormat("%08X", out) : StrFormat("%u", out));
         return scan;
     };
-    if (read(2, 10, port, "номер порта", "прочитан как") == Scan::None)
+    if (read(2, 10, port, "номер порта", false) == Scan::None)
         return "номер порта не является числом";
-    if (read(3, 16, serial, "серийный номер", "прочитан как") == Scan::None)
+    if (read(3, 16, serial, "серийный номер", false) == Scan::None)
         return "серийный номер не является шестнадцатеричным числом";
     // The address is a byte: more is cut to its low byte (a sign read keeps -128..-1 whole).
     bool beyond = false;
@@ -94,7 +95,7 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
                            cut ? "больше FFh, принят" : "прочитан как", address);
     speed = 38400;
     speedTaken = false;
-    if (read(5, 10, speed, "скорость", "прочитана как") == Scan::None) {
+    if (read(5, 10, speed, "скорость", true) == Scan::None) {
         speed = 38400;
         speedTaken = true;
     }
