@@ -18,6 +18,7 @@
 namespace {
 
 std::atomic<PlatformFileFaultFn> g_fault{nullptr};
+std::atomic<PlatformOpenFaultFn> g_openFault{nullptr};
 
 // The errno the test hook wants this call to fail with, 0 to go on; a transfer's hook may also
 // shorten *n.
@@ -73,6 +74,7 @@ void SyncFolder(const std::string& folder)
 }  // namespace
 
 PlatformFileFaultFn PlatformSetFileFaultHook(PlatformFileFaultFn fn) { return g_fault.exchange(fn); }
+PlatformOpenFaultFn PlatformSetOpenFaultHook(PlatformOpenFaultFn fn) { return g_openFault.exchange(fn); }
 
 std::string PlatformNativePath(const std::string& path)
 {
@@ -96,7 +98,11 @@ int PlatformOpenFile(const std::string& path, DWORD access, DWORD disposition)
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     default: break;
     }
-    if (const int err = Fault(PlatformFileOp::Open)) {
+    const PlatformOpenFaultFn openFault = g_openFault.load(std::memory_order_relaxed);
+    int err = openFault ? openFault(native.c_str()) : 0;
+    if (err == 0)
+        err = Fault(PlatformFileOp::Open);
+    if (err) {
         Fail(err, native.c_str());
         return -1;
     }

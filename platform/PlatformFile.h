@@ -97,3 +97,8 @@ bool PlatformSaveFileAtomic(const std::string& path, const void* data, size_t si
 enum class PlatformFileOp { Open, Read, Write, Seek, Truncate, Sync, Rename, Close };
 using PlatformFileFaultFn = int (*)(PlatformFileOp op, size_t* n);
 PlatformFileFaultFn PlatformSetFileFaultHook(PlatformFileFaultFn fn);
+
+// Fault injection for tests by path: asked before each open of a file with its native path, returns
+// an errno value to fail the open with (0: go on). nullptr removes the hook. Returns the previous one.
+using PlatformOpenFaultFn = int (*)(const char* nativePath);
+PlatformOpenFaultFn PlatformSetOpenFaultHook(PlatformOpenFaultFn fn);

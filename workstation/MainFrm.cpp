@@ -25,6 +25,7 @@
 #include "workstation/VESKSysView.h"
 #include "workstation/WSDeviceArrivalWatch.h"
 #include "workstation/WSFrameTimerIds.h"
+#include "workstation/WSMediaFiles.h"
 #include "workstation/WSStartupError.h"
 #include "workstation/scheme/PCSchemeBase.h"
 #include "workstation/network/SCStationLinks.h"
@@ -161,6 +162,7 @@ CMainFrame::CMainFrame()
     BindRemoteSegments();
     CreateStationLinks();
     ReportSchemeRecordsWithoutSegment();
+    WSCheckMediaFiles(folder, report);
     ReportLoadProblems(report);
 }
 

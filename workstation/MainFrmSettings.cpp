@@ -86,8 +86,19 @@ void CMainFrame::LoadUncheckedSegments()
             m_bUncheckedApplied = true;  // nothing disarmed
             return;
         }
+        // A file the system could not read (no access, a folder, a read error) is not damaged: it
+        // is named as what it is and left where it is, and the close does not save over it. This
+        // runs inside the bus completion pass: the box is shown after it.
+        if (sysCode != 0) {
+            m_strUncheckedError =
+                StrFormat("Файл \"%s\" не прочитан: %s.\n\nУчастки, снятые с охраны, не восстановлены. Файл оставлен "
+                          "на месте и при завершении работы не перезаписывается.",
+                          LCFileName::ForDisplay(path).c_str(), LCPTPIPLoadReport::FileCause(path, sysCode).c_str());
+            PostMessage(GetSafeHwnd(), kMsgUncheckedError, 0, 0);
+            return;
+        }
         // The damaged file is put aside, never lost; while it cannot be, the close does not save
-        // over it. This runs inside the bus completion pass: the box is shown after it.
+        // over it.
         std::string aside;
         const bool moved = PlatformMoveAside(path, aside);  // an older damaged copy stays too
         std::string kept;

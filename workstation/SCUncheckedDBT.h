@@ -15,8 +15,9 @@ public:
     // Declares the single column.
     void InternalInit();
 
-    // The names of the file. False with the error text and system code (2: the file does not exist)
-    // for a file that cannot be read or that has no "USeg" column of strings.
+    // The names of the file. False with the error text and system code for a file that cannot be
+    // read (2: it does not exist; another code: the system could not read it) or, with code 0, for a
+    // damaged one or one that has no "USeg" column of strings.
     static bool Load(const std::string& path, std::vector<std::string>& names, std::string& error,
                      DWORD& sysCode);
     // Replaces the file atomically; an empty list deletes it. A file error throws LCPackerException*.

@@ -46,6 +46,52 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Where a port file holds its line byte and time-out. The system writes them on lines 3 and 5
+// around "false" on line 4; a file with "false" on another line or twice, with text after line 5,
+// or with a number in place of "false" has its lines shifted: the line byte is then the line before
+// the first "false" (none when that is the speed), the time-out the line after the last one.
+struct PortLines {
+    static constexpr DWORD kNone = 0xFFFFFFFF;
+    DWORD lineByte = 2;
+    DWORD timeout = 4;
+    bool shifted = false;
+    std::string shift;  // how, when shifted
+};
+
+PortLines FindPortLines(const LCFileStr& file, DWORD lines)
+{
+    PortLines at;
+    DWORD first = PortLines::kNone, last = PortLines::kNone, extra = PortLines::kNone;
+    for (DWORD l = 2; l < lines; ++l) {
+        if (std::strcmp(file.GetStr(l), "false") == 0) {
+            first = std::min(first, l);
+            last = l;
+        }
+        if (l >= 5 && *file.GetStr(l) && extra == PortLines::kNone)
+            extra = l;
+    }
+    unsigned int v = 0;
+    const bool number = lines > 3 && (LCPTPIPScanValue(file.GetStr(3), 10, false, v) == LCPTPIPScan::Whole ||
+                                      LCPTPIPScanValue(file.GetStr(3), 16, true, v) == LCPTPIPScan::Whole);
+    if (first != PortLines::kNone && first != 3)
+        at.shift = StrFormat("\"false\" в строке %u, а не в строке 4", static_cast<unsigned>(first + 1));
+    else if (first != last)
+        at.shift = StrFormat("\"false\" в строках %u и %u", static_cast<unsigned>(first + 1), static_cast<unsigned>(last + 1));
+    else if (extra != PortLines::kNone)
+        at.shift = StrFormat("строка %u лишняя", static_cast<unsigned>(extra + 1));
+    else if (first == PortLines::kNone && number)
+        at.shift = "в строке 4 число вместо \"false\"";
+    else
+        return at;
+    at.shifted = true;
+    at.shift = "строки смещены: " + at.shift;
+    if (first != PortLines::kNone) {
+        at.lineByte = first >= 3 ? first - 1 : PortLines::kNone;
+        at.timeout = last + 1;
+    }
+    return at;
+}
+
 // The string array of a table cell as names; empty for a cell that does not hold a valid one.
 std::vector<std::string> ListNames(const LCDBCell& cell)
 {
@@ -312,43 +358,67 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
         port->SetSpeed(speed);
 
+        // Lines shifted by one added or lost: the values are where "false" puts them, the file is
+        // named and kept as it is.
+        const PortLines at = FindPortLines(file, lines);
+        if (at.shifted) {
+            told += (told.empty() ? "" : "; ") + at.shift;
+            partial = true;
+        }
+        auto has = [&](DWORD l) { return l < file.GetCount(); };
+
         // What a file lacks is written with its defaults, unless the file was cut short; a value
         // that does not read is replaced by its default, named, and written as well.
         bool replace = false;
         unsigned int lineByte = kDefaultLineByte;
         bool beyond = false;
-        const LCPTPIPScan byteRead = file.GetCount() > 2 ? LCPTPIPScanValue(file.GetStr(2), 16, true, lineByte, &beyond)
-                                                         : LCPTPIPScan::None;
-        if (byteRead == LCPTPIPScan::Whole && !beyond && lineByte <= 0xFF) {
+        const LCPTPIPScan byteRead =
+            has(at.lineByte) ? LCPTPIPScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCPTPIPScan::None;
+        if (byteRead != LCPTPIPScan::None && !beyond && lineByte <= 0xFF) {
             port->SetLineByte(static_cast<BYTE>(lineByte));
+            if (byteRead == LCPTPIPScan::Partial) {
+                tell(at.lineByte, StrFormat("байт линии \"%s\" прочитан как %02Xh", shown(at.lineByte).c_str(), lineByte));
+                partial = true;
+            } else if (at.lineByte != 2) {
+                told += StrFormat("; байт линии %02Xh из строки %u", lineByte, static_cast<unsigned>(at.lineByte + 1));
+            }
         } else {
             replace = true;
-            if (byteRead == LCPTPIPScan::Partial)
-                partial = true;
-            if (file.GetCount() > 2 && *file.GetStr(2))
-                tell(2, StrFormat("байт линии \"%s\" не прочитан, принят FFh", shown(2).c_str()));
+            if (has(at.lineByte) && *file.GetStr(at.lineByte))
+                tell(at.lineByte, StrFormat("байт линии \"%s\" не прочитан, принят FFh", shown(at.lineByte).c_str()));
+            else if (at.shifted)
+                told += "; байт линии не найден, принят FFh";
         }
 
-        if (file.GetCount() <= 3 || std::strcmp(file.GetStr(3), "false") != 0) {
+        if (!at.shifted && (!has(3) || std::strcmp(file.GetStr(3), "false") != 0)) {
             replace = true;
-            if (file.GetCount() > 3 && *file.GetStr(3))
+            if (has(3) && *file.GetStr(3))
                 tell(3, StrFormat("\"%s\" вместо \"false\"", shown(3).c_str()));
         }
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
         unsigned int timeout = 0;
         const LCPTPIPScan timeoutRead =
-            file.GetCount() > 4 ? LCPTPIPScanValue(file.GetStr(4), 10, false, timeout, &beyond) : LCPTPIPScan::None;
-        const bool negative = file.GetCount() > 4 && std::strchr(file.GetStr(4), '-') != nullptr;
-        if (timeoutRead == LCPTPIPScan::Whole && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
+            has(at.timeout) ? LCPTPIPScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCPTPIPScan::None;
+        const bool negative = has(at.timeout) && std::strchr(file.GetStr(at.timeout), '-') != nullptr;
+        if (timeoutRead != LCPTPIPScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
             port->SetReplyTimeout(static_cast<int>(timeout));
+            if (timeoutRead == LCPTPIPScan::Partial) {
+                tell(at.timeout, StrFormat("время ожидания ответа \"%s\" прочитано как %u мс", shown(at.timeout).c_str(),
+                                           timeout));
+                partial = true;
+            } else if (at.timeout != 4) {
+                told += StrFormat("; время ожидания ответа %u мс из строки %u", timeout, static_cast<unsigned>(at.timeout + 1));
+            }
         } else {
             replace = true;
             if (timeoutRead == LCPTPIPScan::Partial)
                 partial = true;
-            if (file.GetCount() > 4 && *file.GetStr(4))
-                tell(4, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс", shown(4).c_str(),
-                                  static_cast<long>(kDefaultReplyTimeout)));
+            if (has(at.timeout) && *file.GetStr(at.timeout))
+                tell(at.timeout, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс",
+                                           shown(at.timeout).c_str(), static_cast<long>(kDefaultReplyTimeout)));
+            else if (at.shifted)
+                told += StrFormat("; время ожидания ответа не найдено, принято %ld мс", static_cast<long>(kDefaultReplyTimeout));
         }
         if (cut) {
             // Cut short: the port runs with the defaults of what is missing, the file keeps its bytes.

@@ -62,27 +62,45 @@ const char* const kKindOf[LCPTPIPDevice::RowCount] = {"канала устрой
 
 // The values of a device file as the loader reads them: the number (value 1) is written, not read;
 // port "%u", serial "%x", address "%x" (written "%02Xh"), speed "%u" (38400 when it reads nothing,
-// then `speedTaken` is set). Null when they read, else what does not.
+// then `speedTaken` is set). Null when they read, else what does not. A value read only in part, or
+// cut to its size, is taken as read and told in `notes`.
 const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int& serial, unsigned int& address,
-                         unsigned int& speed, bool& speedTaken)
+                         unsigned int& speed, bool& speedTaken, std::string& notes)
 {
     if (!*file.GetStr(0) || !LCFileStr::IsText(file.GetStr(0)))
         return "название типа устройства не является текстом";
-    if (LCPTPIPScanValue(file.GetStr(2), 10, false, port) != Scan::Whole)
+    // A value read only in part, or one past 32 bits, is named with what was taken.
+    auto read = [&](DWORD value, int base, unsigned int& out, const char* what, bool feminine) {
+        bool beyond = false;
+        const Scan scan = LCPTPIPScanValue(file.GetStr(value), base, false, out, &beyond);
+        if (scan == Scan::Partial || (scan == Scan::Whole && beyond))
+            notes += StrFormat("%s%s \"%s\" %s ", notes.empty() ? "" : "; ", what,
+                               LCPTPIPLoadReport::Shown(file.GetStr(value)).c_str(),
+                               scan == Scan::Partial ? (feminine ? "прочитана как" : "прочитан как")
+                                                     : (feminine ? "больше 32 бит, принята" : "больше 32 бит, принят")) +
+                     (base == 16 ? StrFormat("%08X", out) : StrFormat("%u", out));
+        return scan;
+    };
+    if (read(2, 10, port, "номер порта", false) == Scan::None)
         return "номер порта не является числом";
-    if (LCPTPIPScanValue(file.GetStr(3), 16, false, serial) != Scan::Whole)
+    if (read(3, 16, serial, "серийный номер", false) == Scan::None)
         return "серийный номер не является шестнадцатеричным числом";
-    if (LCPTPIPScanValue(file.GetStr(4), 16, true, address) != Scan::Whole)
+    // The address is a byte: more is cut to its low byte (a sign read keeps -128..-1 whole).
+    bool beyond = false;
+    const Scan addressRead = LCPTPIPScanValue(file.GetStr(4), 16, true, address, &beyond);
+    if (addressRead == Scan::None)
         return "адрес не является шестнадцатеричным числом";
+    const int signedAddress = static_cast<int>(address);
+    const bool cut = beyond || signedAddress < -128 || signedAddress > 0xFF;
+    address &= 0xFFu;
+    if (cut || addressRead == Scan::Partial)
+        notes += StrFormat("%sадрес \"%s\" %s %02Xh", notes.empty() ? "" : "; ", LCPTPIPLoadReport::Shown(file.GetStr(4)).c_str(),
+                           cut ? "больше FFh, принят" : "прочитан как", address);
     speed = 38400;
     speedTaken = false;
-    switch (LCPTPIPScanValue(file.GetStr(5), 10, false, speed)) {
-    case Scan::Whole: break;
-    case Scan::None:
+    if (read(5, 10, speed, "скорость", true) == Scan::None) {
         speed = 38400;
         speedTaken = true;
-        break;
-    case Scan::Partial: return "скорость не является числом";
     }
     return nullptr;
 }
@@ -364,13 +382,20 @@ bool LCPTPIPDevices::LoadFromFiles()
         }
         unsigned int port = 0, address = 0, serial = 0, speed = 38400;
         bool speedTaken = false;
-        if (const char* what = DamagedValue(file, port, serial, address, speed, speedTaken)) {
+        std::string notes;
+        if (const char* what = DamagedValue(file, port, serial, address, speed, speedTaken, notes)) {
             LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA,
                         StrFormat("файл устройства повреждён: %s, устройство не загружено", what).c_str());
             complete = false;
             continue;
         }
         // A file named for what it holds is not written again in this run.
+        if (!notes.empty()) {
+            LCPTPIPLoadReport::FileProblem(
+                path, StrFormat("файл устройства повреждён: %s%s", notes.c_str(),
+                                serial <= 4 ? ", устройство не загружено" : ", устройство опрашивается с этими значениями"));
+            keep = true;
+        }
         if (speedTaken) {
             LCPTPIPLoadReport::FileProblem(
                 path, StrFormat("скорость \"%s\" не прочитана, принята скорость 38400",

@@ -408,10 +408,9 @@ TEST_F(DevicesTest, ValuesThatReadAsTheirConversionReadsThemLoad)
     }
 }
 
-// A value that its conversion does not read (and that has no default), or that it stops reading at
-// a byte that is neither a blank nor the end, is damage: the file is named, its device left out,
-// and nothing is renumbered or saved, although a device with a serial of 4 or less would have the
-// list renumbered. The devices after it load.
+// A value that its conversion does not read (and that has no default) is damage: the file is named,
+// its device left out, and nothing is renumbered or saved, although a device with a serial of 4 or
+// less would have the list renumbered. The devices after it load.
 TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAsTheyAre)
 {
     const std::vector<std::string> good = {"Тесморин-М QX42", "2", "1", "00004201", "02h", "19200"};
@@ -423,17 +422,8 @@ TEST_F(DevicesTest, AValueThatIsNoNumberOfItsFormLeavesTheDeviceOutAndTheFilesAs
         {0, "Тесморин-М\x01QX42"},
         {2, ""},
         {2, "-"},
-        {2, "1\xCF"},
-        {2, "1x"},
-        {3, "00\xCF" "04201"},
         {3, ""},
-        {3, "0x"},
-        {3, "4201h"},
-        {4, "0Gh"},
         {4, "h"},
-        {4, "02g"},
-        {5, "384\xCF" "0"},
-        {5, "38400x"},
     };
     // Device003 with serial 3 asks for the renumbering.
     sample.Write("Object/Data/Devices/Device003.ini", DeviceValues({"Сирвел-200", "4", "2", "00000003", "04h", "38400"}));
@@ -906,4 +896,61 @@ TEST_F(DevicesTest, DevicesOnAPortThatIsNotLoadedAreNamed)
     }
     EXPECT_EQ(named, (std::vector<std::string>{"Device003.ini", "Device004.ini", "Device005.ini", "Device006.ini"}));
     loaded.SetPorts(nullptr);
+}
+
+// A value its conversion reads only in part, or one cut to its size (an address past a byte, a
+// number past 32 bits), is taken as read: the file is named with what was taken and the device
+// polled with it; nothing is renumbered or saved. A serial read as 4 or less drops its device.
+TEST_F(DevicesTest, AValueReadOnlyInPartOrCutIsTakenAsReadAndNamed)
+{
+    const std::vector<std::string> good = {"Тесморин-М QX42", "2", "1", "00004201", "02h", "19200"};
+    const struct {
+        size_t value;
+        std::string text;
+        DWORD port, serial, address, speed;  // serial 0: the device is not loaded
+        const char* cause;
+    } cases[] = {
+        {2, "12x", 12, 0x4201, 0x02, 19200, "номер порта \"12x\" прочитан как 12"},
+        {2, "1\xCF", 1, 0x4201, 0x02, 19200, "прочитан как 1"},
+        {2, "4294967297", 1, 0x4201, 0x02, 19200, "номер порта \"4294967297\" больше 32 бит, принят 1"},
+        {3, "4201h", 1, 0x4201, 0x02, 19200, "серийный номер \"4201h\" прочитан как 00004201"},
+        {3, "00\xCF" "04201", 1, 0, 0, 0, "прочитан как 00000000, устройство не загружено"},
+        {3, "0x", 1, 0, 0, 0, "устройство не загружено"},
+        {4, "0Gh", 1, 0x4201, 0x00, 19200, "адрес \"0Gh\" прочитан как 00h"},
+        {4, "02g", 1, 0x4201, 0x02, 19200, "адрес \"02g\" прочитан как 02h"},
+        {4, "100h", 1, 0x4201, 0x00, 19200, "адрес \"100h\" больше FFh, принят 00h"},
+        {4, "1FFh", 1, 0x4201, 0xFF, 19200, "адрес \"1FFh\" больше FFh, принят FFh"},
+        {4, "1FFFFFFFFh", 1, 0x4201, 0xFF, 19200, "адрес \"1FFFFFFFFh\" больше FFh, принят FFh"},
+        {4, "-100", 1, 0x4201, 0x00, 19200, "больше FFh, принят 00h"},
+        {5, "38400x", 1, 0x4201, 0x02, 38400, "скорость \"38400x\" прочитана как 38400"},
+        {5, "384\xCF" "0", 1, 0x4201, 0x02, 384, "скорость 384 не поддерживается"},
+    };
+    // Device003 with serial 3 asks for the renumbering.
+    sample.Write("Object/Data/Devices/Device003.ini", DeviceValues({"Сирвел-200", "4", "2", "00000003", "04h", "38400"}));
+    for (const auto& c : cases) {
+        std::vector<std::string> values = good;
+        values[c.value] = c.text;
+        SCOPED_TRACE(std::to_string(c.value) + ": " + c.text);
+        sample.Write("Object/Data/Devices/Device001.ini", DeviceValues(values));
+        const auto before = sample.DeviceFolder();
+        LCPTPIPLoadReport report;
+        LCPTPIPDevices loaded;
+        EXPECT_TRUE(loaded.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+        EXPECT_NE(loaded.FindDevice(nullptr, 0x00062401), -1);  // the devices after it
+        if (c.serial) {
+            ASSERT_EQ(loaded.GetCount(), 6u);
+            const int at = loaded.FindDevice(nullptr, c.serial);
+            ASSERT_EQ(at, 1);
+            const LCPTPIPDevice* d = loaded.GetDevice(1);
+            EXPECT_EQ(d->GetPort(), c.port);
+            EXPECT_EQ(d->GetAddress(), c.address);
+            EXPECT_EQ(d->GetSpeed(), c.speed);
+        } else {
+            EXPECT_EQ(loaded.GetCount(), 5u);
+        }
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
+        EXPECT_NE(report.GetFiles()[0].cause.find(c.cause), std::string::npos) << report.GetFiles()[0].cause;
+        EXPECT_EQ(sample.DeviceFolder(), before);
+    }
 }

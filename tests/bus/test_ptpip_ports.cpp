@@ -140,9 +140,10 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
     }
 }
 
-// A port file line that reads only in part (the line byte line gone, so that "false" reads as FA)
-// is named with its line and takes the default; a value replaced by its default is named with its
-// line too. A file read only in part is never written again.
+// A port file line that reads only in part is named with its line and taken as read; a file whose
+// lines are shifted (the line byte line gone or doubled) is named and its values are taken around
+// "false"; a value replaced by its default is named with its line too. A file read only in part or
+// shifted is never written again.
 TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
 {
     struct Case {
@@ -153,7 +154,7 @@ TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
         const char* written;   // nullptr: kept as it was
     };
     const std::vector<Case> cases = {
-        {"7\r\n38400\r\nfalse\r\n100\r\n", 0xFF, 100, "строка 3: байт линии \"false\" не прочитан, принят FFh", nullptr},
+        {"7\r\n38400\r\nfalse\r\n100\r\n", 0xFF, 100, "\"false\" в строке 3, а не в строке 4; байт линии не найден, принят FFh", nullptr},
         {"7\r\n38400\r\nFFh\r\nfalse\r\n100ms\r\n", 0xFF, 100, "строка 5: время ожидания", nullptr},
         {"7\r\n38400\r\n1Ah\r\ntrue\r\n250\r\n", 0x1A, 250, "строка 4: \"true\" вместо \"false\"",
          "7\r\n38400\r\n1Ah\r\nfalse\r\n250\r\n"},
@@ -161,6 +162,14 @@ TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
          "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
         {"7\r\n38400\r\nFFh\r\nfalse\r\n-1\r\n", 0xFF, 100, "строка 5: время ожидания ответа \"-1\"",
          "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+        // Read in part: taken as read. Lines shifted: the values around "false", the file kept.
+        {"7\r\n38400\r\nFFh\r\nfalse\r\n20ms\r\n", 0xFF, 20, "строка 5: время ожидания ответа \"20ms\" прочитано как 20 мс", nullptr},
+        {"7\r\n38400\r\n1Ax\r\nfalse\r\n100\r\n", 0x1A, 100, "строка 3: байт линии \"1Ax\" прочитан как 1Ah", nullptr},
+        {"7\r\n38400\r\nFFh\r\nFFh\r\nfalse\r\n250\r\n", 0xFF, 250,
+         "строки смещены: \"false\" в строке 5, а не в строке 4; байт линии FFh из строки 4; время ожидания ответа 250 мс из строки 6", nullptr},
+        {"7\r\n38400\r\n1Ah\r\nfalse\r\nfalse\r\n250\r\n", 0x1A, 250, "строки смещены: \"false\" в строках 4 и 5", nullptr},
+        {"7\r\n38400\r\n1Ah\r\nfalse\r\n250\r\n40\r\n", 0x1A, 250, "строки смещены: строка 6 лишняя", nullptr},
+        {"7\r\n38400\r\n1Ah\r\n250\r\n", 0x1A, 100, "строки смещены: в строке 4 число вместо \"false\"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -7,11 +7,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,10 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Cp1251.h"
+#include "platform/PlatformFile.h"
 #include "tests/workstation/app/AppTestKit.h"
 #include "workstation/SCUncheckedDBT.h"
+#include "workstation/WSMediaFiles.h"
 
 using namespace apptest;
 
@@ -30,7 +35,7 @@ namespace {
 
 using InstallationFilesTest = WorkstationTest;
 
-enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName, Edit };
+enum class Damage { Missing, Empty, Half, Random, Flip, Nul, Folder, Loop, Doubled, LongName, Edit, Unreadable };
 
 const char* DamageName(Damage d)
 {
@@ -46,9 +51,49 @@ const char* DamageName(Damage d)
     case Damage::Doubled: return "the middle line twice";
     case Damage::LongName: return "1 MiB in the middle line";
     case Damage::Edit: return "edited";
+    case Damage::Unreadable: return "unreadable";
     }
     return "";
 }
+
+// Files whose every open fails with "access denied" (the tests run as root, which a mode of 000
+// does not stop), while the object lives.
+class UnreadableFiles {
+public:
+    UnreadableFiles() { PlatformSetOpenFaultHook(&Deny); }
+    ~UnreadableFiles()
+    {
+        PlatformSetOpenFaultHook(nullptr);
+        Clear();
+    }
+    static void Add(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Paths().insert(fs::path(path).lexically_normal().string());
+    }
+    static void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Paths().clear();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<std::string>& Paths()
+    {
+        static std::set<std::string> paths;
+        return paths;
+    }
+    static int Deny(const char* path)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Paths().count(fs::path(path).lexically_normal().string()) ? EACCES : 0;
+    }
+};
 
 std::string Bytes(const std::string& path)
 {
@@ -79,6 +124,7 @@ void Damaged(const std::string& path, Damage d, const Edits& edits = {})
         return;
     }
     case Damage::Missing: fs::remove(path); return;
+    case Damage::Unreadable: UnreadableFiles::Add(path); return;
     case Damage::Empty: std::ofstream(path, std::ios::binary | std::ios::trunc); return;
     case Damage::Half: std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2); return;
     case Damage::Random: {
@@ -167,6 +213,7 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         const char* notNamed = nullptr;  // a file the warning must not name (relative), or null
     };
     const std::string types = "Data/Devices/";
+    const UnreadableFiles unreadable;
     const Case cases[] = {
         // Device types: their devices get no channel, their segments are named.
         {"Data/Devices/QX21.ini", Damage::Missing, "Data/Devices/QX21.ini", kQX21, nullptr},
@@ -241,8 +288,8 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // Device files: one with fewer than six values, or a value that reads only in part, costs its
         // own device; a speed that reads nothing is 38400, named, and the device loads.
         {"Object/Data/Devices/Device000.ini", Damage::Half, "Object/Data/Devices/Device000.ini", kNorth, nullptr},
-        {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {"Склад: периметр"},
-         nullptr, {{"38400", "38400x"}}, "скорость не является числом"},
+        {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {},
+         nullptr, {{"38400", "38400x"}}, "скорость \"38400x\" прочитана как 38400"},
         {"Object/Data/Devices/Device005.ini", Damage::Edit, "Object/Data/Devices/Device005.ini", {}, nullptr,
          {{"38400", "fast"}}, "скорость \"fast\" не прочитана, принята скорость 38400"},
         // A doubled line of the device index loads its device once.
@@ -251,9 +298,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // Devices on a port the list lacks are named with it.
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
          {{"Port0002.ini\r\n", ""}}, "порт 0002 не загружен, устройство не опрашивается"},
-        // A port file line that reads only in part: named with its line, the default taken, the file kept.
+        // A port file without its line byte line: its lines are shifted, named, the default taken, the file kept.
         {"Object/Data/PTPIP/Port0002.ini", Damage::Edit, "Object/Data/PTPIP/Port0002.ini", {}, nullptr,
-         {{"FFh\r\n", ""}}, "строка 3: байт линии \"false\" не прочитан, принят FFh"},
+         {{"FFh\r\n", ""}}, "\"false\" в строке 3, а не в строке 4; байт линии не найден, принят FFh"},
         // A doubled name line of a type file.
         {"Data/Devices/QX21.ini", Damage::Edit, "Data/Devices/QX21.ini", {}, nullptr,
          {{"In1.ini\r\n", "In1.ini\r\nIn1.ini\r\n"}}, "строк с именами файлов каналов 5 при числе каналов 4"},
@@ -325,6 +372,37 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          "строка 5: файл типа устройства \"S\xDF"},
         {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
          {{"1\r\n38400", "99999\r\n38400"}}, "номер порта 99999, а имя файла указывает порт 1"},
+        // Read as the loaders' conversions read them, shifted port lines, the pictures and the sounds.
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"FFh\r\n", "FFh\r\nFFh\r\n"}, {"100\r\n", "250\r\n"}}, "время ожидания ответа 250 мс из строки 6, файл не изменён"},
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"100\r\n", "20ms\r\n"}}, "\"20ms\" прочитано как 20 мс"},
+        {"Object/Data/Devices/Device003.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
+         {{std::string("\0" "2\0", 3), std::string("\0" "2x\0", 4)}}, "номер порта \"2x\" прочитан как 2"},
+        {"Object/Data/Devices/Device001.ini", Damage::Edit, "Object/Data/Devices/Device001.ini", {}, nullptr,
+         {{"02h", "102h"}}, "адрес \"102h\" больше FFh, принят 02h"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Half, "Object/Schemes/Scheme1.bmp", {}, nullptr, {}, "файл обрезан"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Empty, "Object/Schemes/Scheme1.bmp", {}, nullptr, {}, "файл пуст"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Folder, "Object/Schemes/Scheme1.bmp", {}, nullptr, {}, "это папка"},
+        {"Object/Schemes/Scheme1.bmp", Damage::Unreadable, "Object/Schemes/Scheme1.bmp", {}, nullptr, {},
+         "Отказано в доступе"},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Half, "Object/Data/Settings/ActionBarImage.bmp", {}, nullptr,
+         {}, "логотип показан не полностью"},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Empty, "Object/Data/Settings/ActionBarImage.bmp", {},
+         nullptr, {}, "файл пуст: логотип не показан"},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Folder, "Object/Data/Settings/ActionBarImage.bmp", {},
+         nullptr},
+        {"Object/Data/Settings/ActionBarImage.bmp", Damage::Unreadable, "Object/Data/Settings/ActionBarImage.bmp", {},
+         nullptr},
+        {"Object/Sounds/Alarm.wav", Damage::Missing, "Object/Sounds/Alarm.wav", {}, nullptr, {},
+         "файл не найден: тревоги без звукового сигнала"},
+        {"Object/Sounds/Alarm.wav", Damage::Unreadable, "Object/Sounds/Alarm.wav", {}, nullptr, {}, "Отказано в доступе"},
+        {"Object/Sounds/Alarm.wav", Damage::Half, "Object/Sounds/Alarm.wav", {}, nullptr, {}, "файл обрезан"},
+        {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Missing, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr, {},
+         "напоминание о непринятых сообщениях без звука"},
+        {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Unreadable, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr},
+        {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Random, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr, {},
+         "не является звуком WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
@@ -715,4 +793,105 @@ TEST_F(InstallationFilesTest, FilesInEveryFormTheyReadInStartCleanAndEveryDevice
         for (const auto& [rel, bytes] : before)
             EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel << " changed";
     }
+}
+
+// A disarmed list the system cannot read (no access, a folder in its place) is not a damaged one: it
+// is named as what it is, nothing is disarmed, and the file stays where it is, with every name it
+// holds (another station's too), also after the close.
+TEST_F(InstallationFilesTest, ADisarmedListThatCannotBeReadIsNamedAsWhatItIsAndLeftWhereItIs)
+{
+    const std::string list = "Object/Data/Settings/Unchecked.tbl";
+    const UnreadableFiles unreadable;
+    const struct {
+        Damage damage;
+        const char* cause;
+    } cases[] = {
+        {Damage::Unreadable, "Отказано в доступе"},
+        {Damage::Folder, "это папка, а не файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DamageName(c.damage));
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + list;
+        SCUncheckedDBT::Save(path, {"Север: зона 1", "Пост 2: зона 1"});
+        const std::string bytes = Bytes(path);
+        Damaged(path, c.damage);
+        boxes.Clear();
+        {
+            TestApp app;
+            ASSERT_TRUE(app.InitInstance());
+            CMainFrame* frame = app.Frame();
+            ASSERT_TRUE(PumpUntil([&] { return frame->IsUncheckedLoaded(); }));
+            ASSERT_TRUE(PumpUntil([&] { return boxes.Count() >= 1u && boxes.Last().caption == "Ошибка загрузки настроек"; }));
+            const std::string text = boxes.Last().text;
+            EXPECT_NE(text.find("\"" + path + "\" не прочитан: "), std::string::npos) << Cp1251ToUtf8(text);
+            EXPECT_NE(text.find(c.cause), std::string::npos) << Cp1251ToUtf8(text);
+            EXPECT_NE(text.find("при завершении работы не перезаписывается"), std::string::npos) << Cp1251ToUtf8(text);
+            const int north = frame->GetBus().GetSegments().FindSegment("Север: зона 1");
+            ASSERT_GE(north, 0);
+            const LCPTPIPDeviceChanel* chanel = frame->GetBus().GetSegments().GetSegment(static_cast<DWORD>(north))->GetChanel();
+            ASSERT_NE(chanel, nullptr);
+            EXPECT_NE(chanel->GetStateIndex(), 1u);
+            EXPECT_TRUE(CloseWorkstation(app));
+            app.ExitInstance();
+        }
+        EXPECT_FALSE(fs::exists(path + ".bad"));
+        UnreadableFiles::Clear();
+        if (c.damage == Damage::Folder) {
+            EXPECT_TRUE(fs::is_directory(path));
+        } else {
+            EXPECT_EQ(Bytes(path), bytes);
+            std::vector<std::string> names;
+            std::string error;
+            DWORD code = 0;
+            EXPECT_TRUE(SCUncheckedDBT::Load(path, names, error, code)) << error;
+            EXPECT_EQ(names, (std::vector<std::string>{"Север: зона 1", "Пост 2: зона 1"}));
+        }
+    }
+}
+
+// Pictures and sounds in the forms their writers give them (run-length coded, no file size in the
+// header, rows top-down, bytes after the pixels, chunks before the sound) are not named; one byte
+// short, or a sound without its data, is.
+TEST_F(InstallationFilesTest, PicturesAndSoundsAreNamedOnlyWhenTheyWillNotShowOrPlayWhole)
+{
+    const std::string bmp = Bytes(inst.Root() + "/Object/Data/Settings/ActionBarImage.bmp");
+    const std::string plan = Bytes(inst.Root() + "/Object/Schemes/Scheme1.bmp");
+    const std::string wav = Bytes(inst.Root() + "/Object/Sounds/Alarm.wav");
+    auto with = [](std::string bytes, size_t at, const std::string& put) { return bytes.replace(at, put.size(), put); };
+    const std::string zero4(4, '\0');
+    // The sound with a chunk of 3 bytes (padded to 4) between its format and its data.
+    const std::string listed = with(wav, 4, std::string("\x54\x56\x00\x00", 4)).insert(36, std::string("LIST\x03\0\0\0abc\0", 12));
+    const struct {
+        const char* what;
+        WSMediaKind kind;
+        std::string bytes;
+        const char* problem;  // start of the problem, or empty
+    } cases[] = {
+        {"the sample's plan, run-length coded", WSMediaKind::Bitmap, plan, ""},
+        {"no file size in the header", WSMediaKind::Bitmap, with(bmp, 2, zero4), ""},
+        {"rows top-down", WSMediaKind::Bitmap, with(bmp, 22, std::string("\x38\xFF\xFF\xFF", 4)), ""},
+        {"a byte after the pixels", WSMediaKind::Bitmap, bmp + "x", ""},
+        {"a byte short", WSMediaKind::Bitmap, bmp.substr(0, bmp.size() - 1), "файл обрезан (180053 байт из 180054)"},
+        {"a byte short, no file size", WSMediaKind::Bitmap, with(bmp, 2, zero4).substr(0, bmp.size() - 1), "файл обрезан"},
+        {"the plan cut, no file size", WSMediaKind::Bitmap, with(plan, 2, zero4).substr(0, plan.size() / 2), "файл обрезан"},
+        {"no bitmap", WSMediaKind::Bitmap, "BN" + bmp.substr(2), "файл не является рисунком BMP"},
+        {"the sample's sound", WSMediaKind::Wave, wav, ""},
+        {"a chunk before the data", WSMediaKind::Wave, listed, ""},
+        {"a sound a byte short", WSMediaKind::Wave, wav.substr(0, wav.size() - 1), "файл обрезан"},
+        {"no data chunk", WSMediaKind::Wave, with(wav.substr(0, 36), 4, std::string("\x1C\0\0\0", 4)), "файл не является звуком WAV"},
+        {"data past the file", WSMediaKind::Wave, with(wav, 40, std::string("\xFF\xFF\0\0", 4)), "файл обрезан"},
+    };
+    const std::string path = inst.Root() + "/media";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(WSMediaFileProblem(path, c.kind, true).rfind(c.problem, 0), 0u) << Cp1251ToUtf8(WSMediaFileProblem(path, c.kind, true));
+        if (!*c.problem) {
+            EXPECT_EQ(WSMediaFileProblem(path, c.kind, true), "");
+        }
+    }
+    fs::remove(path);
+    EXPECT_EQ(WSMediaFileProblem(path, WSMediaKind::Bitmap, false), "");
+    EXPECT_EQ(WSMediaFileProblem(path, WSMediaKind::Wave, true), "файл не найден");
 }
