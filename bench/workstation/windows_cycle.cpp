@@ -11,7 +11,7 @@
 //
 // --cycles=N sets the cycles of each run (default 20, what ctest runs; the figure to keep is N=1000).
 // The run fails when the bytes in use grow by 10 KB or more per cycle over the second run, and, with
-// N >= 1000, when the second run ends with a resident size 2 MB or more above the first's.
+// N >= 1000, when the resident size, read alike, grows by 2 MB or more over it.
 // --leak_kb=K, for trying the check only, keeps K KB more after every cycle (a leak put in on
 // purpose: K=20 fails the run); CI never sets it.
 #include <benchmark/benchmark.h>
@@ -313,8 +313,8 @@ void Settle()
     }
 }
 
-// Two runs of g_cycles cycles: the resident size after each, the bytes in use after every cycle of
-// the second and their growth per cycle.
+// Two runs of g_cycles cycles: the resident size and the bytes in use after every cycle of the
+// second (and at its start), and their growth.
 void BM_WindowsCycle(benchmark::State& state)
 {
     Workstation ws;
@@ -323,8 +323,7 @@ void BM_WindowsCycle(benchmark::State& state)
         return;
     }
     std::vector<std::unique_ptr<char[]>> leaked;
-    double rss[2] = {0, 0};
-    std::vector<double> inUse;
+    std::vector<double> rss, inUse;
     for (auto _ : state) {
         for (int run = 0; run < 2; ++run) {
             for (int i = 0; i < g_cycles; ++i) {
@@ -338,33 +337,35 @@ void BM_WindowsCycle(benchmark::State& state)
                 }
                 Settle();
                 // The second run's readings, from the end of the first.
-                if (run == 1 || i == g_cycles - 1)
+                if (run == 1 || i == g_cycles - 1) {
+                    rss.push_back(benchmem::ResidentBytes());
                     inUse.push_back(benchmem::InUseBytes());
+                }
             }
-            rss[run] = benchmem::ResidentBytes();
         }
     }
     const double perCycle = benchmem::GrowthPerStep(inUse);
+    const double rssGrowth = benchmem::GrowthPerStep(rss) * g_cycles;
     state.counters["cycles_per_run"] = g_cycles;
-    state.counters["rss_first_MB"] = Megabytes(rss[0]);
-    state.counters["rss_second_MB"] = Megabytes(rss[1]);
-    state.counters["rss_growth_MB"] = Megabytes(rss[1] - rss[0]);
+    state.counters["rss_start_MB"] = Megabytes(rss.front());
+    state.counters["rss_end_MB"] = Megabytes(rss.back());
+    state.counters["rss_growth_MB"] = Megabytes(rssGrowth);
     state.counters["inuse_start_MB"] = Megabytes(inUse.front());
     state.counters["inuse_end_MB"] = Megabytes(inUse.back());
     state.counters["inuse_KB_per_cycle"] = perCycle / 1024;
     state.counters["cycle"] = benchmark::Counter(2.0 * g_cycles, benchmark::Counter::kIsRate |
                                                                      benchmark::Counter::kInvert);
     std::fprintf(stderr,
-                 "bench_windows_cycle: %d + %d cycles: resident %.2f MB -> %.2f MB, in use %.2f MB -> %.2f MB over "
-                 "the second run, %.1f KB per cycle\n",
-                 g_cycles, g_cycles, Megabytes(rss[0]), Megabytes(rss[1]), Megabytes(inUse.front()),
-                 Megabytes(inUse.back()), perCycle / 1024);
+                 "bench_windows_cycle: %d + %d cycles: over the second run resident %.2f MB -> %.2f MB (grown %.2f MB), "
+                 "in use %.2f MB -> %.2f MB (%.1f KB per cycle)\n",
+                 g_cycles, g_cycles, Megabytes(rss.front()), Megabytes(rss.back()), Megabytes(rssGrowth),
+                 Megabytes(inUse.front()), Megabytes(inUse.back()), perCycle / 1024);
     // What the windows hold shows in the bytes in use at any length of run; the resident size,
     // which the allocator's free pages blur, only over a long one.
     if (perCycle >= kGrowthLimit)
         state.SkipWithError("the bytes in use grow by 10 KB or more per cycle over the second run");
-    else if (g_cycles >= 1000 && rss[1] - rss[0] >= 2.0 * 1024 * 1024)
-        state.SkipWithError("the second run holds 2 MB or more above the first");
+    else if (g_cycles >= 1000 && rssGrowth >= 2.0 * 1024 * 1024)
+        state.SkipWithError("the resident size grows by 2 MB or more over the second run");
 }
 BENCHMARK(BM_WindowsCycle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
