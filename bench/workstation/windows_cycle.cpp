@@ -9,7 +9,7 @@
 // its own, as an operator's action does in the program, so that what the windows leave for later
 // deletion goes when it is over.
 //
-// --cycles=N sets the cycles of each run (default 20, what ctest runs; the figure to keep is N=1000).
+// --cycles=N sets the cycles of each run (default 30, what ctest runs; the figure to keep is N=1000).
 // The run fails when the bytes in use grow by 10 KB or more per cycle over the second run, and, with
 // N >= 1000, when the resident size, read alike, grows by 2 MB or more over it.
 // --leak_kb=K, for trying the check only, keeps K KB more after every cycle (a leak put in on
@@ -49,10 +49,10 @@ using namespace apptest;
 
 namespace {
 
-int g_cycles = 20;
+int g_cycles = 30;
 int g_leakKB = 0;
 // The growth of the bytes in use per cycle that fails the run: the windows once kept 300 KB a
-// cycle; a run that keeps nothing more measures within 2 KB of none, even under load.
+// cycle; a run that keeps nothing more measures within 3 KB of none, also 24 runs side by side.
 constexpr double kGrowthLimit = 10 * 1024;
 
 class CycleApp : public TestApp {
