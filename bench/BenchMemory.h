@@ -34,10 +34,11 @@ inline double InUseBytes()
 // than two samples.
 inline double GrowthPerStep(const std::vector<double>& samples)
 {
+    const size_t n = samples.size();
     std::vector<double> slopes;
-    slopes.reserve(samples.size() * (samples.size() - (samples.empty() ? 0 : 1)) / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        for (size_t j = i + 1; j < samples.size(); ++j)
+    slopes.reserve(n < 2 ? 0 : n * (n - 1) / 2);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
             slopes.push_back((samples[j] - samples[i]) / static_cast<double>(j - i));
     if (slopes.empty())
         return 0;
