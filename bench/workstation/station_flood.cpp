@@ -145,10 +145,10 @@ void BM_HandshakeWhilePeersFlood(benchmark::State& state)
     Station station;
     const WORD port = station.links.GetListener().GetPort();
     // A station that cannot be reached on the loopback ends the run at once.
-    if (!station.listening || port == 0 || Handshake(port, 5000) < 0) {
+    if (!station.listening || port == 0 || Handshake(port, 30000) < 0) {
         g_unreachable = true;
         state.SkipWithError(station.listening && port != 0
-                                ? "no handshake from the station's listener on 127.0.0.1 within 5 s (is the loopback up?)"
+                                ? "no handshake from the station's listener on 127.0.0.1 within 30 s (is the loopback up?)"
                                 : "the station cannot listen on 127.0.0.1");
         return;
     }

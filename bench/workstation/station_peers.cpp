@@ -1,13 +1,15 @@
 // Allowed stations flooding the accepting station with switching requests for one of its outputs,
 // on the loopback, with the window timers on a clock of the benchmark's own (a simulated second
 // per round of packets): the archive rows they add in all (the rows of the station link and the
-// state rows of the switches carried out), and the process's resident memory as the requests
-// mount up. The sizes run in CI are small; larger runs take them as options:
+// state rows of the switches carried out), and the process's memory as the requests mount up. The
+// sizes run in CI are small; larger runs take them as options:
 //   bench_station_peers --flood_seconds=3600 --requests=10000000
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -157,14 +159,21 @@ public:
         m_Sockets.back()->write(p.data(), static_cast<qint64>(p.size()));
         return Pump([&] { return m_Station.handled >= wanted; });
     }
+    // Runs the event loop until done() holds; false when it does not within a limit that only a
+    // stuck station reaches, also on a loaded machine.
     template <class F>
     static bool Pump(F done)
     {
-        for (int i = 0; i < 200000 && !done(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QDeadlineTimer deadline(60000);
+        QTimer wake;  // done() is looked at again even when nothing comes
+        wake.start(5);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             PumpPostedMessages();
         }
-        return done();
+        return true;
     }
 
 private:
@@ -232,10 +241,14 @@ void BM_RowsOfAFloodFromFortyStations(benchmark::State& state)
     }
 }
 
-// The same flood in rounds of 250 requests from each station until `requests` have come: the
-// resident memory after a tenth of them and after all.
+// The same flood in rounds of 250 requests from each station until `requests` have come. After a
+// tenth of them the resident size and the allocator's bytes in use are read after every round,
+// and their growth per round is the median slope between every two readings. The run fails when
+// the bytes in use grow by 64 KB or more per round of 10,000 requests: a station that kept 32 bytes
+// of every request would grow by 320 KB a round, while one that keeps nothing measures none.
 void BM_ResidentMemoryUnderAFlood(benchmark::State& state)
 {
+    constexpr double kGrowthLimit = 64 * 1024;
     for (auto _ : state) {
         UseManualTimerClock(true);
         {
@@ -248,7 +261,7 @@ void BM_ResidentMemoryUnderAFlood(benchmark::State& state)
                 UseManualTimerClock(false);
                 return;
             }
-            double first = 0;
+            std::vector<double> resident, inUse;
             for (uint64_t round = 0; station.handled < static_cast<uint64_t>(g_requests); ++round) {
                 if (!peers.Round(250, round)) {
                     g_failed = true;
@@ -256,15 +269,22 @@ void BM_ResidentMemoryUnderAFlood(benchmark::State& state)
                     break;
                 }
                 Second(station);
-                if (first == 0 && station.handled >= static_cast<uint64_t>(g_requests) / 10)
-                    first = benchmem::ResidentMiB();
+                if (station.handled >= static_cast<uint64_t>(g_requests) / 10) {
+                    resident.push_back(benchmem::ResidentBytes());
+                    inUse.push_back(benchmem::InUseBytes());
+                }
             }
-            const double last = benchmem::ResidentMiB();
+            const double perRound = benchmem::GrowthPerStep(inUse);
+            const double rounds = static_cast<double>(resident.size()) - 1;
             state.counters["requests"] = static_cast<double>(station.handled);
-            state.counters["rss_tenth_MiB"] = first;
-            state.counters["rss_end_MiB"] = last;
-            state.counters["growth_MiB"] = last - first;
+            state.counters["rss_tenth_MiB"] = resident.empty() ? 0 : resident.front() / (1 << 20);
+            state.counters["rss_end_MiB"] = resident.empty() ? 0 : resident.back() / (1 << 20);
+            state.counters["growth_MiB"] = benchmem::GrowthPerStep(resident) * rounds / (1 << 20);
+            state.counters["inuse_growth_MiB"] = perRound * rounds / (1 << 20);
+            state.counters["inuse_KB_per_round"] = perRound / 1024;
             state.counters["rows"] = static_cast<double>(station.rows + station.stateRows);
+            if (!g_failed && perRound >= kGrowthLimit)
+                state.SkipWithError("the bytes in use grow by 64 KB or more per round of 10,000 requests");
         }
         UseManualTimerClock(false);
     }

@@ -1,17 +1,20 @@
 // The memory the running workstation keeps while its windows are opened and closed: on a copy of the
 // sample with its simulated converters plugged, one cycle opens and closes the panel of every device
 // dialog class of the frame's table, the archive viewer and its filter, the automatic adjustment,
-// the login, the access-denied and the change-password dialogs and a message box. The resident
-// size and the allocator's bytes in use are read after a first run of cycles and after a second run
-// as long; the second run should not hold more than the first. Each cycle runs inside an event loop
-// of its own, as an operator's action does in the program, so that what the windows leave for
-// later deletion goes when it is over.
+// the login, the access-denied and the change-password dialogs and a message box. A first run of
+// cycles fills what fills once (caches, the archive's pages); over a second run as long the
+// allocator's bytes in use are read after every cycle, once the event loop has settled, and their
+// growth per cycle is the median slope between every two readings, which a buffer of the moment or
+// a cache that fills and empties in between barely moves. Each cycle runs inside an event loop of
+// its own, as an operator's action does in the program, so that what the windows leave for later
+// deletion goes when it is over.
 //
-// --cycles=N sets the cycles of each run (default 10, what ctest runs; the figure to keep is N=1000).
-// The run fails when the second run ends with 1 MB or more of bytes in use above the first, and,
-// with N >= 1000, when its resident size is 2 MB or more above the first's.
+// --cycles=N sets the cycles of each run (default 30, what ctest runs; the figure to keep is N=1000).
+// The run fails when the bytes in use grow by 10 KB or more per cycle over the second run, and, with
+// N >= 1000, when the resident size, read alike, grows by 2 MB or more over it.
+// --leak_kb=K, for trying the check only, keeps K KB more after every cycle (a leak put in on
+// purpose: K=20 fails the run); CI never sets it.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -46,10 +49,11 @@ using namespace apptest;
 
 namespace {
 
-int g_cycles = 10;
-// The bytes in use the second run may add: the windows once added 3 MB in 10 cycles; a run that
-// holds nothing more varies by up to 0.15 MB.
-constexpr double kInUseLimit = 1024 * 1024;
+int g_cycles = 30;
+int g_leakKB = 0;
+// The growth of the bytes in use per cycle that fails the run: the windows once kept 300 KB a
+// cycle; a run that keeps nothing more measures within 3 KB of none, also 24 runs side by side.
+constexpr double kGrowthLimit = 10 * 1024;
 
 class CycleApp : public TestApp {
 public:
@@ -57,13 +61,6 @@ public:
 };
 
 double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
-
-// The bytes the allocator has handed out and not had back.
-double InUseBytes()
-{
-    const struct mallinfo2 mi = ::mallinfo2();
-    return static_cast<double>(mi.uordblks + mi.hblkhd);
-}
 
 // Lets the windows shown be laid out and painted, as they are on the screen.
 void Paint()
@@ -306,7 +303,18 @@ private:
     std::string m_fault;  // the simulated converter's first protocol fault
 };
 
-// Two runs of g_cycles cycles; the figures after each, and per cycle.
+// Lets the event loop settle: what is posted delivered, what waits for deletion deleted.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        PumpPostedMessages();
+    }
+}
+
+// Two runs of g_cycles cycles: the resident size and the bytes in use after every cycle of the
+// second (and at its start), and their growth.
 void BM_WindowsCycle(benchmark::State& state)
 {
     Workstation ws;
@@ -314,36 +322,50 @@ void BM_WindowsCycle(benchmark::State& state)
         state.SkipWithError("the workstation did not start");
         return;
     }
-    double rss[2] = {0, 0}, inUse[2] = {0, 0};
+    std::vector<std::unique_ptr<char[]>> leaked;
+    std::vector<double> rss, inUse;
     for (auto _ : state) {
         for (int run = 0; run < 2; ++run) {
-            for (int i = 0; i < g_cycles; ++i)
+            for (int i = 0; i < g_cycles; ++i) {
                 if (const std::string error = ws.Cycle(); !error.empty()) {
                     state.SkipWithError(error.c_str());
                     return;
                 }
-            rss[run] = benchmem::ResidentBytes();
-            inUse[run] = InUseBytes();
+                if (g_leakKB > 0) {
+                    leaked.push_back(std::make_unique<char[]>(static_cast<size_t>(g_leakKB) * 1024));
+                    std::memset(leaked.back().get(), 1, static_cast<size_t>(g_leakKB) * 1024);
+                }
+                Settle();
+                // The second run's readings, from the end of the first.
+                if (run == 1 || i == g_cycles - 1) {
+                    rss.push_back(benchmem::ResidentBytes());
+                    inUse.push_back(benchmem::InUseBytes());
+                }
+            }
         }
     }
+    const double perCycle = benchmem::GrowthPerStep(inUse);
+    const double rssGrowth = benchmem::GrowthPerStep(rss) * g_cycles;
     state.counters["cycles_per_run"] = g_cycles;
-    state.counters["rss_first_MB"] = Megabytes(rss[0]);
-    state.counters["rss_second_MB"] = Megabytes(rss[1]);
-    state.counters["rss_growth_MB"] = Megabytes(rss[1] - rss[0]);
-    state.counters["inuse_first_MB"] = Megabytes(inUse[0]);
-    state.counters["inuse_second_MB"] = Megabytes(inUse[1]);
-    state.counters["inuse_growth_MB"] = Megabytes(inUse[1] - inUse[0]);
+    state.counters["rss_start_MB"] = Megabytes(rss.front());
+    state.counters["rss_end_MB"] = Megabytes(rss.back());
+    state.counters["rss_growth_MB"] = Megabytes(rssGrowth);
+    state.counters["inuse_start_MB"] = Megabytes(inUse.front());
+    state.counters["inuse_end_MB"] = Megabytes(inUse.back());
+    state.counters["inuse_KB_per_cycle"] = perCycle / 1024;
     state.counters["cycle"] = benchmark::Counter(2.0 * g_cycles, benchmark::Counter::kIsRate |
                                                                      benchmark::Counter::kInvert);
     std::fprintf(stderr,
-                 "bench_windows_cycle: %d + %d cycles: resident %.2f MB -> %.2f MB, in use %.2f MB -> %.2f MB\n",
-                 g_cycles, g_cycles, Megabytes(rss[0]), Megabytes(rss[1]), Megabytes(inUse[0]), Megabytes(inUse[1]));
+                 "bench_windows_cycle: %d + %d cycles: over the second run resident %.2f MB -> %.2f MB (grown %.2f MB), "
+                 "in use %.2f MB -> %.2f MB (%.1f KB per cycle)\n",
+                 g_cycles, g_cycles, Megabytes(rss.front()), Megabytes(rss.back()), Megabytes(rssGrowth),
+                 Megabytes(inUse.front()), Megabytes(inUse.back()), perCycle / 1024);
     // What the windows hold shows in the bytes in use at any length of run; the resident size,
     // which the allocator's free pages blur, only over a long one.
-    if (inUse[1] - inUse[0] >= kInUseLimit)
-        state.SkipWithError("the second run holds 1 MB or more of bytes in use above the first");
-    else if (g_cycles >= 1000 && rss[1] - rss[0] >= 2.0 * 1024 * 1024)
-        state.SkipWithError("the second run holds 2 MB or more above the first");
+    if (perCycle >= kGrowthLimit)
+        state.SkipWithError("the bytes in use grow by 10 KB or more per cycle over the second run");
+    else if (g_cycles >= 1000 && rssGrowth >= 2.0 * 1024 * 1024)
+        state.SkipWithError("the resident size grows by 2 MB or more over the second run");
 }
 BENCHMARK(BM_WindowsCycle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -370,6 +392,10 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "bench_windows_cycle: --cycles needs a positive number\n");
                 return 1;
             }
+            continue;
+        }
+        if (std::strncmp(argv[i], "--leak_kb=", 10) == 0) {
+            g_leakKB = std::atoi(argv[i] + 10);
             continue;
         }
         args.push_back(argv[i]);

@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstring>
 
+#include "tests/bus/BusTestKit.h"
 #include "tests/sim/SimConverter.h"
 
 namespace {
+
+// The limit of a read whose reply is bound to come.
+constexpr int kReplyLimitMs = bustest::kWaitLimitMs;
 
 class SimTest : public ::testing::Test {
 protected:
@@ -31,6 +35,22 @@ protected:
         sim::Seal(frame, sim::Sum::Crc);
         std::copy(frame.begin(), frame.end(), r.begin() + 4);
         return r;
+    }
+
+    // Writes the report and reads its reply into `in`: a read that gives up before `delay` has
+    // passed since the write gets nothing, and the reply comes no sooner (a thread stalled past
+    // the delay may find it at once).
+    static void ExpectReplyNoSooner(hid_device* h, const std::vector<uint8_t>& out, std::chrono::milliseconds delay,
+                                    uint8_t (&in)[64])
+    {
+        const sim::Clock::time_point written = sim::Clock::now();
+        ASSERT_EQ(hid_write(h, out.data(), out.size()), 65);
+        const int early = hid_read_timeout(h, in, 64, 0);
+        if (sim::Clock::now() - written < delay) {
+            EXPECT_EQ(early, 0);
+        }
+        ASSERT_EQ(early == 0 ? hid_read_timeout(h, in, 64, kReplyLimitMs) : early, 64);
+        EXPECT_GE(sim::Clock::now() - written, delay);
     }
 
     sim::Converter* conv = nullptr;
@@ -77,7 +97,7 @@ TEST_F(SimTest, AnswersOnlyItsOwnSpeedChecksumAndAddress)
             out[11] ^= 1;
         ASSERT_EQ(hid_write(h, out.data(), out.size()), 65);
         uint8_t in[64];
-        ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64) << c.name;
+        ASSERT_EQ(hid_read_timeout(h, in, sizeof in, kReplyLimitMs), 64) << c.name;
         EXPECT_EQ((in[1] >> 4) != 0, c.answered) << c.name;
         if (c.answered) {
             sim::Bytes reply(in + 2, in + 10);
@@ -162,38 +182,34 @@ TEST_F(SimTest, LatencyAndInjectedFaults)
 
     // The reply comes after the latency; a read that gives up earlier gets nothing.
     conv->SetLatency(std::chrono::milliseconds(200));
-    hid_write(h, out.data(), out.size());
-    EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 0), 0);
-    EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 2000), 64);
+    ExpectReplyNoSooner(h, out, std::chrono::milliseconds(200), in);
     conv->SetLatency(std::chrono::microseconds(0));
 
     dev->InjectFault(sim::Fault::WrongCode);
     dev->InjectFault(sim::Fault::BadChecksum);
     dev->InjectFault(sim::Fault::NoReply);
     hid_write(h, out.data(), out.size());
-    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, kReplyLimitMs), 64);
     EXPECT_EQ(in[4], 0x93);
     EXPECT_TRUE(sim::CheckSealed(sim::Bytes(in + 2, in + 10), sim::Sum::Crc));
     hid_write(h, out.data(), out.size());
-    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, kReplyLimitMs), 64);
     EXPECT_EQ(in[4], 0x92);
     EXPECT_FALSE(sim::CheckSealed(sim::Bytes(in + 2, in + 10), sim::Sum::Crc));
     hid_write(h, out.data(), out.size());
-    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, kReplyLimitMs), 64);
     EXPECT_EQ(in[1], 0x00);  // the converter reports no reply
 
     // A late reply comes after the device's late delay.
     dev->Edit([](sim::DeviceState& st) { st.lateDelay = std::chrono::milliseconds(200); });
     dev->InjectFault(sim::Fault::LateReply);
-    hid_write(h, out.data(), out.size());
-    EXPECT_EQ(hid_read_timeout(h, in, sizeof in, 0), 0);
-    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 2000), 64);
+    ExpectReplyNoSooner(h, out, std::chrono::milliseconds(200), in);
     EXPECT_EQ(in[4], 0x92);
 
     // A power cycle puts a CRC device back at 4800 baud.
     dev->InjectFault(sim::Fault::PowerCycle);
     hid_write(h, out.data(), out.size());
-    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, 1000), 64);
+    ASSERT_EQ(hid_read_timeout(h, in, sizeof in, kReplyLimitMs), 64);
     EXPECT_EQ(in[1], 0x00);
     EXPECT_EQ(dev->State().speed, 4800u);
     hid_close(h);

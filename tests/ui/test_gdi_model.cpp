@@ -284,7 +284,7 @@ TEST_F(GdiPaint, RoundCapLineAtLayerOpacity)
         LCGDIDC dc(bitmap);
         layer.PaintAlpha(dc, &bitmap, nullptr);
     }
-    bitmap.GetImage().save("/tmp/gfx_round_cap_alpha.png");
+    EXPECT_TRUE(SavedAsPng(bitmap.GetImage(), "gfx_round_cap_alpha.png"));
     const QColor c = At(30, 20);
     EXPECT_EQ(c.red(), 255);
     EXPECT_NEAR(c.green(), 87, 2);

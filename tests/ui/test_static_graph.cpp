@@ -353,7 +353,7 @@ TEST_F(StaticGraph, RenderedCurveSkippedColumnAndScrolling)
     const int pos = graph->GetHScrollPos();
     EXPECT_EQ(pos, 400 + 16 + 22 - 300);
     const QImage img = graph->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    img.save("/tmp/gfx_graph.png");
+    EXPECT_TRUE(SavedAsPng(img, "gfx_graph.png"));
 
     RECT plot;
     graph->GetPlotRect(plot);
@@ -372,7 +372,7 @@ TEST_F(StaticGraph, RenderedCurveSkippedColumnAndScrolling)
     graph->SetViewMode(LCGRAPH_CYCLIC);
     graph->SetHover(1, 150, 60);
     const QImage hover = graph->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    hover.save("/tmp/gfx_graph_hover.png");
+    EXPECT_TRUE(SavedAsPng(hover, "gfx_graph_hover.png"));
     EXPECT_EQ(LCGDIColorRef(QColor(hover.pixel(150, plot.bottom - 1))), graph->m_Colors.m_clrCursor);
 }
 

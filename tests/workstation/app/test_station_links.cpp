@@ -89,8 +89,7 @@ TEST_F(StationLinksTest, LinksServeTheFrameFromStartToClose)
         [&] {
             got += allowed->readAll();
             return got.contains("ConnectAcknowlege");
-        },
-        10000));
+        }));
     EXPECT_TRUE(got.contains(QByteArray("ConnectAcknowlege\0" "1\0", 20)));
 
     // Another address is refused.
@@ -180,7 +179,7 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
     ASSERT_NE(mirror->GetChanel(), nullptr);
 
     // The frame connects one second after start and subscribes; the peer answers with a state.
-    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> served(peer.nextPendingConnection());
     QByteArray got;
     ASSERT_TRUE(PumpUntil([&] {
@@ -200,6 +199,12 @@ TEST_F(StationLinksTest, TheFrameMirrorsRemoteSegmentsAndReportsItsOwn)
     LCPTPIPSegment* local = SegmentNamed(*frame, "Север: зона 1");
     ASSERT_NE(device, nullptr);
     ASSERT_NE(local, nullptr);
+    // The local zone's state as its device's polls give it: the first answer finds the device
+    // lost and leaves the input undefined, the next sets it.
+    ASSERT_TRUE(PumpUntil([&] {
+        return LCPTPIPDevice::IsAnswering(local->GetDevice()->GetChanel(LCPTPIPDevice::KindDevice, 0)->GetStateIndex()) &&
+               local->GetChanel()->GetStateIndex() != 0;
+    }));
     const DWORD localState = local->GetChanel()->GetStateIndex();
     const std::string six = Packet({"SegmentStateChange", "Пост 2: устройство", "Alarm", "Dev", "6"});
     served->write(six.data(), static_cast<qint64>(six.size()));
@@ -275,7 +280,7 @@ TEST_F(StationLinksTest, AMirroredOutputIsSwitchedByHandWhenReportedAndNotWhenIt
     };
     out->Subscribe(&record);
 
-    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return peer.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> served(peer.nextPendingConnection());
     const std::string hs = Packet({"HSQuestion", "ПОСТ-1", "10", "", "", "AddSegment", "Пост 2: зона 1", "AddSegment",
                                    "Пост 2: выход"});

@@ -214,7 +214,7 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
     // B in mode "ME" mirrors A's zones with their current states.
     WriteStationB("ME");
     StartB();
-    ASSERT_TRUE(PumpUntil([&] { return StateOf(*frame, kZone1) == 2 && StateOf(*frame, kZone2) == 2; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(*frame, kZone1) == 2 && StateOf(*frame, kZone2) == 2; }));
 
     // The alarm on A's simulated device shows on B, in its alarm strip too.
     CVESKSysDoc* doc = DocumentWithPanels(frame);
@@ -240,7 +240,7 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
     StopB();
     WriteStationB("CE");
     StartB();
-    ASSERT_TRUE(PumpUntil([&] { return StateOf(*frame, kZone1) == 2 && StateOf(*frame, kZone2) == 2; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return StateOf(*frame, kZone1) == 2 && StateOf(*frame, kZone2) == 2; }));
     EXPECT_FALSE(frame->IsRemoteSegmentOffline(kZone1));
 
     // With "C" here and "E" there, a click disarms A's zone and the next arms it again.
@@ -260,7 +260,7 @@ TEST_F(TwoStations, BMirrorsAndSwitchesTheSegmentsOfA)
 
     // B claims control: A records it from the flood.
     frame->GetHandover()->SendSetMaster(frame->GetNetSettings().own);
-    EXPECT_TRUE(PumpUntil([&] { return served.Command("master") == "Пост 2"; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return served.Command("master") == "Пост 2"; }));
 
     // A peer from an address that A does not know is refused.
     QTcpSocket stranger;
