@@ -283,7 +283,7 @@ void BM_LoopWhileSixtyStationsFloodSwitching(benchmark::State& state)
         state.counters["cpu_us_per_request"] = station.requests ? 1e6 * used / static_cast<double>(station.requests) : 0.0;
         state.counters["loop_cpu_share"] = used / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
         state.counters["flood_rows"] = station.floodRows + station.floodStateRows;
-        state.counters["honest_sent"] = honestSent;
+        state.counters["honest_sent"] = honestSent.load();
         state.counters["honest_switches"] = station.honestSwitches;
         state.counters["honest_rows"] = station.honestRows;
         state.counters["reconnects"] = static_cast<double>(reconnects);
