@@ -414,3 +414,28 @@ TEST_F(RemoteSwitch, RowsLeftWaitingAreWrittenOnceWhenABudgetsMinuteEndsInsideTh
     for (size_t i = 0; i < segments.size(); ++i)
         EXPECT_EQ(host.events[i], "127.0.0.1:4000 (Пост 9)|Удалённое управление: " + segments[i] + " - вкл.");
 }
+
+TEST_F(RemoteSwitch, ASubscriptionIsFoundByNameWithLettersOfEitherCase)
+{
+    // The list keeps each name once (byte-wise) in the order it came; the subscription is found
+    // with letters of either case, Cyrillic included, until the last name of that spelling goes.
+    Desk a({"Ворота: свет"}, "127.0.0.50");
+    SCSrvClient& p = a.Connect("127.0.0.50", "Пост 2", {"Ворота: свет", "ВОРОТА: СВЕТ", "Ворота: свет"});
+    EXPECT_EQ(p.m_Segments.GetCount(), 2u);
+    EXPECT_STREQ(p.m_Segments.GetStr(1), "ВОРОТА: СВЕТ");
+    EXPECT_TRUE(p.HasSegment("Ворота: свет"));
+    EXPECT_FALSE(p.HasSegment("ворота: свет"));
+    EXPECT_TRUE(a.messages->IsSegmentSubscribed("ворота: СВЕТ", &p));
+    EXPECT_TRUE(a.messages->IsSegmentSubscribed("ворота: свет", nullptr));
+    EXPECT_TRUE(p.RemoveSegment("Ворота: свет"));
+    EXPECT_TRUE(a.messages->IsSegmentSubscribed("ворота: свет", &p));
+    EXPECT_TRUE(p.RemoveSegment("ВОРОТА: СВЕТ"));
+    EXPECT_FALSE(a.messages->IsSegmentSubscribed("ворота: свет", &p));
+    EXPECT_EQ(p.m_Segments.GetCount(), 0u);
+    // A connection that is not attached serves nobody.
+    p.AddSegment("Ворота: свет");
+    p.m_pOwner = nullptr;
+    EXPECT_FALSE(a.messages->IsSegmentSubscribed("Ворота: свет", &p));
+    EXPECT_FALSE(a.messages->IsSegmentSubscribed("Ворота: свет", nullptr));
+    p.m_pOwner = a.links.get();
+}
