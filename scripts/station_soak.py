@@ -356,11 +356,13 @@ def honest(run, port, seconds, period, flooders):
     next_switch, asked_at = start + 1, []
     while time.monotonic() < start + seconds:
         t0 = time.monotonic()
+        out = ask
         if t0 >= next_switch:
-            s.sendall(packet([b"SegmentStateSet", light, b"On" if len(asked_at) % 2 == 0 else b"Off"]))
+            # One write with the subscription: two small ones would wait for a delayed acknowledgement.
+            out = packet([b"SegmentStateSet", light, b"On" if len(asked_at) % 2 == 0 else b"Off"]) + ask
             asked_at.append(time.time())
             next_switch += period
-        s.sendall(ask)
+        s.sendall(out)
         answered = False
         deadline = t0 + 5
         while not answered and time.monotonic() < deadline:

@@ -235,12 +235,13 @@ void BM_LoopWhileSixtyStationsFloodSwitching(benchmark::State& state)
             int k = 0;
             while (!stop) {
                 const auto start = std::chrono::steady_clock::now();
+                // One write: two small ones would wait for the station's delayed acknowledgement.
+                std::string out = ask;
                 if (k % 50 == 25) {
-                    const std::string set = packetbytes::Packet({"SegmentStateSet", kLight, (k / 50) % 2 ? "Off" : "On"});
-                    ::send(fd, set.data(), set.size(), MSG_NOSIGNAL);
+                    out = packetbytes::Packet({"SegmentStateSet", kLight, (k / 50) % 2 ? "Off" : "On"}) + ask;
                     ++honestSent;
                 }
-                ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+                ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
                 const bool answered = in.WaitFor("SegmentStateChange", 5000);
                 const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 pings.push_back(answered ? ms : 5000);

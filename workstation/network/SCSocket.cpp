@@ -63,14 +63,22 @@ struct SCReadTurns {
         readThisPass = 0;
         const size_t n = waiting.size();
         const DWORD share = std::max<DWORD>(SCSocket::kMinReadShare, SCSocket::kMaxReadPerTurn / std::max<size_t>(n, 1));
+        // A connection with no packet under way and no more than its share to read goes first:
+        // a short message is not kept behind the large packets that others complete in this pass.
+        std::stable_partition(waiting.begin(), waiting.end(), [share](const SCSocket* s) {
+            return !s->IsReceivingPacket() && s->m_pSocket && s->m_pSocket->bytesAvailable() <= share;
+        });
         // Each one waiting at the start has one turn at most; one with bytes left after its turn
-        // goes to the end of the list.
+        // goes to the end of the list. The packets handled count with the bytes read.
         for (size_t k = 0; k < n && !waiting.empty() && readThisPass < SCSocket::kMaxReadPerTurn; ++k) {
             SCSocket* s = waiting.front();
             waiting.pop_front();
             s->m_bReadQueued = false;
             serving = s;
+            const uint64_t handled = s->GetHandledBytes();
             s->ReadTurn(std::min(share, SCSocket::kMaxReadPerTurn - readThisPass));
+            if (serving)
+                readThisPass += static_cast<DWORD>(std::min<uint64_t>(s->GetHandledBytes() - handled, SCSocket::kMaxReadPerTurn));
             serving = nullptr;
         }
         Post();
