@@ -22,10 +22,11 @@ class SCSocket : public SCCmdTrans {
 public:
     // Bytes the socket may hold unsent before a send reports WSAEWOULDBLOCK.
     static constexpr DWORD kMaxUnsent = 64 * 1024;
-    // Bytes read per turn of the event loop from all connections together, so that peers cannot
-    // hold the user-interface thread however many flood it: the connections with bytes to read
-    // take turns, each a fair share of this (at least kMinReadShare), the one after the last served
-    // first on the next turn. A larger packet is read over several turns and handled once it is
+    // Bytes read per turn of the event loop from all connections together, the packets handled in
+    // the turn counted with them, so that peers cannot hold the user-interface thread however many
+    // flood it: the connections with bytes to read take turns, each a fair share of this (at least
+    // kMinReadShare), those with a short message and no packet under way first, the others in the
+    // order they were left. A larger packet is read over several turns and handled once it is
     // whole. What is left is read on a later turn, queued behind the other events (the clock, the
     // keep-alives, the other stations).
     static constexpr DWORD kMaxReadPerTurn = 64 * 1024;
