@@ -143,6 +143,14 @@ unsigned char Cp1251ToLower(unsigned char c)
     }
 }
 
+std::string Cp1251FoldCase(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        c = static_cast<char>(Cp1251ToLower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 bool Cp1251EqualNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -21,3 +21,6 @@ int Cp1251FromCodePoint(uint32_t cp);
 unsigned char Cp1251ToLower(unsigned char c);
 // Two CP1251 texts equal when letters are compared without regard to case ("ПОСТ-1" = "пост-1").
 bool Cp1251EqualNoCase(std::string_view a, std::string_view b);
+// The text with every letter small (Cp1251ToLower): a key under which texts equal without regard
+// to case are one.
+std::string Cp1251FoldCase(std::string_view text);

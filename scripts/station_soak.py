@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Soak runs of the station link against the running workstation, on the loopback only.
 
-    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch} [seconds]
+    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch,honest} [seconds]
+                            [period flooders]
 
 Copies BUILD_DIR's Bin/, Object/ and Data/ to RUN_DIR (once), writes a Workstation.ini that listens on
-127.0.0.1:PORT and allows 127.0.0.2 to 127.0.0.10, starts Bin/VESKSys on the offscreen platform and
+127.0.0.1:PORT and allows 127.0.0.2 to 127.0.0.10 and 127.0.1.1 to 127.0.1.64, starts Bin/VESKSys on the offscreen platform and
 runs one case against it:
   flood    8 connections from 127.0.0.2 to .9 send packets of 65,532 empty strings back to back
            (reconnecting when closed); a fresh handshake from 127.0.0.10 every 200 ms is timed;
@@ -17,7 +18,12 @@ runs one case against it:
   switch   a station from 127.0.0.2 subscribes to "Ворота: сирена" and sends two packets a second,
            each switching it On and Off 1,800 times; another from 127.0.0.3 switches "Прожектор"
            three times; the archive's rows are counted before and after
-Everything is bounded in count and time.
+  honest   a station from 127.0.0.3 subscribes to "Прожектор", switches it every `period` s (4)
+           and times each switch to the report of its new state, while it sends a subscription
+           every 100 ms timed to its answer; `flooders` (0) stations from 127.0.1.1 on each send
+           two packets a second of 1,800 requests for 7 other segments; the rows are counted
+With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
+time.
 """
 import os
 import shutil
@@ -109,7 +115,7 @@ def prepare(build, run, port):
     if not os.path.isdir(run):
         for part in ("Bin", "Object", "Data"):
             shutil.copytree(os.path.join(build, part), os.path.join(run, part), symlinks=True)
-    allowed = ",".join(f"127.0.0.{i}" for i in range(2, 11))
+    allowed = ",".join([f"127.0.0.{i}" for i in range(2, 11)] + [f"127.0.1.{i}" for i in range(1, 65)])
     with open(os.path.join(run, "Object", "Data", "Settings", "Workstation.ini"), "w", encoding="cp1251") as f:
         f.write(f"PowerOffOnExit=0\nStationAddress={HOST}\nStationPort={port}\nAllowedStations={allowed}\n")
 
@@ -291,12 +297,128 @@ def switch(run, port, seconds):
         print(f"  oldest row before: {before[0][0]}, still there: {bool(after) and after[0][0] == before[0][0]}")
 
 
+def answers(s, buf):
+    """The (word, strings) of the whole packets in buf, and what is left of it."""
+    out = []
+    while len(buf) >= 4:
+        (length,) = struct.unpack_from("<I", buf)
+        if len(buf) < 4 + length:
+            break
+        body, buf = buf[4:4 + length], buf[4 + length:]
+        strings = body[4:].split(b"\0")
+        out.append(strings)
+    return out, buf
+
+
+def honest(run, port, seconds, period, flooders):
+    light = "Прожектор".encode("cp1251")
+    others = [n.encode("cp1251") for n in ("Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
+                                           "Юг: зона 1", "Восток: зона 1", "Склад: периметр")]
+    before = archive_rows(run)
+    stop = threading.Event()
+    reconnects = [0] * flooders
+
+    def flooder(k):
+        requests = []
+        for i in range(1800):
+            requests += [b"SegmentStateSet", others[(i + k) % len(others)], b"Off" if i % 2 else b"On"]
+        flood_packet = packet(requests)
+        hello = hs_question(f"FLOOD{k}".encode(), b"5") + b"".join(packet([b"AddSegment", o]) for o in others)
+        while not stop.is_set():
+            try:
+                s = connect_from(f"127.0.1.{1 + k}", port)
+                s.sendall(hello)
+                s.settimeout(0.5)
+                nxt = time.monotonic()
+                while not stop.is_set():
+                    s.sendall(flood_packet)
+                    nxt += 0.5
+                    s.setblocking(False)
+                    try:
+                        while s.recv(65536):
+                            pass
+                    except (BlockingIOError, socket.timeout):
+                        pass
+                    s.settimeout(0.5)
+                    time.sleep(max(0.0, nxt - time.monotonic()))
+            except OSError:
+                reconnects[k] += 1
+                time.sleep(0.05)
+    threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(flooders)]
+    for t in threads:
+        t.start()
+    time.sleep(2 if flooders else 0)
+    s = connect_from("127.0.0.3", port)
+    s.sendall(hs_question(b"HONEST", b"5") + packet([b"AddSegment", light]))
+    buf, pings = b"", []
+    ask = packet([b"AddSegment", light])
+    start = time.monotonic()
+    next_switch, asked_at = start + 1, []
+    while time.monotonic() < start + seconds:
+        t0 = time.monotonic()
+        out = ask
+        if t0 >= next_switch:
+            # One write with the subscription: two small ones would wait for a delayed acknowledgement.
+            out = packet([b"SegmentStateSet", light, b"On" if len(asked_at) % 2 == 0 else b"Off"]) + ask
+            asked_at.append(time.time())
+            next_switch += period
+        s.sendall(out)
+        answered = False
+        deadline = t0 + 5
+        while not answered and time.monotonic() < deadline:
+            s.settimeout(max(0.01, deadline - time.monotonic()))
+            try:
+                chunk = s.recv(65536)
+            except socket.timeout:
+                break
+            if not chunk:
+                break
+            got, buf = answers(s, buf + chunk)
+            for strings in got:
+                if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] == light:
+                    answered = True
+        pings.append((time.monotonic() - t0) * 1000 if answered else 5000.0)
+        time.sleep(max(0.0, t0 + 0.1 - time.monotonic()))
+    time.sleep(5)  # the archive written
+    stop.set()
+    for t in threads:
+        t.join(5)
+    s.close()
+    after = archive_rows(run)
+    added = [r for r in after if not before or r[0] > before[-1][0]]
+    mine = [r for r in added if "(HONEST)" in r[1] and r[2].startswith("Удалённое управление: Прожектор")]
+    # A switch's row is written when it is carried out, stamped with that second: within the
+    # second the request was sent in, or the next one.
+    path = os.path.join(run, "Object", "Data", "Arch", "Arch.db")
+    con = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
+    stamps = {i: t for i, t in con.execute("SELECT id, datetime FROM Arch")}
+    con.close()
+    delays = [stamps[r[0]] - int(a) for r, a in zip(mine, asked_at)]
+    switches = [d for d in delays if d <= 1]
+    pings.sort()
+    p99 = pings[min(len(pings) - 1, int(0.99 * len(pings)))] if pings else 0
+    print(f"honest {seconds:.0f}s, a switch every {period:g}s beside {flooders} flooders: {len(asked_at)} switches, "
+          f"{len(mine)} archived, {len(switches)} within the second sent or the next (latest {max(delays, default=0)} s)")
+    print(f"  pings: {len(pings)}, p50 {pings[len(pings) // 2] if pings else 0:.1f} ms, p99 {p99:.1f} ms, "
+          f"max {max(pings, default=0):.1f} ms, over 100 ms: {sum(p > 100 for p in pings)}")
+    flood_rows = [r for r in added if "127.0.0.3" not in r[1] and r[1] != "Прожектор"]
+    print(f"  rows added {len(added)}, of the flood {len(flood_rows)}; flooder reconnects {sum(reconnects)}")
+    kinds = {}
+    for r in flood_rows:
+        key = r[2] if r[2].startswith("Удалённое") or r[2].startswith("Вх.") else r[1] + ": " + r[2]
+        kinds[key] = kinds.get(key, 0) + 1
+    for message, n in sorted(kinds.items()):
+        print(f"  {n} x {message}")
+
+
 def main():
     build, run, port, case = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 30
     assert port > 20000
     prepare(build, run, port)
     proc = start(run, port)
+    if os.environ.get("SOAK_NICE"):  # the program's priority, e.g. -10 (needs the right to raise it)
+        os.setpriority(os.PRIO_PROCESS, proc.pid, int(os.environ["SOAK_NICE"]))
     try:
         print(f"program pid {proc.pid}, RSS at start {rss_mb(proc.pid):.0f} MB")
         if case == "flood":
@@ -309,6 +431,9 @@ def main():
             idle(port, seconds)
         elif case == "switch":
             switch(run, port, seconds)
+        elif case == "honest":
+            honest(run, port, seconds, float(sys.argv[6]) if len(sys.argv) > 6 else 4.0,
+                   int(sys.argv[7]) if len(sys.argv) > 7 else 0)
         print(f"program still running: {proc.poll() is None}, RSS {rss_mb(proc.pid):.0f} MB")
     finally:
         proc.send_signal(signal.SIGTERM)

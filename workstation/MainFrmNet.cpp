@@ -185,8 +185,8 @@ void CMainFrame::ForwardSegmentStateSet(const std::string& name, const char* onO
 
 void CMainFrame::OnOperatorSwitch(const std::string& name)
 {
-    if (m_pLinks)
-        m_pLinks->GetRemoteSwitch().DropHeld(name);
+    if (m_pStation)
+        m_pStation->messages.OnOwnSwitch(name);
 }
 
 bool CMainFrame::IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const

@@ -215,6 +215,7 @@ bool SCCmdTrans::ReceivePacket(std::string& reason, bool& dataArrived)
                 continue;
             }
             const DWORD generation = m_dwGeneration;
+            m_nHandled += m_RecvBuf.GetSize();
             OnPacketReceived(strings);
             // The handler closed the connection: nothing more is read from it.
             if (generation != m_dwGeneration)

@@ -5,6 +5,7 @@
 // any fragmentation. The socket class supplies the raw transfers.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ public:
     DWORD GetQueuedBytes() const { return m_Queue[0].GetSize() - 4 + m_Queue[1].GetSize() - 4; }
     // Packets received with a body that is not a well-formed string array; they are dropped.
     DWORD GetDroppedCount() const { return m_dwDropped; }
+    // Bytes of the whole packets handled so far, and whether a packet is partly received.
+    uint64_t GetHandledBytes() const { return m_nHandled; }
+    bool IsReceivingPacket() const { return m_dwHeaderProgress > 0 || m_dwHeader > 0; }
 
 private:
     void StartPacket(int queue);
@@ -92,4 +96,5 @@ private:
     BYTE m_Header[4] = {};
     DWORD m_dwDropped = 0;
     DWORD m_dwGeneration = 0;  // counts receive resets
+    uint64_t m_nHandled = 0;
 };

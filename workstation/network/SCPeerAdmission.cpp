@@ -73,6 +73,22 @@ bool SCPeerAdmission::HasWaiting() const
 
 void SCPeerAdmission::Flush()
 {
+    // Taking a row may end a budget's minute, whose end flushes again: that pass runs after this
+    // one instead of inside its walk.
+    if (m_bFlushing) {
+        m_bFlushAgain = true;
+        return;
+    }
+    m_bFlushing = true;
+    do {
+        m_bFlushAgain = false;
+        FlushOnce();
+    } while (m_bFlushAgain);
+    m_bFlushing = false;
+}
+
+void SCPeerAdmission::FlushOnce()
+{
     CWnd* window = m_Host.GetLinkWindow();
     for (int which = 0; which < kSummaries; ++which) {
         Pending& p = m_Pending[which];
@@ -207,9 +223,9 @@ bool SCPeerAdmission::ArchiveRefusal(const std::string& address, WORD port, cons
 }
 
 bool SCPeerAdmission::ArchiveSwitchRequest(const std::string& address, const std::string& source,
-                                           const std::string& message)
+                                           const std::string& message, bool paced)
 {
-    if (!m_SwitchRows.Take(m_Host.GetLinkWindow(), address, Gate(KindOf(address))))
+    if (paced && !m_SwitchRows.Take(m_Host.GetLinkWindow(), address, Gate(KindOf(address))))
         return false;
     m_Host.PostStationEvent(source, message);
     return true;

@@ -41,10 +41,11 @@ public:
     // no more: past it the minute's connections are counted, and one row at its end says how many
     // were not archived.
     static constexpr unsigned kArchivedPerMinuteInAll = 16;
-    // Rows of the switches carried out for one peer address per minute ("Удалённое управление"). A
-    // station switching now and then has every switch archived; one that floods the station with
-    // requests cannot push the operator's events out of the archive: past the count the minute's
-    // switches are counted, and one row at its end says how many were not archived.
+    // Rows of the switches carried out for one peer address beyond the human pace per minute
+    // ("Удалённое управление"; SCRemoteSwitch). A station within the pace has every switch
+    // archived; one that floods the station with requests cannot push the operator's events out of
+    // the archive: past the count the minute's switches are counted, and one row at its end says
+    // how many were not archived.
     static constexpr unsigned kSwitchRowsPerMinute = 20;
     // An address is quiet while its current minute, and the one before, have each brought at most
     // this many switching requests and connections: its rows may take the quiet bucket's tokens
@@ -72,9 +73,11 @@ public:
     bool ArchiveAccepted(const std::string& address);
     // A switching request came from the address (whether or not it is carried out).
     void NoteRequest(const std::string& address);
-    // The archive row of a switch carried out for the address under the source, within
-    // kSwitchRowsPerMinute of the address and the rows of all peers; false when it is only counted.
-    bool ArchiveSwitchRequest(const std::string& address, const std::string& source, const std::string& message);
+    // The archive row of a switch carried out for the address under the source: always for a
+    // request within the human pace; for one paced, within kSwitchRowsPerMinute of the address and
+    // the rows of all peers. False when it is only counted.
+    bool ArchiveSwitchRequest(const std::string& address, const std::string& source, const std::string& message,
+                              bool paced);
     // A switching request of the address that was not carried out (a later one took its place, or it
     // was dropped): the minute's count goes to one row at its end.
     void CountNotCarriedOut(const std::string& address);
@@ -100,6 +103,7 @@ private:
     };
     std::function<void(const SCRowBudget::LeftOut&)> Summarize(Summary which);
     void Flush();
+    void FlushOnce();
     bool HasWaiting() const;
     // The refusal's row, at most once a minute per address and kRefusalRowsPerMinute in all; false
     // when it is not written.
@@ -139,4 +143,6 @@ private:
     std::map<std::string, ArchivedMinute> m_Accepted;  // address -> its current minute
     std::map<std::string, Activity> m_Activity;        // address -> its current minute
     uint64_t m_nLastPrune = 0;
+    bool m_bFlushing = false;
+    bool m_bFlushAgain = false;
 };

@@ -3,8 +3,9 @@
 // the bound holds over hours and not only per minute, however many allowed stations flood:
 //  - the common bucket (kCommon rows, one more every kCommonRefillS seconds) takes any row;
 //  - the quiet bucket (kQuiet, kQuietRefillS) only the rows of a quiet address (few requests and
-//    connections in its current minute) once the common one is empty, so that a station switching
-//    now and then is still archived while others flood;
+//    connections in its current minute) once the common one is empty, so that a station that
+//    connects now and then is still archived while others flood (the switches of a station at the
+//    human pace take no token at all);
 //  - the closing bucket (kClosing, kClosingRefillS), before the common one, the rows that close a
 //    flood: the counts of what was left out and the state a flood left a segment in.
 // A row refused is counted by the budget of its kind and goes into its summary row.

@@ -11,15 +11,25 @@ void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
         Stop();
 }
 
-bool SCRemoteSwitch::TakeSwitch(Segment& s)
+bool SCRemoteSwitch::TakeAddress(const std::string& address)
 {
-    if (s.held || s.sinceLast < kIntervalTicks || s.credit < kSegmentRefillTicks || m_nCredit < kRefillTicks)
-        return false;
-    s.credit -= kSegmentRefillTicks;
-    m_nCredit -= kRefillTicks;
-    s.sinceLast = 0;
-    s.rested = false;
-    return true;
+    constexpr int kCost = static_cast<int>(kAddressRefillTicks);
+    Address& a = m_Addresses[address];
+    if (!a.paced && a.credit >= kCost) {
+        a.credit -= kCost;
+        return true;
+    }
+    // Beyond the pace: the debt grows up to one more burst, so that an address flooding on stays
+    // held back however its requests come.
+    a.paced = true;
+    a.credit = std::max(a.credit - kCost, -Address::kFull);
+    return false;
+}
+
+bool SCRemoteSwitch::IsPaced(const std::string& address) const
+{
+    const auto it = m_Addresses.find(address);
+    return it != m_Addresses.end() && it->second.paced;
 }
 
 void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
@@ -28,7 +38,8 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
         return;
     if (!m_Timer.IsRunning()) {
         m_Recent.clear();
-        m_nCredit = kBurst * kRefillTicks;
+        m_Addresses.clear();
+        m_nPaced = kPacedBurst * kPacedRefillTicks;
         m_Timer.Configure(window, m_nId, kTickMs, 1);
         m_Timer.Start();
     }
@@ -37,11 +48,17 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
         m_pSide->CarryOut(request);
         return;
     }
+    request.paced = !TakeAddress(request.address);
     auto [it, added] = m_Recent.try_emplace(request.name);
     Segment& s = it->second;
     if (added)
         s.sinceLast = kIntervalTicks;
-    if (TakeSwitch(s)) {
+    // A request beyond the pace waits for the next tick, where the shared credit goes to the one
+    // held longest.
+    if (!request.paced && s.sinceLast >= kIntervalTicks) {
+        Drop(s);  // this later one takes its place
+        s.sinceLast = 0;
+        s.rested = false;
         m_pSide->CarryOut(request);
         return;
     }
@@ -83,27 +100,37 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         return false;
     if (!m_Timer.Tick(id))
         return true;
-    constexpr UINT kFull = kSegmentBurst * kSegmentRefillTicks;
-    m_nCredit = std::min<UINT>(m_nCredit + 1, kBurst * kRefillTicks);
-    std::vector<std::pair<uint64_t, Segment*>> held;
-    for (auto& [name, s] : m_Recent) {
-        s.credit = std::min(s.credit + 1, kFull);
-        s.sinceLast = std::min<UINT>(s.sinceLast + 1, kIntervalTicks);
-        if (s.held)
-            held.emplace_back(s.heldSince, &s);
+    constexpr UINT kPacedFull = kPacedBurst * kPacedRefillTicks;
+    m_nPaced = std::min<UINT>(m_nPaced + 1, kPacedFull);
+    for (auto it = m_Addresses.begin(); it != m_Addresses.end();) {
+        Address& a = it->second;
+        a.credit = std::min(a.credit + 1, Address::kFull);
+        it = a.credit >= Address::kFull ? m_Addresses.erase(it) : std::next(it);
     }
-    // The request held longest goes first.
-    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<SCSwitchRequest> due;
-    for (auto& entry : held) {
-        Segment& s = *entry.second;
-        s.held = false;
-        if (TakeSwitch(s)) {
-            due.push_back(std::move(s.request));
-            s.request = {};
-        } else {
-            s.held = true;
-        }
+    // Due: the segments whose second is over; a request of an address beyond the pace (now, or
+    // when it came) only on the shared credit, the one held longest first.
+    std::vector<Segment*> due, paced;
+    for (auto& [name, s] : m_Recent) {
+        s.sinceLast = std::min<UINT>(s.sinceLast + 1, kIntervalTicks);
+        if (!s.held || s.sinceLast < kIntervalTicks)
+            continue;
+        s.request.paced = s.request.paced || IsPaced(s.request.address);
+        (s.request.paced ? paced : due).push_back(&s);
+    }
+    std::sort(paced.begin(), paced.end(), [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; });
+    for (Segment* s : paced) {
+        if (m_nPaced < kPacedRefillTicks)
+            break;
+        m_nPaced -= kPacedRefillTicks;
+        due.push_back(s);
+    }
+    std::vector<SCSwitchRequest> requests;
+    for (Segment* s : due) {
+        s->held = false;
+        s->sinceLast = 0;
+        s->rested = false;
+        requests.push_back(std::move(s->request));
+        s->request = {};
     }
     std::vector<std::string> rested;
     for (auto it = m_Recent.begin(); it != m_Recent.end();) {
@@ -112,12 +139,12 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
             s.rested = true;
             rested.push_back(it->first);
         }
-        it = !s.held && s.rested && s.credit >= kFull ? m_Recent.erase(it) : std::next(it);
+        it = !s.held && s.rested ? m_Recent.erase(it) : std::next(it);
     }
-    if (m_Recent.empty() && m_nCredit >= kBurst * kRefillTicks)
+    if (m_Recent.empty() && m_Addresses.empty() && m_nPaced >= kPacedFull)
         m_Timer.Stop();
     // Carried out after the bookkeeping: what they cause may bring new requests or drop others.
-    for (const SCSwitchRequest& r : due) {
+    for (const SCSwitchRequest& r : requests) {
         if (!m_pSide)
             break;
         if (m_pSide->MayCarryOut(r))
@@ -135,6 +162,7 @@ void SCRemoteSwitch::Stop()
 {
     m_Timer.Stop();
     m_Recent.clear();
+    m_Addresses.clear();
 }
 
 size_t SCRemoteSwitch::GetHeldCount() const

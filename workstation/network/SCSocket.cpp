@@ -1,12 +1,16 @@
 #include "workstation/network/SCSocket.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QPointer>
 #include <QMetaObject>
 #include <QObject>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <deque>
 
+#include "platform/Cp1251.h"
 #include "platform/SocketError.h"
 #include "platform/TcpOptions.h"
 #include "workstation/network/SCAddressText.h"
@@ -17,6 +21,73 @@ int CodeOf(QTcpSocket* s)
 {
     return MapQtSocketError(static_cast<int>(s->error()), s->errorString().toStdString());
 }
+
+}  // namespace
+
+// The connections waiting to read, served in turns: one pass of the event loop reads at most
+// kMaxReadPerTurn from all of them, each a fair share, round the list from pass to pass.
+struct SCReadTurns {
+    std::deque<SCSocket*> waiting;
+    SCSocket* serving = nullptr;           // null again when it went during its turn
+    QPointer<QCoreApplication> postedTo;   // the application the next pass is queued on
+    DWORD readThisPass = 0;
+
+    void Want(SCSocket* s)
+    {
+        if (s->m_bReadQueued)
+            return;
+        s->m_bReadQueued = true;
+        waiting.push_back(s);
+        Post();
+    }
+    void Forget(SCSocket* s)
+    {
+        if (serving == s)
+            serving = nullptr;
+        if (!s->m_bReadQueued)
+            return;
+        s->m_bReadQueued = false;
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), s), waiting.end());
+    }
+    void Post()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || waiting.empty() || postedTo == app)
+            return;
+        postedTo = app;
+        QMetaObject::invokeMethod(app, [this] { Pass(); }, Qt::QueuedConnection);
+    }
+    void Pass()
+    {
+        postedTo = nullptr;
+        readThisPass = 0;
+        const size_t n = waiting.size();
+        const DWORD share = std::max<DWORD>(SCSocket::kMinReadShare, SCSocket::kMaxReadPerTurn / std::max<size_t>(n, 1));
+        // A connection with no packet under way and no more than its share to read goes first:
+        // a short message is not kept behind the large packets that others complete in this pass.
+        std::stable_partition(waiting.begin(), waiting.end(), [share](const SCSocket* s) {
+            return !s->IsReceivingPacket() && s->m_pSocket && s->m_pSocket->bytesAvailable() <= share;
+        });
+        // Each one waiting at the start has one turn at most; one with bytes left after its turn
+        // goes to the end of the list. The packets handled count with the bytes read.
+        for (size_t k = 0; k < n && !waiting.empty() && readThisPass < SCSocket::kMaxReadPerTurn; ++k) {
+            SCSocket* s = waiting.front();
+            waiting.pop_front();
+            s->m_bReadQueued = false;
+            serving = s;
+            const uint64_t handled = s->GetHandledBytes();
+            s->ReadTurn(std::min(share, SCSocket::kMaxReadPerTurn - readThisPass));
+            if (serving)
+                readThisPass += static_cast<DWORD>(std::min<uint64_t>(s->GetHandledBytes() - handled, SCSocket::kMaxReadPerTurn));
+            serving = nullptr;
+        }
+        Post();
+    }
+};
+
+namespace {
+
+thread_local SCReadTurns t_ReadTurns;
 
 }  // namespace
 
@@ -33,6 +104,7 @@ SCSocket::~SCSocket()
 {
     m_Timer.Stop();
     CloseSocket();
+    t_ReadTurns.Forget(this);
 }
 
 void SCSocket::SetReason(const char* reason)
@@ -61,6 +133,9 @@ void SCSocket::CloseSocket()
     }
     m_bConnecting = false;
     m_nCloseError = 0;
+    m_oClosePending.reset();
+    if (m_bReadQueued)
+        t_ReadTurns.Forget(this);
     Reset();
 }
 
@@ -87,9 +162,8 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
         OnConnect(0);
     });
     QObject::connect(socket, &QTcpSocket::readyRead, ctx, [this] {
-        // A read already queued takes what came: one connection is read once per turn.
-        if (!m_bReadQueued)
-            OnReceive(0);
+        // Read in its turn, with the other connections': one pass reads a bounded amount in all.
+        WantRead();
     });
     QObject::connect(socket, &QTcpSocket::bytesWritten, ctx, [this] { OnSend(0); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, ctx, [this, socket](QAbstractSocket::SocketError e) {
@@ -105,6 +179,12 @@ void SCSocket::Adopt(QTcpSocket* socket, bool connecting)
     QObject::connect(socket, &QTcpSocket::disconnected, ctx, [this] {
         const int code = m_nCloseError;
         m_nCloseError = 0;
+        // What the peer sent before it closed is read first, in its turns; the notice follows.
+        if (m_pSocket && m_pSocket->bytesAvailable() > 0) {
+            m_oClosePending = code;
+            WantRead();
+            return;
+        }
         OnClose(code);
     });
 }
@@ -127,10 +207,24 @@ int64_t SCSocket::UnacknowledgedMs() const
     return TcpUnacknowledgedMs(GetDescriptor());
 }
 
+void SCSocket::WantRead()
+{
+    t_ReadTurns.Want(this);
+}
+
+void SCSocket::ReadTurn(DWORD share)
+{
+    BeginReadNotice(share);
+    OnReceive(0);
+    if (m_oClosePending && m_pSocket && m_pSocket->bytesAvailable() <= 0) {
+        const int code = *m_oClosePending;
+        m_oClosePending.reset();
+        OnClose(code);
+    }
+}
+
 void SCSocket::OnReceive(int error)
 {
-    BeginReadNotice();
-    m_bReadQueued = false;
     if (error) {
         CloseWithReason(("OnReceive(" + std::to_string(error) + ")").c_str());
         return;
@@ -197,21 +291,21 @@ int SCSocket::RawReceive(BYTE* buffer, DWORD length, int* error)
     }
     const qint64 available = m_pSocket->bytesAvailable();
     if (available <= 0) {
-        if (m_pSocket->state() != QAbstractSocket::ConnectedState)
-            return 0;  // the peer has closed and everything it sent is read
+        // The peer has closed and everything it sent is read; with its close notice still to come
+        // the read only waits.
+        if (m_pSocket->state() != QAbstractSocket::ConnectedState && !m_oClosePending)
+            return 0;
         *error = WSAEWOULDBLOCK;
         return -1;
     }
-    if (m_dwReadThisNotice >= kMaxReadPerTurn) {
-        if (!m_bReadQueued) {
-            m_bReadQueued = true;
-            QMetaObject::invokeMethod(m_pContext.get(), [this] { OnReceive(0); }, Qt::QueuedConnection);
-        }
+    if (m_dwReadThisNotice >= m_dwReadShare) {
+        // Its turn is over: the rest on a later one.
+        WantRead();
         *error = WSAEWOULDBLOCK;
         return -1;
     }
     const qint64 want = std::min<qint64>({static_cast<qint64>(length), available,
-                                          static_cast<qint64>(kMaxReadPerTurn - m_dwReadThisNotice)});
+                                          static_cast<qint64>(m_dwReadShare - m_dwReadThisNotice)});
     const qint64 n = m_pSocket->read(reinterpret_cast<char*>(buffer), want);
     if (n < 0) {
         *error = CodeOf(m_pSocket);
@@ -222,11 +316,31 @@ int SCSocket::RawReceive(BYTE* buffer, DWORD length, int* error)
         return -1;
     }
     m_dwReadThisNotice += static_cast<DWORD>(n);
+    if (t_ReadTurns.serving == this)
+        t_ReadTurns.readThisPass += static_cast<DWORD>(n);
     return static_cast<int>(n);
+}
+
+void SCSocket::AddSegment(const std::string& name)
+{
+    if (m_SegmentNames.count(name) || !m_Segments.InsStr(m_Segments.GetCount(), name.c_str(), 1))
+        return;
+    m_SegmentNames.insert(name);
+    ++m_FoldedSegments[Cp1251FoldCase(name)];
+}
+
+bool SCSocket::HasSegmentNoCase(const std::string& name) const
+{
+    return m_FoldedSegments.count(Cp1251FoldCase(name)) != 0;
 }
 
 bool SCSocket::RemoveSegment(const char* name)
 {
+    if (m_SegmentNames.erase(name)) {
+        const auto it = m_FoldedSegments.find(Cp1251FoldCase(name));
+        if (it != m_FoldedSegments.end() && --it->second == 0)
+            m_FoldedSegments.erase(it);
+    }
     bool ok = true;
     for (DWORD i = m_Segments.FindStr(name); i != LCMEM_NOT_FOUND && i < m_Segments.GetCount();
          i = m_Segments.FindStr(name))

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/LCASTR.h"
 #include "foundation/LCWndTimer.h"
@@ -20,11 +22,15 @@ class SCSocket : public SCCmdTrans {
 public:
     // Bytes the socket may hold unsent before a send reports WSAEWOULDBLOCK.
     static constexpr DWORD kMaxUnsent = 64 * 1024;
-    // Bytes read per turn of the event loop, so that one peer cannot hold the user-interface thread:
-    // a larger packet is read over several turns and handled once it is whole (a few milliseconds
-    // at most). The rest is read on a notice queued behind the other events (the clock, the
+    // Bytes read per turn of the event loop from all connections together, the packets handled in
+    // the turn counted with them, so that peers cannot hold the user-interface thread however many
+    // flood it: the connections with bytes to read take turns, each a fair share of this (at least
+    // kMinReadShare), those with a short message and no packet under way first, the others in the
+    // order they were left. A larger packet is read over several turns and handled once it is
+    // whole. What is left is read on a later turn, queued behind the other events (the clock, the
     // keep-alives, the other stations).
-    static constexpr DWORD kMaxReadPerTurn = 16 * 1024;
+    static constexpr DWORD kMaxReadPerTurn = 64 * 1024;
+    static constexpr DWORD kMinReadShare = 1024;
     // Bytes a connection may hold received and unread. Past it the socket takes no more from the
     // system, which holds back the peer; a peer that keeps the buffer full sends faster than the
     // station handles, and the connection is closed with its own reason. A station's largest burst
@@ -46,6 +52,8 @@ public:
     virtual void CloseWithReason(const char* reason);
 
     virtual void OnReceive(int error);
+    // One turn's read of up to share bytes.
+    void ReadTurn(DWORD share);
     virtual void OnSend(int error);
     virtual void OnConnect(int error) { (void)error; }
     virtual void OnClose(int error) { (void)error; }
@@ -56,8 +64,14 @@ public:
     int RawSend(const BYTE* data, DWORD length, int* error) override;
     int RawReceive(BYTE* buffer, DWORD length, int* error) override;
 
+    // Appends the name to the segment list unless it is there (byte-wise).
+    void AddSegment(const std::string& name);
     // Removes every entry equal to the name (byte-wise); true when every removal succeeded.
     bool RemoveSegment(const char* name);
+    // Whether the segment list holds the name: byte-wise, or letters compared without regard to
+    // case. Neither searches the list.
+    bool HasSegment(const std::string& name) const { return m_SegmentNames.count(name) != 0; }
+    bool HasSegmentNoCase(const std::string& name) const;
     // Closes the socket without a notice; queued and partly received data are dropped.
     void CloseSocket();
     bool HasSocket() const { return m_pSocket != nullptr; }
@@ -73,7 +87,7 @@ public:
     std::string GetReason() const { return m_Reason.value_or(""); }
 
     SCStationLinks* m_pOwner = nullptr;  // null: detached
-    LCASTR m_Segments{16};
+    LCASTR m_Segments{16};  // in the order they came; changed only through AddSegment and RemoveSegment
     std::optional<std::string> m_Reason;
     LCWndTimer m_Timer;
     SCNetIdentity m_Peer;
@@ -83,8 +97,14 @@ protected:
     void Adopt(QTcpSocket* socket, bool connecting);
     void SetReason(const char* reason);
     void RememberPeer();
-    // A new readiness notice: the read cap starts again.
-    void BeginReadNotice() { m_dwReadThisNotice = 0; }
+    // A new read of up to share bytes (a connection's turn).
+    void BeginReadNotice(DWORD share = kMinReadShare)
+    {
+        m_dwReadThisNotice = 0;
+        m_dwReadShare = share;
+    }
+    // The connection has bytes to read: it takes its turn on a later pass of the event loop.
+    void WantRead();
     // The bounds on a connected socket: its receive buffer and the time sent data may go
     // unacknowledged.
     void BoundSocket();
@@ -95,8 +115,14 @@ protected:
     WORD m_nPeerPort = 0;
 
 private:
+    std::unordered_set<std::string> m_SegmentNames;                // of m_Segments
+    std::unordered_map<std::string, unsigned> m_FoldedSegments;    // m_Segments' names case-folded: how many
     bool m_bConnecting = false;
     int m_nCloseError = 0;
     DWORD m_dwReadThisNotice = 0;
-    bool m_bReadQueued = false;
+    DWORD m_dwReadShare = kMinReadShare;
+    bool m_bReadQueued = false;  // waits for its turn
+    std::optional<int> m_oClosePending;  // the peer's close, told once what it sent is read
+
+    friend struct SCReadTurns;
 };

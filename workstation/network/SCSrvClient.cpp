@@ -28,9 +28,10 @@ bool SCSrvClient::Attach(SCStationLinks* owner)
     owner->OnServerClientConnected(*this);
     m_Timer.Start();
     OnSendQueueEmpty();
-    // Bytes that came with the connection are read now; later ones raise their own notices.
+    // Bytes that came with the connection are read in its first turn; later ones raise their own
+    // notices.
     if (m_pSocket && m_pSocket->bytesAvailable() > 0)
-        OnReceive(0);
+        WantRead();
     return true;
 }
 

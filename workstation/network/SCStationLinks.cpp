@@ -58,8 +58,7 @@ void SCStationLinks::Build(LCPTPIPSegments& segments)
             index = static_cast<int>(m_Clients.GetCount() - 1);
         }
         SCClient* client = m_Clients.GetAt(static_cast<DWORD>(index));
-        if (client->m_Segments.FindStr(s->GetName().c_str()) == LCMEM_NOT_FOUND)
-            client->m_Segments.InsStr(client->m_Segments.GetCount(), s->GetName().c_str(), 1);
+        client->AddSegment(s->GetName());
     }
 }
 
@@ -202,9 +201,9 @@ std::string SCStationLinks::ListenerSource() const
     return (address.empty() ? std::string("*") : address) + ":" + std::to_string(m_Listen.GetPort());
 }
 
-bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message)
+bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message, bool paced)
 {
-    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(), PeerSource(client), message);
+    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(), PeerSource(client), message, paced);
 }
 
 std::string SCStationLinks::PeerSource(const SCSrvClient& client)

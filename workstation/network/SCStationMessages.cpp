@@ -108,7 +108,7 @@ void SCStationMessages::CarryOut(const SCSwitchRequest& r)
     // The switch is archived before its effect, whose own event follows.
     const std::string source = SCStationLinks::PeerSource(*r.from);
     SwitchRows& rows = m_SwitchRows[r.name];
-    if (m_Links.ArchiveSwitchRequest(*r.from, SwitchMessage(r.name, r.on))) {
+    if (m_Links.ArchiveSwitchRequest(*r.from, SwitchMessage(r.name, r.on), r.paced)) {
         rows.lastArchived = r.on;
         rows.owed = false;
     } else {
@@ -119,6 +119,18 @@ void SCStationMessages::CarryOut(const SCSwitchRequest& r)
     if (!rows.owed)
         m_Links.GetAdmission().CancelRested(r.name);
     m_Side.SwitchOwnSegment(r.name, r.on);
+}
+
+void SCStationMessages::OnOwnSwitch(const std::string& name)
+{
+    m_Links.GetRemoteSwitch().DropHeld(name);
+    // The operator's row is the segment's last now: a row owed for a switch from outside would
+    // contradict it, and the next one left out is owed whatever it names.
+    if (auto it = m_SwitchRows.find(name); it != m_SwitchRows.end()) {
+        it->second.owed = false;
+        it->second.lastArchived = -1;
+    }
+    m_Links.GetAdmission().CancelRested(name);
 }
 
 void SCStationMessages::NotCarriedOut(const SCSwitchRequest& r)
@@ -185,8 +197,7 @@ void SCStationMessages::OnServerPacket(SCSrvClient& client, const LCASTR& s)
                 client.Send({"InvalidSegmentName", items[0]});
                 return;
             }
-            if (client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND)
-                client.m_Segments.InsStr(client.m_Segments.GetCount(), items[0].c_str(), 1);
+            client.AddSegment(items[0]);
             SendSegmentStateChange(client, items[0]);
         } else if (word == "DelSegment") {
             if (m_Side.FindSegment(items[0], info))
@@ -217,14 +228,10 @@ void SCStationMessages::OnSegmentStateSet(SCSrvClient& client, const std::string
     // Only a peer that watches the segment may switch it.
     if (!IsSegmentSubscribed(name, &client))
         return;
-    CWnd* window = m_Links.GetHost().GetLinkWindow();
-    if (info.mirror) {
-        m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", true, &client});
+    if (!info.mirror && !(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
         return;
-    }
-    if (!(m_Net.modeFlags & SCNET_MODE_EXECUTE_REMOTE))
-        return;
-    m_Links.GetRemoteSwitch().Request(window, {name, onOff == "On", false, &client});
+    m_Links.GetRemoteSwitch().Request(m_Links.GetHost().GetLinkWindow(),
+                                      {name, onOff == "On", info.mirror, &client, client.GetPeerAddress()});
 }
 
 void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)
@@ -241,7 +248,7 @@ void SCStationMessages::OnClientPacket(SCClient& client, const LCASTR& s)
         SCSegmentInfo info;
         // Only for a mirror this connection serves; a local segment is never set from outside.
         if (std::sscanf(items[3].c_str(), "%lu", &state) != 1 || state > 0xFFFFFFFFul ||
-            client.m_Segments.FindStr(items[0].c_str()) == LCMEM_NOT_FOUND || !m_Side.FindSegment(items[0], info) ||
+            !client.HasSegment(items[0]) || !m_Side.FindSegment(items[0], info) ||
             !info.mirror || (info.kind == 1 && state > 8))
             return;
         m_Side.SetMirrorState(items[0], static_cast<DWORD>(state), true);
@@ -272,11 +279,8 @@ void SCStationMessages::ForwardSegmentStateChange(const std::string& name)
     SCSrvClients& accepted = m_Links.GetServerClients();
     for (DWORD i = 0; i < accepted.GetCount(); ++i) {
         SCSrvClient* c = accepted.GetAt(i);
-        if (!c->m_pOwner)
-            continue;
-        for (LCASTR::Cursor k(c->m_Segments); !k.AtEnd(); k.Next())
-            if (name == k.Get())
-                SendSegmentStateChange(*c, name);
+        if (c->m_pOwner && c->HasSegment(name))
+            SendSegmentStateChange(*c, name);
     }
 }
 
@@ -292,22 +296,19 @@ void SCStationMessages::ForwardSegmentStateSet(const std::string& name, const ch
     SCClients& clients = m_Links.GetClients();
     for (DWORD i = 0; i < clients.GetCount(); ++i) {
         SCClient* c = clients.GetAt(i);
-        if (!c->m_bConnected)
-            continue;
-        for (LCASTR::Cursor k(c->m_Segments); !k.AtEnd(); k.Next())
-            if (name == k.Get())
-                SendSegmentStateSet(name, *c, onOff);
+        if (c->m_bConnected && c->HasSegment(name))
+            SendSegmentStateSet(name, *c, onOff);
     }
 }
 
 bool SCStationMessages::IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const
 {
+    if (client)
+        return client->m_pOwner && client->HasSegmentNoCase(name);
     SCSrvClients& accepted = m_Links.GetServerClients();
     for (DWORD i = 0; i < accepted.GetCount(); ++i) {
         const SCSrvClient* c = accepted.GetAt(i);
-        if ((client && c != client) || !c->m_pOwner)
-            continue;
-        if (c->m_Segments.FindStrNoCase(name.c_str()) != LCMEM_NOT_FOUND)
+        if (c->m_pOwner && c->HasSegmentNoCase(name))
             return true;
     }
     return false;

@@ -67,6 +67,9 @@ public:
     void SendSegmentStateSet(const std::string& name, SCClient& client, const char* onOff);
     // The operator switches a remote segment: the request goes to the station serving it.
     void ForwardSegmentStateSet(const std::string& name, const char* onOff);
+    // This station's operator switched the segment: what is held for it goes, and so does the row
+    // its switching from outside still owes.
+    void OnOwnSwitch(const std::string& name);
     // That connection (null: any accepted one) is attached and subscribed to the name (case ignored).
     bool IsSegmentSubscribed(const std::string& name, const SCSrvClient* client) const;
 
@@ -81,8 +84,8 @@ private:
     // The pacing's side: a held request still passes when its connection is attached and subscribed
     // to the segment and, for a segment of this station, mode "E" is set.
     bool MayCarryOut(const SCSwitchRequest& request) override;
-    // An own segment's switch is archived before its effect, within the budget of the peer's
-    // address; one left out is written when the segment's switching rests, if the segment's last row
+    // An own segment's switch is archived before its effect: always for an address within the human
+    // pace, within the budget of the peer's address beyond it; one left out is written when the segment's switching rests, if the segment's last row
     // names another state.
     void CarryOut(const SCSwitchRequest& request) override;
     // Counted for the summary row of the peer's address.

@@ -142,6 +142,59 @@ TEST_F(StationLinks, OneTurnOfTheEventLoopReadsABoundedPartOfABurst)
     EXPECT_EQ(Attached(*a.links), 2u);
 }
 
+TEST_F(StationLinks, ConnectionsTakeTurnsAtReadingAndWhatAClosingPeerSentIsReadBeforeItsClose)
+{
+    const size_t kBusy = 8, kCount = 250;
+    std::string allowed = "127.0.0.1";
+    for (size_t k = 0; k < kBusy; ++k)
+        allowed += ",127.0.0." + std::to_string(2 + k);
+    TestFrame a(Listening(allowed));
+    ASSERT_TRUE(a.links->Start());
+    const WORD port = a.links->GetListener().GetPort();
+    std::vector<std::unique_ptr<QTcpSocket>> busy;
+    for (size_t k = 0; k < kBusy; ++k)
+        busy.push_back(From("127.0.0." + std::to_string(2 + k), port));
+    auto other = From("127.0.0.1", port);
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == kBusy + 1; }));
+
+    // 250 KB on each of eight connections, the first three closing at once after theirs; then a
+    // question on another. A turn reads a bounded amount from all of them together, the question
+    // is not kept waiting behind the bursts, and nothing sent is lost.
+    std::string burst;
+    for (size_t i = 0; i < kCount; ++i)
+        burst += packetbytes::Packet({"AddSegment", std::string(980, 'p')});
+    const size_t packetSize = burst.size() / kCount;
+    for (size_t k = 0; k < kBusy; ++k) {
+        busy[k]->write(burst.data(), static_cast<qint64>(burst.size()));
+        if (k < 3)
+            busy[k]->disconnectFromHost();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !a.serverPackets.empty(); }));
+    other->write(kQuestion.data(), static_cast<qint64>(kQuestion.size()));
+    size_t most = 0, handledAtQuestion = 0;
+    auto question = [&] {
+        for (const auto& p : a.serverPackets)
+            if (!p.empty() && p[0] == "HSQuestion")
+                return true;
+        return false;
+    };
+    const size_t all = kBusy * kCount + 1;
+    ASSERT_TRUE(WaitFor([&] {
+        const size_t before = a.serverPackets.size();
+        QCoreApplication::processEvents();
+        most = std::max(most, a.serverPackets.size() - before);
+        if (!handledAtQuestion && question())
+            handledAtQuestion = a.serverPackets.size();
+        return a.serverPackets.size() == all;
+    }));
+    // A turn may finish one pass and run the next: at most two passes' worth.
+    EXPECT_LE(most, 2 * SCSocket::kMaxReadPerTurn / packetSize + 2 * (kBusy + 1));
+    EXPECT_LT(handledAtQuestion, all / 4);
+    // The closing peers' closes are told after what they sent.
+    ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == kBusy + 1 - 3; }));
+    EXPECT_EQ(CountEvents(a, "Вх. закр. (Клиент откл.:0)"), 3u);
+}
+
 TEST_F(StationLinks, AConnectionWithoutAHandshakeIsClosedAtTheDeadline)
 {
     struct Case {

@@ -559,7 +559,7 @@ struct SwitchedStation {
 
 }  // namespace
 
-TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddress)
+TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndAFloodingAddressWaitsAlone)
 {
     const std::string light = "Ворота: свет";
     const std::vector<std::string> flooded = {"Ворота: сирена", "Ворота: замок", "Ворота: табло"};
@@ -579,8 +579,9 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     const size_t before = a.events.size();
 
     // The other station's first switch, then, five seconds on, the flood: the first request of each
-    // quiet segment is carried out at once, the latest of the rest at the next second; the other
-    // station's segment is not held up by the flood.
+    // quiet segment is carried out at once; the rest are beyond the address's pace, and the latest
+    // of each segment waits for the credit that such addresses share, all of which it takes at the
+    // next second.
     ASSERT_TRUE(st.Send(*other, light, Packet({"SegmentStateSet", light, "On"})));
     EXPECT_EQ(a.switched, std::vector<std::string>{light + " On"});
     Advance(5000);
@@ -588,106 +589,57 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndArchivedWithinABudgetPerAddr
     ASSERT_EQ(a.switched.size(), 4u);
     for (size_t i = 0; i < flooded.size(); ++i)
         EXPECT_EQ(a.switched[1 + i], flooded[i] + " On");
+    EXPECT_TRUE(a.links->GetRemoteSwitch().IsPaced("127.0.0.1"));
+    EXPECT_FALSE(a.links->GetRemoteSwitch().IsPaced("127.0.0.2"));
     Advance(800);
     EXPECT_EQ(a.switched.size(), 4u);
     Advance(200);
     ASSERT_EQ(a.switched.size(), 7u);
     EXPECT_EQ(a.switched.back(), flooded.back() + " Off");
 
-    // Twenty seconds of two such packets a second: each segment switched once a second until it
-    // has been switched kSegmentBurst times, then held; the rows of the switches within the
-    // address's budget, the earliest first; the other station's switches all archived.
+    // Twenty seconds of two such packets a second: the flood's segments switched while the shared
+    // credit lasts, then held; the other station's switches each at once and archived.
     for (int second = 1; second < 20; ++second) {
         ASSERT_TRUE(st.Send(*flooder, flooded[0], flood));
         ASSERT_TRUE(st.Send(*flooder, flooded[0], flood));
         if (second == 5 || second == 15) {
+            const size_t n = a.switched.size();
             ASSERT_TRUE(st.Send(*other, light, Packet({"SegmentStateSet", light, second == 5 ? "Off" : "On"})));
+            ASSERT_EQ(a.switched.size(), n + 1);
+            EXPECT_EQ(a.switched.back(), light + (second == 5 ? " Off" : " On"));
         }
         Advance(1000);
     }
+    const size_t carried = 1 + SCRemoteSwitch::kPacedBurst / flooded.size();
     for (const std::string& seg : flooded)
-        EXPECT_EQ(st.Switched(seg), SCRemoteSwitch::kSegmentBurst) << seg;
+        EXPECT_EQ(st.Switched(seg), carried) << seg;
     EXPECT_EQ(st.Switched(light), 3u);
     EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), flooded.size());
-    EXPECT_EQ(st.Count(floodRow), SCPeerAdmission::kSwitchRowsPerMinute);
+    EXPECT_EQ(st.Count(floodRow), carried * flooded.size());
     EXPECT_EQ(st.Count("(Пост 2)|Удалённое управление: " + light), 3u);
-    EXPECT_EQ(a.events.size() - before, SCPeerAdmission::kSwitchRowsPerMinute + 3);
-    for (size_t i = 0; i < flooded.size(); ++i)
-        EXPECT_NE(a.events[before + 1 + i].find(floodRow + flooded[i] + " - вкл."), std::string::npos)
-            << a.events[before + 1 + i];
+    EXPECT_EQ(a.events.size() - before, carried * flooded.size() + 3);
 
-    // The minute's end tells how many switches were not archived and how many requests were not
-    // carried out, each address on its own row.
+    // The minute's end tells how many requests were not carried out; no switch went unarchived.
     Advance(40000);
-    const size_t carried = flooded.size() * SCRemoteSwitch::kSegmentBurst;
     const size_t sent = 1800 * (1 + 2 * 19);
-    EXPECT_EQ(st.Count("127.0.0.1|Удалённое управление: ещё " +
-                       std::to_string(carried - SCPeerAdmission::kSwitchRowsPerMinute) + " за минуту не архивированы"),
-              1u);
-    // Those held at the minute's end are not counted yet.
     EXPECT_EQ(st.Count("127.0.0.1|Удалённое управление: запросов не выполнено за минуту: " +
-                       std::to_string(sent - carried - flooded.size())),
+                       std::to_string(sent - carried * flooded.size() - flooded.size())),
               1u);
+    EXPECT_EQ(st.Count("не архивированы"), 0u);
     EXPECT_EQ(st.Count("127.0.0.2|"), 0u);
 
-    // A segment that has rested a minute is switched at once again, and the new minute archives it.
+    // The held ones go one each time the shared credit comes back; the address, quiet since, is at
+    // the pace again and switched at once.
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kPacedRefillTicks} * SCRemoteSwitch::kTickMs;
+    Advance(flooded.size() * refillMs);
     ASSERT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
     for (const std::string& seg : flooded)
-        EXPECT_EQ(st.Switched(seg), SCRemoteSwitch::kSegmentBurst + 1) << seg;
-    Advance(60000);
+        EXPECT_EQ(st.Switched(seg), carried + 1) << seg;
+    EXPECT_FALSE(a.links->GetRemoteSwitch().IsPaced("127.0.0.1"));
     const size_t rows = st.Count(floodRow);
     ASSERT_TRUE(st.Send(*flooder, flooded[0], Packet({"SegmentStateSet", flooded[0], "On"})));
     EXPECT_EQ(a.switched.back(), flooded[0] + " On");
     EXPECT_EQ(st.Count(floodRow), rows + 1);
-}
-
-TEST_F(Messages, TheLastRowOfAFloodedSegmentNamesTheStateItWasLeftIn)
-{
-    const std::vector<std::string> flooded = {"Ворота: сирена", "Ворота: замок", "Ворота: табло"};
-    const std::string quiet = "Ворота: свет";
-    std::vector<std::string> outputs = flooded;
-    outputs.push_back(quiet);
-    SwitchedStation st(outputs);
-    Station& a = st.a;
-    std::vector<std::string> all = flooded;
-    all.push_back(quiet);
-    auto s = st.Peer("127.0.0.1", "Пост 9", all);
-
-    // A packet a second of two requests for each segment, the later one carried out at the
-    // second's end: On and Off by turns, the last one On, a burst of kSegmentBurst switches each.
-    // Only the address's budget of them is archived.
-    for (UINT i = 0; i + 1 < SCRemoteSwitch::kSegmentBurst; ++i) {
-        const std::string later = i % 2 ? "Off" : "On", first = i % 2 ? "On" : "Off";
-        std::vector<std::string> p;
-        for (const std::string& seg : flooded)
-            p.insert(p.end(), {"SegmentStateSet", seg, first, "SegmentStateSet", seg, later});
-        SwitchedStation::Write(*s, Packet(p));
-        ASSERT_TRUE(WaitFor([&] { return a.links->GetRemoteSwitch().GetHeldCount() == flooded.size(); }));
-        Advance(1000);
-    }
-    ASSERT_EQ(a.switched.size(), flooded.size() * SCRemoteSwitch::kSegmentBurst);
-    EXPECT_EQ(a.switched.back(), flooded.back() + " On");
-    EXPECT_EQ(st.Count("(Пост 9)|Удалённое управление: "), SCPeerAdmission::kSwitchRowsPerMinute);
-    EXPECT_EQ(st.Rows(flooded[0]).back(), "выкл.");
-
-    // Once the switching rests, the segments whose last row names another state get one more.
-    Advance(1000);
-    for (const std::string& seg : flooded) {
-        ASSERT_FALSE(st.Rows(seg).empty()) << seg;
-        EXPECT_EQ(st.Rows(seg).back(), "вкл.") << seg;
-    }
-    EXPECT_EQ(st.Count("(Пост 9)|Удалённое управление: "), SCPeerAdmission::kSwitchRowsPerMinute + 2);
-
-    // Rest after rest within the minute: the segment's next such row waits for the minute's end, and
-    // goes when a later switch names the state already archived.
-    for (const char* state : {"On", "Off", "On", "Off"}) {
-        SwitchedStation::Write(*s, Packet({"SegmentStateSet", quiet, state}));
-        ASSERT_TRUE(WaitFor([&] { return !a.switched.empty() && a.switched.back() == quiet + " " + state; }));
-        Advance(2000);
-    }
-    EXPECT_EQ(st.Rows(quiet), std::vector<std::string>{"вкл."});
-    Advance(60000);
-    EXPECT_EQ(st.Rows(quiet), (std::vector<std::string>{"вкл.", "выкл."}));
 }
 
 TEST_F(Messages, AHeldRequestIsCarriedOutOnlyWhenItStillPasses)
@@ -785,46 +737,4 @@ TEST_F(Messages, FortyFloodingStationsAddABoundedNumberOfRowsAndAQuietOneIsArchi
                                    [&](const std::string& e) { return e.rfind(siren + " ", 0) == 0; });
     EXPECT_EQ(rows.back(), *last == siren + " On" ? "вкл." : "выкл.");
     EXPECT_EQ(st.Count("|Удалённое управление: запросов не выполнено за минуту: "), 1u);
-}
-
-TEST_F(Messages, AllSegmentsTogetherShareOneCreditOfSwitches)
-{
-    // The pacing alone, on a window of the test's own.
-    struct Side : SCRemoteSwitchSide {
-        bool MayCarryOut(const SCSwitchRequest&) override { return true; }
-        void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.name); }
-        std::vector<std::string> done;
-    } side;
-    struct Window : CWnd {
-        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-        {
-            if (message == WM_TIMER && paced)
-                paced->OnTimer(wParam);
-            return 0;
-        }
-        SCRemoteSwitch* paced = nullptr;
-    } window;
-    window.CreateHandle();
-    SCRemoteSwitch paced(wstimer::kSwitchPacing);
-    window.paced = &paced;
-    paced.SetSide(&side);
-
-    // One request for each of more segments than the credit: as many as it holds at once, the rest
-    // one every kRefillTicks in the order they came.
-    const UINT more = 3;
-    for (UINT i = 0; i < SCRemoteSwitch::kBurst + more; ++i)
-        paced.Request(&window, {"Участок " + std::to_string(100 + i), true, false, nullptr});
-    EXPECT_EQ(side.done.size(), SCRemoteSwitch::kBurst);
-    EXPECT_EQ(paced.GetHeldCount(), more);
-    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kRefillTicks} * SCRemoteSwitch::kTickMs;
-    for (UINT k = 1; k <= more; ++k) {
-        AdvanceTimerClock(refillMs - SCRemoteSwitch::kTickMs);
-        EXPECT_EQ(side.done.size(), SCRemoteSwitch::kBurst + k - 1);
-        AdvanceTimerClock(SCRemoteSwitch::kTickMs);
-        ASSERT_EQ(side.done.size(), SCRemoteSwitch::kBurst + k);
-        EXPECT_EQ(side.done.back(), "Участок " + std::to_string(100 + SCRemoteSwitch::kBurst + k - 1));
-    }
-    EXPECT_EQ(paced.GetHeldCount(), 0u);
-    paced.Stop();
-    window.DestroyWindow();
 }
