@@ -46,8 +46,10 @@ SCStationLinkSettings Settings()
     s.stationAddress = "127.0.0.1";
     s.listenPort = 0;
     std::string allowed = kHonest;
-    for (int k = 0; k < kFlooders; ++k)
-        allowed += "," + From(k);
+    for (int k = 0; k < kFlooders; ++k) {
+        allowed += ',';
+        allowed += From(k);
+    }
     s.allowedStations = {allowed};
     return s;
 }
