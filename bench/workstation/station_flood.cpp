@@ -26,6 +26,7 @@
 #include "StationBenchHost.h"
 #include "bench/BenchMemory.h"
 #include "platform/Window.h"
+#include "tests/workstation/network/LinkWindow.h"
 #include "tests/workstation/network/PacketBytes.h"
 #include "tests/workstation/network/RawSocket.h"
 #include "workstation/network/SCHandover.h"
@@ -177,11 +178,10 @@ BENCHMARK(BM_HandshakeWhilePeersFlood)->Arg(0)->Arg(8)->Iterations(200)->UseManu
 
 // A station carrying out other stations' switching requests ("E") for two of its outputs, on a
 // window of its own so that the link timers run; it counts the archive rows and the relay switches.
-class SwitchingStation : public CWnd, public StationBenchHost {
+class SwitchingStation : public LinkWindow, public StationBenchHost {
 public:
     SwitchingStation()
     {
-        CreateHandle();
         net.own.Set("ПОСТ-1", "10");
         net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
         links = std::make_unique<SCStationLinks>(*this, Allowed());
@@ -194,13 +194,6 @@ public:
         messages = nullptr;
         station.reset();
         links.reset();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER && links)
-            links->OnTimer(wParam);
-        return 0;
     }
     CWnd* GetLinkWindow() override { return this; }
     void PostStationEvent(const std::string& source, const std::string& message) override
@@ -220,7 +213,6 @@ public:
 
     static constexpr const char* kSiren = "Ворота: сирена";
     static constexpr const char* kLight = "Ворота: свет";
-    std::unique_ptr<SCStationLinks> links;
     std::unique_ptr<SCStationMessages> station;
     int rows = 0, otherRows = 0, relaySwitches = 0, otherSwitches = 0;
 };

@@ -26,6 +26,7 @@
 
 #include "StationBenchHost.h"
 #include "platform/Window.h"
+#include "tests/workstation/network/LinkWindow.h"
 #include "tests/workstation/network/PacketBytes.h"
 #include "tests/workstation/network/RawSocket.h"
 #include "workstation/network/SCStationLinks.h"
@@ -64,11 +65,10 @@ double ThreadCpuSeconds()
 
 // The station: its outputs all off, mode "E"; it counts the requests it reads, the rows, and the
 // switches carried out.
-class Station : public CWnd, public StationBenchHost {
+class Station : public LinkWindow, public StationBenchHost {
 public:
     Station()
     {
-        CreateHandle();
         net.own.Set("ПОСТ-1", "10");
         net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
         links = std::make_unique<SCStationLinks>(*this, Settings());
@@ -81,13 +81,6 @@ public:
         messages = nullptr;
         station.reset();
         links.reset();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER && links)
-            links->OnTimer(wParam);
-        return 0;
     }
     CWnd* GetLinkWindow() override { return this; }
     void PostStationEvent(const std::string& source, const std::string& message) override
@@ -130,7 +123,6 @@ public:
         return n;
     }();
     std::vector<bool> on = std::vector<bool>(kFlooded + 1);
-    std::unique_ptr<SCStationLinks> links;
     std::unique_ptr<SCStationMessages> station;
     bool listening = false;
     uint64_t requests = 0;

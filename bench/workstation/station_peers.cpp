@@ -23,6 +23,7 @@
 #include "bench/BenchMemory.h"
 #include "platform/Window.h"
 #include "platform/WindowTimer.h"
+#include "tests/workstation/network/LinkWindow.h"
 #include "tests/workstation/network/PacketBytes.h"
 #include "workstation/network/SCNetSettings.h"
 #include "workstation/network/SCStationLinks.h"
@@ -45,11 +46,10 @@ struct BenchFacts : SCLinkFacts {
 };
 
 // The station: two outputs of its own, "E" set; it counts the rows and the state changes.
-class Station : public CWnd, public SCStationHost, public SCSegmentSide {
+class Station : public LinkWindow, public SCStationHost, public SCSegmentSide {
 public:
     Station()
     {
-        CreateHandle();
         net.own.Set("ПОСТ-1", "10");
         net.modeFlags = SCNET_MODE_EXECUTE_REMOTE;
         SCStationLinkSettings s;
@@ -67,13 +67,6 @@ public:
     {
         messages.reset();
         links.reset();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER && links)
-            links->OnTimer(wParam);
-        return 0;
     }
     CWnd* GetLinkWindow() override { return this; }
     void PostStationEvent(const std::string& source, const std::string& message) override
@@ -107,7 +100,6 @@ public:
 
     BenchFacts facts;
     SCNetSettings net;
-    std::unique_ptr<SCStationLinks> links;
     std::unique_ptr<SCStationMessages> messages;
     bool listening = false;
     bool siren = false, light = false;

@@ -11,6 +11,7 @@
 
 #include "PacketBytes.h"
 #include "LinkFixture.h"
+#include "LinkWindow.h"
 #include "workstation/network/SCHandover.h"
 #include "workstation/network/SCStationMessages.h"
 
@@ -23,11 +24,10 @@ struct Seg {
 };
 
 // A station: its links, messages and handover over a table of segments of its own.
-class Station : public CWnd, public SCStationHost, public SCSegmentSide, public SCHandoverSide {
+class Station : public LinkWindow, public SCStationHost, public SCSegmentSide, public SCHandoverSide {
 public:
     Station(const char* name, const char* priority, SCStationLinkSettings settings)
     {
-        CreateHandle();
         net.own.Set(name, priority);
         links = std::make_unique<SCStationLinks>(*this, std::move(settings));
         handover = std::make_unique<SCHandover>(*links, net, *this);
@@ -38,13 +38,6 @@ public:
         messages.reset();
         handover.reset();
         links.reset();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER && links)
-            links->OnTimer(wParam);
-        return 0;
     }
 
     CWnd* GetLinkWindow() override { return this; }
@@ -96,7 +89,6 @@ public:
 
     LCPTPIPSegments segments;
     SCNetSettings net;
-    std::unique_ptr<SCStationLinks> links;
     std::unique_ptr<SCHandover> handover;
     std::unique_ptr<SCStationMessages> messages;
     std::map<std::string, Seg> table;

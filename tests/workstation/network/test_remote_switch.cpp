@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LinkFixture.h"
+#include "LinkWindow.h"
 #include "workstation/network/SCPeerAdmission.h"
 #include "workstation/network/SCStationMessages.h"
 
@@ -29,11 +30,10 @@ public:
 
 // Station a's links and message handling over outputs of its own (all off), its peers the test's
 // connections whose packets go to the message handling directly; the links' clock is the timers'.
-class Desk : public CWnd, public SCStationHost, public SCSegmentSide {
+class Desk : public LinkWindow, public SCStationHost, public SCSegmentSide {
 public:
     Desk(const std::vector<std::string>& outputs, const std::string& allowed)
     {
-        CreateHandle();
         SCStationLinkSettings s;
         s.stationAddress = "127.0.0.1";
         s.listenPort = 0;
@@ -50,13 +50,6 @@ public:
     {
         messages.reset();
         links.reset();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER && links)
-            links->OnTimer(wParam);
-        return 0;
     }
 
     CWnd* GetLinkWindow() override { return this; }
@@ -143,7 +136,6 @@ public:
     LCPTPIPSegments segments;
     SCNetSettings net;
     TestFacts facts;
-    std::unique_ptr<SCStationLinks> links;
     std::unique_ptr<SCStationMessages> messages;
     std::map<std::string, bool> on;
     std::map<std::string, size_t> stateRows;
