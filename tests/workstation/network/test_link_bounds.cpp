@@ -28,6 +28,33 @@ SCStationLinkSettings Listening(const std::string& allowed)
 
 const std::string kQuestion = packetbytes::Packet({"HSQuestion", "Пост 2", "3", "", ""});
 
+// Runs the event loop a turn at a time until the frame has handled `all` packets: the most it
+// handled in one turn, and how many it had handled when the question was among them.
+struct TurnsWatched {
+    bool done = false;
+    size_t most = 0;
+    size_t handledAtQuestion = 0;
+};
+TurnsWatched WatchTurns(TestFrame& a, size_t all)
+{
+    TurnsWatched w;
+    auto question = [&] {
+        for (const auto& p : a.serverPackets)
+            if (!p.empty() && p[0] == "HSQuestion")
+                return true;
+        return false;
+    };
+    w.done = WaitFor([&] {
+        const size_t before = a.serverPackets.size();
+        QCoreApplication::processEvents();
+        w.most = std::max(w.most, a.serverPackets.size() - before);
+        if (!w.handledAtQuestion && question())
+            w.handledAtQuestion = a.serverPackets.size();
+        return a.serverPackets.size() == all;
+    });
+    return w;
+}
+
 }  // namespace
 
 TEST_F(StationLinks, RefusalsOfAllAddressesShareOneBudgetAMinute)
@@ -121,24 +148,11 @@ TEST_F(StationLinks, OneTurnOfTheEventLoopReadsABoundedPartOfABurst)
     ASSERT_TRUE(WaitFor([&] { return !a.serverPackets.empty(); }));
     other->write(kQuestion.data(), static_cast<qint64>(kQuestion.size()));
 
-    size_t most = 0, handledAtQuestion = 0;
-    auto question = [&] {
-        for (const auto& p : a.serverPackets)
-            if (!p.empty() && p[0] == "HSQuestion")
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor([&] {
-        const size_t before = a.serverPackets.size();
-        QCoreApplication::processEvents();
-        most = std::max(most, a.serverPackets.size() - before);
-        if (!handledAtQuestion && question())
-            handledAtQuestion = a.serverPackets.size();
-        return a.serverPackets.size() == count + 1;
-    }));
+    const TurnsWatched w = WatchTurns(a, count + 1);
+    ASSERT_TRUE(w.done);
     // A turn may finish one read and run one queued: at most two turns' worth.
-    EXPECT_LE(most, 2 * SCSocket::kMaxReadPerTurn / packetSize + 2);
-    EXPECT_LT(handledAtQuestion, count / 2);
+    EXPECT_LE(w.most, 2 * SCSocket::kMaxReadPerTurn / packetSize + 2);
+    EXPECT_LT(w.handledAtQuestion, count / 2);
     EXPECT_EQ(Attached(*a.links), 2u);
 }
 
@@ -171,25 +185,12 @@ TEST_F(StationLinks, ConnectionsTakeTurnsAtReadingAndWhatAClosingPeerSentIsReadB
     }
     ASSERT_TRUE(WaitFor([&] { return !a.serverPackets.empty(); }));
     other->write(kQuestion.data(), static_cast<qint64>(kQuestion.size()));
-    size_t most = 0, handledAtQuestion = 0;
-    auto question = [&] {
-        for (const auto& p : a.serverPackets)
-            if (!p.empty() && p[0] == "HSQuestion")
-                return true;
-        return false;
-    };
     const size_t all = kBusy * kCount + 1;
-    ASSERT_TRUE(WaitFor([&] {
-        const size_t before = a.serverPackets.size();
-        QCoreApplication::processEvents();
-        most = std::max(most, a.serverPackets.size() - before);
-        if (!handledAtQuestion && question())
-            handledAtQuestion = a.serverPackets.size();
-        return a.serverPackets.size() == all;
-    }));
+    const TurnsWatched w = WatchTurns(a, all);
+    ASSERT_TRUE(w.done);
     // A turn may finish one pass and run the next: at most two passes' worth.
-    EXPECT_LE(most, 2 * SCSocket::kMaxReadPerTurn / packetSize + 2 * (kBusy + 1));
-    EXPECT_LT(handledAtQuestion, all / 4);
+    EXPECT_LE(w.most, 2 * SCSocket::kMaxReadPerTurn / packetSize + 2 * (kBusy + 1));
+    EXPECT_LT(w.handledAtQuestion, all / 4);
     // The closing peers' closes are told after what they sent.
     ASSERT_TRUE(WaitFor([&] { return Attached(*a.links) == kBusy + 1 - 3; }));
     EXPECT_EQ(CountEvents(a, "Вх. закр. (Клиент откл.:0)"), 3u);
