@@ -36,6 +36,17 @@ protected:
     std::string List() const { return copy.Win("Object/Data/PTPIP/PTPIP.ini"); }
     std::string Read(const std::string& name) const { return copy.Read("Object/Data/PTPIP/" + name); }
     void Write(const std::string& name, const std::string& bytes) const { copy.Write("Object/Data/PTPIP/" + name, bytes); }
+    // Port 7 alone, loaded, on a converter whose device 01h answers register reads.
+    sim::Converter& AnsweringPort()
+    {
+        sim::Converter& conv = sim::Hub::Get().AddConverter(7);
+        conv.Plug();
+        conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
+        Write("PTPIP.ini", "Port0007.ini\r\n");
+        Write("Port0007.ini", "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+        EXPECT_TRUE(Bus().LoadPorts(List()));
+        return conv;
+    }
     LCPTPIP& Bus()
     {
         if (!bus) {
@@ -411,12 +422,8 @@ TEST_F(PtpipPortsTest, EveryPassThatLeavesNoPortBusyEndsTheShutdown)
 // ran, end with that pass.
 TEST_F(PtpipPortsTest, TheIdleEventAfterThePassThatDequeuedEndsTheWaitAndTheShutdown)
 {
-    sim::Converter& conv = sim::Hub::Get().AddConverter(7);
-    conv.Plug();
-    conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
-    Write("PTPIP.ini", "Port0007.ini\r\n");
-    Write("Port0007.ini", "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
-    ASSERT_TRUE(Bus().LoadPorts(List()));
+    sim::Converter& conv = AnsweringPort();
+    ASSERT_EQ(Bus().GetPortCount(), 1u);
     Bus().FindPort(7)->SetReplyTimeout(bustest::kWaitLimitMs);  // the held reply does not time out
 
     SubWnd sub;
@@ -466,12 +473,8 @@ TEST_F(PtpipPortsTest, TheIdleEventAfterThePassThatDequeuedEndsTheWaitAndTheShut
 // bus by then, and they reach nothing.
 TEST_F(PtpipPortsTest, EventsStillQueuedWhenTheBusGoesReachNoBus)
 {
-    sim::Converter& conv = sim::Hub::Get().AddConverter(7);
-    conv.Plug();
-    conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
-    Write("PTPIP.ini", "Port0007.ini\r\n");
-    Write("Port0007.ini", "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
-    ASSERT_TRUE(Bus().LoadPorts(List()));
+    AnsweringPort();
+    ASSERT_EQ(Bus().GetPortCount(), 1u);
     LCPTPIPDevice device(&Bus(), 7, 0x01, 0x1234, 38400, "Сирвел-200");
     bustest::TestCommand cmd(1);
     device.AddCommand(&cmd);

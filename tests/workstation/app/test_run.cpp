@@ -34,6 +34,16 @@ std::map<uint8_t, int> PollsByAddress()
     return out;
 }
 
+// Each of the four polled devices was polled n times at least.
+bool EveryDevicePolled(int n)
+{
+    const std::map<uint8_t, int> polls = PollsByAddress();
+    for (uint8_t address : {1, 2, 4, 5})
+        if (polls.count(address) == 0 || polls.at(address) < n)
+            return false;
+    return true;
+}
+
 // host -> segments of every outgoing station link.
 std::map<std::string, std::vector<std::string>> LinkSegments(CMainFrame& frame)
 {
@@ -85,13 +95,7 @@ TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
     const HWND hwnd = frame->GetSafeHwnd();
 
     // The four polled devices (the converter's own module is not polled) answer again and again.
-    ASSERT_TRUE(PumpUntil([] {
-        const std::map<uint8_t, int> polls = PollsByAddress();
-        for (uint8_t address : {1, 2, 4, 5})
-            if (polls.count(address) == 0 || polls.at(address) < 3)
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(PumpUntil([] { return EveryDevicePolled(3); }));
     EXPECT_EQ(PollsByAddress().count(3), 0u);
 
     // The remote station's segment has a device of its own and is served through its host.
@@ -137,10 +141,7 @@ TEST_F(RunTest, ACloseEndsWithTheIdlePassAfterThePassThatDequeued)
     CMainFrame* frame = app.Frame();
     frame->m_bAutoDelete = false;
     const HWND hwnd = frame->GetSafeHwnd();
-    ASSERT_TRUE(PumpUntil([] {
-        std::map<uint8_t, int> polls = PollsByAddress();
-        return polls[1] >= 2 && polls[4] >= 2;
-    }));
+    ASSERT_TRUE(PumpUntil([] { return EveryDevicePolled(2); }));
 
     LCPTPIP& bus = frame->GetBus();
     BusEventRelay relay(*frame);
