@@ -217,7 +217,12 @@ void BM_LoopWhileSixtyStationsFloodSwitching(benchmark::State& state)
         // switched every 5 s.
         std::vector<double> pings;
         std::atomic<int> honestSent{0};
+        std::atomic<bool> honestDone{false};
         std::thread honest([&] {
+            struct Done {
+                std::atomic<bool>& done;
+                ~Done() { done = true; }
+            } done{honestDone};
             const int fd = rawsocket::Connect(kHonest, port);
             if (fd < 0)
                 return;
@@ -250,12 +255,19 @@ void BM_LoopWhileSixtyStationsFloodSwitching(benchmark::State& state)
         clock.start();
         QTimer wake;
         wake.start(5);
-        while (clock.elapsed() < 1000 * seconds) {
+        const auto turn = [] {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
             PumpPostedMessages();
-        }
+        };
+        while (clock.elapsed() < 1000 * seconds)
+            turn();
         const double used = ThreadCpuSeconds() - cpu;
+        const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         stop = true;
+        // The honest station's last subscription is answered by the loop: it runs until that thread
+        // is through.
+        while (!honestDone)
+            turn();
         honest.join();
         for (std::thread& t : flooders)
             t.join();
@@ -267,7 +279,7 @@ void BM_LoopWhileSixtyStationsFloodSwitching(benchmark::State& state)
 
         std::sort(pings.begin(), pings.end());
         auto at = [&](double q) { return pings.empty() ? 0.0 : pings[std::min(pings.size() - 1, static_cast<size_t>(q * pings.size()))]; };
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(elapsed);
         state.counters["pings"] = static_cast<double>(pings.size());
         state.counters["ping_p50_ms"] = at(0.5);
         state.counters["ping_p99_ms"] = at(0.99);
@@ -276,7 +288,7 @@ void BM_LoopWhileSixtyStationsFloodSwitching(benchmark::State& state)
             static_cast<double>(std::count_if(pings.begin(), pings.end(), [](double ms) { return ms > 100; }));
         state.counters["requests"] = static_cast<double>(station.requests);
         state.counters["cpu_us_per_request"] = station.requests ? 1e6 * used / static_cast<double>(station.requests) : 0.0;
-        state.counters["loop_cpu_share"] = used / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.counters["loop_cpu_share"] = used / elapsed;
         state.counters["flood_rows"] = station.floodRows + station.floodStateRows;
         state.counters["honest_sent"] = honestSent.load();
         state.counters["honest_switches"] = station.honestSwitches;

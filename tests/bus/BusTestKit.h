@@ -67,16 +67,22 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kWaitLi
     return true;
 }
 
-// Waits, without delivering anything, until n posted messages are queued.
-inline bool WaitPosted(size_t n, int timeoutMs = kWaitLimitMs)
+// Waits, without delivering anything, until the condition holds or the deadline passes.
+inline bool WaitQuietly(const std::function<bool()>& done, int timeoutMs = kWaitLimitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (PostedMessageCount() < n) {
+    while (!done()) {
         if (deadline.hasExpired())
             return false;
         std::this_thread::yield();
     }
     return true;
+}
+
+// Waits, without delivering anything, until n posted messages are queued.
+inline bool WaitPosted(size_t n, int timeoutMs = kWaitLimitMs)
+{
+    return WaitQuietly([n] { return PostedMessageCount() >= n; }, timeoutMs);
 }
 
 // Delivers whatever is posted now (and what that posts), without waiting.

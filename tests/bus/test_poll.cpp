@@ -185,7 +185,20 @@ TEST_F(PollTest, MissingConverterCostsOneOpenAttemptPerPermission)
     bustest::TestCommand c(1);
     subs.Add(c.GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
     d.AddCommand(&c);
-    wnd.port = &other;
+    // The window serves the other port until the test ends, however it ends: the port stops and its
+    // last events are delivered (the command still there) before the fixture's port is served again.
+    struct Lend {
+        Lend(bustest::PortWnd& w, LCPTPIPPort& p) : wnd(w), port(p), own(w.port) { wnd.port = &port; }
+        ~Lend()
+        {
+            port.StopThreads();
+            bustest::Drain();
+            wnd.port = own;
+        }
+        bustest::PortWnd& wnd;
+        LCPTPIPPort& port;
+        LCPTPIPPort* own;
+    } lend(wnd, other);
     ASSERT_TRUE(c.Start(&other, 2));
     ASSERT_TRUE(PumpUntil([&] { return sub.Count(6, &c) == 1; }));
     EXPECT_EQ(sub.Codes(&c), (std::vector<WPARAM>{5, 3, 6}));
@@ -196,9 +209,6 @@ TEST_F(PollTest, MissingConverterCostsOneOpenAttemptPerPermission)
     ASSERT_TRUE(c.Start(&other, 2));
     ASSERT_TRUE(PumpUntil([&] { return sub.Count(6, &c) == 2; }));
     EXPECT_EQ(absent.OpenAttempts(), 2u);
-    other.StopThreads();
-    bustest::Drain();
-    wnd.port = port.get();
 }
 
 TEST_F(PollTest, StopRequestedEndsEveryPoll)

@@ -21,7 +21,8 @@
 namespace ptpiptest {
 
 // The workstation's side of the bus: port events go to LCPTPIP::OnPortEvent, completed polls and
-// converter notices to the hooks.
+// converter notices to the hooks. A port may still have an event queued when its bus goes: a test
+// sets bus to nullptr before the bus goes.
 class BusWnd : public CWnd {
 public:
     BusWnd() { CreateHandle(); }
@@ -29,6 +30,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == bustest::kPortMessage && bus) {
+            if (beforeEvent)
+                beforeEvent(wParam);
             results.push_back(bus->OnPortEvent(wParam));
             return 0;
         }
@@ -46,6 +49,8 @@ public:
 
     LCPTPIP* bus = nullptr;
     std::vector<int> results;
+    // Runs before each port event reaches the bus.
+    std::function<void(WPARAM)> beforeEvent;
     std::function<void(WPARAM, LCPTPIPCommand*)> onCommand;
     std::function<void(WPARAM)> onNotice;
 };

@@ -22,12 +22,31 @@ protected:
     }
     void TearDown() override
     {
+        wnd.beforeEvent = nullptr;  // it may refer to the test body's locals
+        ResetBus();
+    }
+    // The window lets go of the bus before the bus goes: the events its ports posted last (the
+    // reader's idle event may come after the pass that dequeued the last command) reach nothing.
+    void ResetBus()
+    {
+        wnd.bus = nullptr;
         bus.reset();
         bustest::Drain();
     }
     std::string List() const { return copy.Win("Object/Data/PTPIP/PTPIP.ini"); }
     std::string Read(const std::string& name) const { return copy.Read("Object/Data/PTPIP/" + name); }
     void Write(const std::string& name, const std::string& bytes) const { copy.Write("Object/Data/PTPIP/" + name, bytes); }
+    // Port 7 alone, loaded, on a converter whose device 01h answers register reads.
+    sim::Converter& AnsweringPort()
+    {
+        sim::Converter& conv = sim::Hub::Get().AddConverter(7);
+        conv.Plug();
+        conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
+        Write("PTPIP.ini", "Port0007.ini\r\n");
+        Write("Port0007.ini", "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+        EXPECT_TRUE(Bus().LoadPorts(List()));
+        return conv;
+    }
     LCPTPIP& Bus()
     {
         if (!bus) {
@@ -81,7 +100,7 @@ TEST_F(PtpipPortsTest, PortFilesAreReadWithDefaultsAndWrittenBackExactly)
         EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\n");
         EXPECT_EQ(Bus().GetLineByte(7), c.lineByte);
         EXPECT_EQ(Bus().GetLineByte(8), 0xFF);
-        bus.reset();
+        ResetBus();
     }
 }
 
@@ -136,7 +155,7 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
             EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\nPort0001.ini\r\n");
             EXPECT_EQ(Read("Port0007.ini"), "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
         }
-        bus.reset();
+        ResetBus();
     }
 }
 
@@ -185,7 +204,7 @@ TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
         EXPECT_NE(report.GetFiles()[0].cause.find(c.cause), std::string::npos) << report.GetFiles()[0].cause;
         EXPECT_EQ(Read("Port0007.ini"), c.written ? c.written : c.file);
         EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\n");
-        bus.reset();
+        ResetBus();
     }
 }
 
@@ -322,7 +341,8 @@ TEST_F(PtpipPortsTest, CommandsAndEventsFindTheirPortByNumber)
     ASSERT_TRUE(PumpUntil([&] { return sub.Count(6, &cmd) == 1; }));
     EXPECT_EQ(sub.Codes(&cmd), (std::vector<WPARAM>{5, 0, 6}));
     EXPECT_EQ(conv.Requests().back().frame[1], 0x11);  // the port's line byte
-    EXPECT_EQ(wnd.Count(LCPTPIP::kAllIdle), 1u);       // the pass that left the bus idle
+    // The pass that left the bus idle: the idle event may come after the pass that dequeued.
+    EXPECT_TRUE(PumpUntil([&] { return wnd.Count(LCPTPIP::kAllIdle) == 1; }));
 
     // Closing refuses every command without a word to its subscribers.
     sub.notes.clear();
@@ -337,21 +357,21 @@ TEST_F(PtpipPortsTest, NotifyWindowReachesEveryPort)
 {
     Write("PTPIP.ini", "Port0001.ini\r\n");
     Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
-    LCPTPIP plain;
-    ASSERT_TRUE(plain.LoadPorts(List()));
+    // The ports are loaded before the bus has a window.
+    bus = std::make_unique<LCPTPIP>();
+    ASSERT_TRUE(bus->LoadPorts(List()));
     sim::Converter& conv = sim::Hub::Get().AddConverter(1);
     conv.Plug();
     conv.AddDevice(0x01, 0x1234, 38400, sim::Sum::Crc).SetHandler(0x82, bustest::RegisterRead());
-    plain.SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
-    wnd.bus = &plain;
-    plain.GetPort(0)->GrantOpen();
-    LCPTPIPDevice device(&plain, 1, 0x01, 0x1234, 38400, "Сирвел-200");
+    bus->SetNotifyWindow(wnd.GetSafeHwnd(), bustest::kPortMessage);
+    wnd.bus = bus.get();
+    bus->GetPort(0)->GrantOpen();
+    LCPTPIPDevice device(bus.get(), 1, 0x01, 0x1234, 38400, "Сирвел-200");
     bustest::TestCommand cmd(1);
     device.AddCommand(&cmd);
-    ASSERT_TRUE(plain.QueueCommand(1, &cmd, 2));
+    ASSERT_TRUE(bus->QueueCommand(1, &cmd, 2));
     ASSERT_TRUE(PumpUntil([&] { return !cmd.IsLinked(); }));
     EXPECT_FALSE(wnd.results.empty());
-    wnd.bus = nullptr;
 }
 
 TEST_F(PtpipPortsTest, EveryPassThatLeavesNoPortBusyEndsTheShutdown)
@@ -394,4 +414,75 @@ TEST_F(PtpipPortsTest, EveryPassThatLeavesNoPortBusyEndsTheShutdown)
     EXPECT_FALSE(cmd.IsLinked());
     EXPECT_TRUE(Bus().AllPortsIdle());
     EXPECT_TRUE(Bus().BeginShutdown());  // nothing left running
+}
+
+// The reader may post its idle event while the pass that dequeues the command is on its way (here
+// the reply is let through just before that pass): the command has left, the pass that leaves the
+// bus idle is still to come. A wait for the bus to be idle, and a shutdown begun while the command
+// ran, end with that pass.
+TEST_F(PtpipPortsTest, TheIdleEventAfterThePassThatDequeuedEndsTheWaitAndTheShutdown)
+{
+    sim::Converter& conv = AnsweringPort();
+    ASSERT_EQ(Bus().GetPortCount(), 1u);
+    Bus().FindPort(7)->SetReplyTimeout(bustest::kWaitLimitMs);  // the held reply does not time out
+
+    SubWnd sub;
+    bustest::Subscriptions subs;
+    LCPTPIPDevice device(&Bus(), 7, 0x01, 0x1234, 38400, "Сирвел-200");
+    bustest::TestCommand cmd(1);
+    subs.Add(cmd.GetSubscribers(), sub.GetSafeHwnd(), bustest::kCommandMessage);
+    bool released = false;
+    std::vector<bool> idleBefore;  // the bus idle before each pass
+    wnd.beforeEvent = [&](WPARAM event) {
+        idleBefore.push_back(Bus().AllPortsIdle());
+        if ((event & 0xFF) != LCPTPIPPort::EventContinue || released)
+            return;
+        // The first pass (posted once the request is written) waits for the reader's idle event.
+        released = true;
+        ASSERT_TRUE(bustest::WaitQuietly([&] { return conv.Held() > 0; }));
+        const size_t posted = PostedMessageCount();
+        conv.Release();
+        ASSERT_TRUE(bustest::WaitPosted(posted + 1));
+    };
+    for (const bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown ? "shutdown" : "wait");
+        released = false;
+        idleBefore.clear();
+        wnd.results.clear();
+        sub.notes.clear();
+        conv.SetGate(true);
+        device.AddCommand(&cmd);
+        ASSERT_TRUE(Bus().QueueCommand(7, &cmd, 2));
+        if (shutdown) {
+            EXPECT_FALSE(Bus().BeginShutdown());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return sub.Count(6, &cmd) == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return wnd.Count(LCPTPIP::kAllIdle) == 1; }));
+        EXPECT_TRUE(released);
+        // The pass that dequeued left the port running: only the idle pass ends the wait.
+        EXPECT_EQ(wnd.results, (std::vector<int>{1, LCPTPIP::kAllIdle}));
+        EXPECT_EQ(idleBefore, (std::vector<bool>{false, false}));
+        EXPECT_TRUE(Bus().AllPortsIdle());
+        if (shutdown) {
+            EXPECT_TRUE(Bus().BeginShutdown());  // nothing left running
+        }
+    }
+}
+
+// Events a port posted last may still be queued when its bus goes: the window has let go of the
+// bus by then, and they reach nothing.
+TEST_F(PtpipPortsTest, EventsStillQueuedWhenTheBusGoesReachNoBus)
+{
+    AnsweringPort();
+    ASSERT_EQ(Bus().GetPortCount(), 1u);
+    LCPTPIPDevice device(&Bus(), 7, 0x01, 0x1234, 38400, "Сирвел-200");
+    bustest::TestCommand cmd(1);
+    device.AddCommand(&cmd);
+    const size_t posted = PostedMessageCount();
+    ASSERT_TRUE(Bus().QueueCommand(7, &cmd, 2));
+    // Written and answered with no pass run: the writer's event 1 and the reader's idle event wait.
+    ASSERT_TRUE(bustest::WaitPosted(posted + 2));
+    ResetBus();
+    EXPECT_TRUE(wnd.results.empty());
+    device.RemoveCommand(&cmd);
 }

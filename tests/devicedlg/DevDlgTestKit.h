@@ -317,7 +317,11 @@ protected:
         dlg->SetBus(&bus);
         UseManualTimerClock(true);
     }
-    void TearDown() override { CloseAll(dlg, bus); }
+    void TearDown() override
+    {
+        CloseAll(dlg, bus);
+        wnd.bus = nullptr;  // the window lets go of the bus before it goes
+    }
 
     // Opens the panel as the frame does: record of the segment, window, refresh.
     void Open(const char* segment = "Юг: зона 1") { OpenPanel(*dlg, *host, bus, segment); }

@@ -54,7 +54,11 @@ protected:
         host = std::make_unique<FakeHost>(bus);
         UseManualTimerClock(true);
     }
-    void TearDown() override { CloseAll(dlg, bus); }
+    void TearDown() override
+    {
+        CloseAll(dlg, bus);
+        wnd.bus = nullptr;  // the window lets go of the bus before it goes
+    }
 
     // The simulated converters with their modules, and the installation's extra device types,
     // devices and segments.

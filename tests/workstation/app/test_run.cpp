@@ -1,6 +1,7 @@
 // The whole program code on the sample installation with simulated converters: every device
 // polled, the remote stations' segments bound, and a close that waits for the busy ports (also when
-// a converter is lost on the way) and ends with every port idle; a stop signal's close.
+// a converter is lost on the way, or a port's idle event comes after the pass that dequeued) and
+// ends with every port idle; a stop signal's close.
 #include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,6 +34,16 @@ std::map<uint8_t, int> PollsByAddress()
     return out;
 }
 
+// Each of the four polled devices was polled n times at least.
+bool EveryDevicePolled(int n)
+{
+    const std::map<uint8_t, int> polls = PollsByAddress();
+    for (uint8_t address : {1, 2, 4, 5})
+        if (polls.count(address) == 0 || polls.at(address) < n)
+            return false;
+    return true;
+}
+
 // host -> segments of every outgoing station link.
 std::map<std::string, std::vector<std::string>> LinkSegments(CMainFrame& frame)
 {
@@ -46,6 +57,33 @@ std::map<std::string, std::vector<std::string>> LinkSegments(CMainFrame& frame)
     return out;
 }
 
+// Takes the frame's port events and hands each on to the frame, between two hooks.
+class BusEventRelay : public CWnd {
+public:
+    explicit BusEventRelay(CMainFrame& frame) : m_frame(frame.GetSafeHwnd())
+    {
+        CreateHandle();
+        frame.GetBus().SetNotifyWindow(GetSafeHwnd(), CMainFrame::kMsgBusEvent);
+    }
+    ~BusEventRelay() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != CMainFrame::kMsgBusEvent)
+            return CWnd::WindowProc(message, wParam, lParam);
+        if (before)
+            before(wParam);
+        const LRESULT result = ::SendMessage(m_frame, message, wParam, lParam);
+        if (after)
+            after(wParam);
+        return result;
+    }
+    std::function<void(WPARAM)> before;
+    std::function<void(WPARAM)> after;
+
+private:
+    HWND m_frame;
+};
+
 }  // namespace
 
 TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
@@ -57,13 +95,7 @@ TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
     const HWND hwnd = frame->GetSafeHwnd();
 
     // The four polled devices (the converter's own module is not polled) answer again and again.
-    ASSERT_TRUE(PumpUntil([] {
-        const std::map<uint8_t, int> polls = PollsByAddress();
-        for (uint8_t address : {1, 2, 4, 5})
-            if (polls.count(address) == 0 || polls.at(address) < 3)
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(PumpUntil([] { return EveryDevicePolled(3); }));
     EXPECT_EQ(PollsByAddress().count(3), 0u);
 
     // The remote station's segment has a device of its own and is served through its host.
@@ -95,6 +127,55 @@ TEST_F(RunTest, EveryDeviceIsPolledAndTheCloseWaitsForTheBusyPorts)
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
     EXPECT_TRUE(frame->GetBus().AllPortsIdle());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+    delete frame;
+    app.ExitInstance();
+}
+
+// A port's reader may post its idle event after the pass that dequeued its last commands (here
+// every pass of event 1 during the close waits until the reader has taken its reply and posted
+// it). The close waits through those passes and ends with the idle pass after them.
+TEST_F(RunTest, ACloseEndsWithTheIdlePassAfterThePassThatDequeued)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.Frame();
+    frame->m_bAutoDelete = false;
+    const HWND hwnd = frame->GetSafeHwnd();
+    ASSERT_TRUE(PumpUntil([] { return EveryDevicePolled(2); }));
+
+    LCPTPIP& bus = frame->GetBus();
+    BusEventRelay relay(*frame);
+    int held = 0;
+    DWORD last = 0;  // the event whose pass ended the close
+    relay.before = [&](WPARAM event) {
+        if ((event & 0xFF) != LCPTPIPPort::EventContinue || !bus.IsClosing())
+            return;
+        const LCPTPIPPort* port = bus.FindPort(static_cast<DWORD>(event >> 8));
+        ASSERT_NE(port, nullptr);
+        ASSERT_TRUE(bustest::WaitQuietly([&] { return !(port->GetFlags() & LCPTPIPPort::FlagBusy); }));
+        ++held;
+    };
+    relay.after = [&](WPARAM event) {
+        if (!last && !IsWindow(hwnd))
+            last = static_cast<DWORD>(event & 0xFF);
+    };
+    bustest::Drain();  // what was posted to the frame itself before
+    // Closed while a reply is held back: the port runs on when the close begins.
+    sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
+    c1->SetGate(true);
+    ASSERT_TRUE(PumpUntil([&] { return c1->Held() > 0; }));
+    boxes.SetAnswer(IDYES);
+    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(bus.IsClosing());
+    ASSERT_TRUE(IsWindow(hwnd));
+    c1->SetGate(false);
+    c1->Release();
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(last, LCPTPIPPort::EventIdle);
+    EXPECT_TRUE(bus.AllPortsIdle());
+    relay.before = nullptr;
+    relay.after = nullptr;
     delete frame;
     app.ExitInstance();
 }
