@@ -74,10 +74,10 @@ public:
     // A switching request came from the address (whether or not it is carried out).
     void NoteRequest(const std::string& address);
     // The archive row of a switch carried out for the address under the source: always for a
-    // request within the human pace; for one paced, within kSwitchRowsPerMinute of the address and
-    // the rows of all peers. False when it is only counted.
+    // request of an address at the pace; for one beyond it, within kSwitchRowsPerMinute of the
+    // address and the rows of all peers. False when it is only counted.
     bool ArchiveSwitchRequest(const std::string& address, const std::string& source, const std::string& message,
-                              bool paced);
+                              bool beyondPace);
     // A switching request of the address that was not carried out (a later one took its place, or it
     // was dropped): the minute's count goes to one row at its end.
     void CountNotCarriedOut(const std::string& address);

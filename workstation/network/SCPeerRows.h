@@ -17,11 +17,11 @@
 
 class SCPeerRows {
 public:
-    enum class Kind { Flood, Quiet, Closing };
+    enum class Kind { Flood, Quiet, Summary, Closing };
 
     static constexpr unsigned kCommon = 40, kCommonRefillS = 120;
     static constexpr unsigned kQuiet = 20, kQuietRefillS = 180;
-    static constexpr unsigned kClosing = 10, kClosingRefillS = 120;
+    static constexpr unsigned kClosing = 10, kClosingRefillS = 240;
     static constexpr UINT kTickMs = 1000;
 
     explicit SCPeerRows(UINT_PTR timerId) : m_nId(timerId) {}
