@@ -47,23 +47,27 @@ void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
         Stop();
 }
 
-SCRemoteSwitch::Address* SCRemoteSwitch::Update(const std::string& address) const
+void SCRemoteSwitch::Address::Update(uint64_t now)
+{
+    const uint64_t n = now - at;
+    at = now;
+    shortTerm.Refill(kShortTerm, n);
+    steady.Refill(kSteady, n);
+    volume.Refill(kVolume, n);
+}
+
+SCRemoteSwitch::Address* SCRemoteSwitch::Find(const std::string& address) const
 {
     const auto it = m_Addresses.find(address);
     if (it == m_Addresses.end())
         return nullptr;
-    Address& a = it->second;
-    const uint64_t n = m_nTick - a.at;
-    a.at = m_nTick;
-    a.shortTerm.Refill(kShortTerm, n);
-    a.steady.Refill(kSteady, n);
-    a.volume.Refill(kVolume, n);
-    return &a;
+    it->second.Update(m_nTick);
+    return &it->second;
 }
 
 bool SCRemoteSwitch::TakeAddress(const std::string& address)
 {
-    Address* a = Update(address);
+    Address* a = Find(address);
     if (!a) {
         a = &m_Addresses[address];
         a->at = m_nTick;
@@ -86,13 +90,16 @@ bool SCRemoteSwitch::TakeAddress(const std::string& address)
 
 bool SCRemoteSwitch::IsBeyondPace(const std::string& address) const
 {
-    const Address* a = Update(address);
+    const Address* a = Find(address);
     return a && a->Beyond();
 }
 
 bool SCRemoteSwitch::HeldBeyond(const Segment& s) const
 {
-    return s.request.beyondPace || IsBeyondPace(s.request.address);
+    if (s.request.beyondPace)
+        return true;
+    s.by->Update(m_nTick);
+    return s.by->Beyond();
 }
 
 bool SCRemoteSwitch::TakeAtPace()
@@ -103,9 +110,9 @@ bool SCRemoteSwitch::TakeAtPace()
 void SCRemoteSwitch::Prune()
 {
     for (auto it = m_Addresses.begin(); it != m_Addresses.end();) {
-        Update(it->first);
-        const Address& a = it->second;
-        const bool whole = a.shortTerm.Full(kShortTerm) && a.steady.Full(kSteady) && a.volume.Full(kVolume);
+        Address& a = it->second;
+        a.Update(m_nTick);
+        const bool whole = a.held == 0 && a.shortTerm.Full(kShortTerm) && a.steady.Full(kSteady) && a.volume.Full(kVolume);
         it = whole ? m_Addresses.erase(it) : std::next(it);
     }
 }
@@ -147,21 +154,36 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
             m_pSide->NotCarriedOut(request);
             return;
         }
-        m_pSide->NotCarriedOut(s.request);
+        m_pSide->NotCarriedOut(Release(s));
     } else {
         s.heldSince = ++m_nHeld;
     }
+    Hold(s, std::move(request));
+}
+
+void SCRemoteSwitch::Hold(Segment& s, SCSwitchRequest request)
+{
     s.held = true;
+    s.by = &m_Addresses[request.address];
+    ++s.by->held;
     s.request = std::move(request);
+}
+
+SCSwitchRequest SCRemoteSwitch::Release(Segment& s)
+{
+    s.held = false;
+    --s.by->held;
+    s.by = nullptr;
+    SCSwitchRequest r = std::move(s.request);
+    s.request = {};
+    return r;
 }
 
 void SCRemoteSwitch::Drop(Segment& s)
 {
     if (!s.held)
         return;
-    s.held = false;
-    const SCSwitchRequest dropped = std::move(s.request);
-    s.request = {};
+    const SCSwitchRequest dropped = Release(s);
     if (m_pSide)
         m_pSide->NotCarriedOut(dropped);
 }
@@ -190,18 +212,32 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
     constexpr UINT kBeyondFull = kBeyondBurst * kBeyondRefillTicks;
     m_nAtPace = std::min<UINT>(m_nAtPace + 1, kAtPaceFull);
     m_nBeyond = std::min<UINT>(m_nBeyond + 1, kBeyondFull);
-    if (m_nTick % kIntervalTicks == 0)
+    if (m_nTick % kPruneTicks == 0)
         Prune();
     // Due: the segments whose second is over, each on a token of the shared credit of its kind,
     // the one held longest first; a request of an address beyond the pace (now, or when it came)
-    // on the credit of those beyond it.
+    // on the credit of those beyond it. Only a credit with a token has requests due. Rested: those
+    // a second without a request since their last switch.
+    const bool atPaceTokens = m_nAtPace >= kAtPaceRefillTicks, beyondTokens = m_nBeyond >= kBeyondRefillTicks;
     std::vector<Segment*> atPace, beyond, due;
-    for (auto& [name, s] : m_Recent) {
+    std::vector<std::string> rested;
+    for (auto it = m_Recent.begin(); it != m_Recent.end();) {
+        Segment& s = it->second;
         s.sinceLast = std::min<UINT>(s.sinceLast + 1, kIntervalTicks);
-        if (!s.held || s.sinceLast < kIntervalTicks)
+        if (s.held) {
+            if ((atPaceTokens || beyondTokens) && s.sinceLast >= kIntervalTicks) {
+                s.request.beyondPace = HeldBeyond(s);
+                if (s.request.beyondPace ? beyondTokens : atPaceTokens)
+                    (s.request.beyondPace ? beyond : atPace).push_back(&s);
+            }
+            ++it;
             continue;
-        s.request.beyondPace = HeldBeyond(s);
-        (s.request.beyondPace ? beyond : atPace).push_back(&s);
+        }
+        if (!s.rested && s.sinceLast >= kIntervalTicks) {
+            s.rested = true;
+            rested.push_back(it->first);
+        }
+        it = s.rested ? m_Recent.erase(it) : std::next(it);
     }
     const auto longest = [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; };
     for (auto [held, credit, cost] : {std::make_tuple(&atPace, &m_nAtPace, kAtPaceRefillTicks),
@@ -215,20 +251,9 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
     }
     std::vector<SCSwitchRequest> requests;
     for (Segment* s : due) {
-        s->held = false;
         s->sinceLast = 0;
         s->rested = false;
-        requests.push_back(std::move(s->request));
-        s->request = {};
-    }
-    std::vector<std::string> rested;
-    for (auto it = m_Recent.begin(); it != m_Recent.end();) {
-        Segment& s = it->second;
-        if (!s.held && !s.rested && s.sinceLast >= kIntervalTicks) {
-            s.rested = true;
-            rested.push_back(it->first);
-        }
-        it = !s.held && s.rested ? m_Recent.erase(it) : std::next(it);
+        requests.push_back(Release(*s));
     }
     if (m_Recent.empty() && m_nAtPace >= kAtPaceFull && m_nBeyond >= kBeyondFull) {
         Prune();

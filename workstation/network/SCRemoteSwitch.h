@@ -60,6 +60,7 @@ class SCRemoteSwitch {
 public:
     static constexpr UINT kTickMs = 100;
     static constexpr UINT kIntervalTicks = 10;  // one second
+    static constexpr UINT kPruneTicks = 600;    // addresses with their whole credits forgotten once a minute
     // A credit of an address: burst units, one back every refillTicks; overdrawn, it goes down to
     // floor units and the address is beyond the pace until it is back to mark.
     struct Pace {
@@ -104,12 +105,14 @@ public:
     bool IsBeyondPace(const std::string& address) const;
 
 private:
+    struct Address;
     struct Segment {
         UINT sinceLast = 0;               // ticks since its last switch, up to kIntervalTicks
         bool held = false;                // a request waits
         bool rested = false;              // told so since its last switch
         uint64_t heldSince = 0;           // order of the requests held
         SCSwitchRequest request;          // the one held
+        Address* by = nullptr;            // of the one held
     };
     // One credit in ticks: a unit costs the pace's refillTicks, one tick comes back each tick.
     struct Credit {
@@ -126,15 +129,19 @@ private:
         uint64_t at = 0;
         uint64_t lastCounted = 0;  // tick of its last request that cost the steady credit
         bool counted = false;
+        unsigned held = 0;  // requests held for it: kept while there are
         Credit shortTerm, steady, volume;
         bool Beyond() const { return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn; }
+        void Update(uint64_t now);
     };
     void Drop(Segment& s);
+    void Hold(Segment& s, SCSwitchRequest request);
+    SCSwitchRequest Release(Segment& s);
     // The address's share for one more request: false when it is beyond the pace.
     bool TakeAddress(const std::string& address);
     // The address brought up to the tick now; null when it has its whole credits.
-    Address* Update(const std::string& address) const;
-    bool HeldBeyond(const Segment& s) const;
+    Address* Find(const std::string& address) const;
+    bool HeldBeyond(const Segment& s) const;  // the request held is of an address beyond the pace
     // A token of the credit the addresses at the pace share.
     bool TakeAtPace();
     void Prune();

@@ -280,13 +280,8 @@ TEST_F(RemoteSwitch, StationsSwitchingEveryTwoMinutesBesideFortyFloodingOnesAreA
     for (int k = 0; k < kFlooders; ++k)
         flooders.push_back(&a.Connect(Flooder(k), "Пост " + std::to_string(100 + k), {siren, lock}));
     for (int q = 0; q < kQuiet; ++q)
-        quiet.push_back(&a.Connect("127.0.0." + std::to_string(50 + q), "Пост " + std::to_string(2 + q), {lights[q]}));
-    auto quietRows = [&] {
-        size_t n = 0;
-        for (int q = 0; q < kQuiet; ++q)
-            n += a.Count("(Пост " + std::to_string(2 + q) + ")|");
-        return n;
-    };
+        quiet.push_back(&a.Connect("127.0.0." + std::to_string(50 + q), "Тихий пост " + std::to_string(q + 1), {lights[q]}));
+    auto quietRows = [&] { return a.Count("(Тихий пост "); };
 
     // Every minute each flooder sends 60 requests for its two outputs, twice the short-term pace;
     // each quiet station switches its light every 2 minutes, two of them every 30 s, each switch
@@ -305,11 +300,13 @@ TEST_F(RemoteSwitch, StationsSwitchingEveryTwoMinutesBesideFortyFloodingOnesAreA
             if ((second / 30) % 4 != static_cast<uint64_t>(q % 4))
                 continue;
             const bool state = (second / 120) % 2 == 0;
-            const size_t rows = quietRows();
+            const size_t from = a.events.size();
             a.Send(*quiet[static_cast<size_t>(q)], {"SegmentStateSet", lights[q], state ? "On" : "Off"});
             ++quietSwitches;
             late += a.switched.empty() || a.switched.back() != lights[q] + (state ? " On" : " Off");
-            unarchived += quietRows() != rows + 1;
+            unarchived += a.events.size() != from + 1 ||
+                          a.events.back().find("(Тихий пост " + std::to_string(q + 1) + ")|Удалённое управление: " + lights[q]) ==
+                              std::string::npos;
         }
         a.Advance(30000);
     }
@@ -545,17 +542,20 @@ Day Switching(int addresses, uint64_t periodMs, uint64_t hours)
         return n;
     };
     const std::string source = "(Пост 2)|Удалённое управление: ";
-    constexpr uint64_t kStepMs = 100, kHourMs = 3600000;
+    constexpr uint64_t kStepMs = 1000, kHourMs = 3600000;
     Day d;
     size_t hourStart = 0;
+    std::vector<uint64_t> offsets;
+    for (int k = 0; k < addresses; ++k)
+        offsets.push_back(periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(addresses) / kStepMs * kStepMs);
     for (uint64_t ms = 0; ms < hours * kHourMs; ms += kStepMs) {
         if (ms % kHourMs == 0 && ms > 0) {
             d.rowsPerHour.push_back(rows() - hourStart);
             hourStart = rows();
         }
+        const uint64_t at = ms % periodMs;
         for (int k = 0; k < addresses; ++k) {
-            const uint64_t offset = periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(addresses) / kStepMs * kStepMs;
-            if (ms % periodMs != offset)
+            if (at != offsets[static_cast<size_t>(k)])
                 continue;
             const bool on = (ms / periodMs) % 2 == 0;
             const bool first = k == 0 && ms <= 120000;
