@@ -85,6 +85,7 @@ bool SCRemoteSwitch::TakeAddress(const std::string& address)
     bool within = a->shortTerm.Pay(kShortTerm, 1);
     within = a->steady.Pay(kSteady, newTime ? 1 : 0) && within;
     within = a->volume.Pay(kVolume, 1) && within;
+    a->overdrafts += !within;
     return within;
 }
 
@@ -98,6 +99,9 @@ bool SCRemoteSwitch::HeldBeyond(const Segment& s) const
 {
     if (s.request.beyondPace)
         return true;
+    // Only a request that costs more than a credit has puts an address beyond the pace.
+    if (s.by->overdrafts == s.overdrafts)
+        return false;
     s.by->Update(m_nTick);
     return s.by->Beyond();
 }
@@ -166,6 +170,7 @@ void SCRemoteSwitch::Hold(Segment& s, SCSwitchRequest request)
     s.held = true;
     s.by = &m_Addresses[request.address];
     ++s.by->held;
+    s.overdrafts = s.by->overdrafts;
     s.request = std::move(request);
 }
 

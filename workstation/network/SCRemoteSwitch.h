@@ -113,6 +113,7 @@ private:
         uint64_t heldSince = 0;           // order of the requests held
         SCSwitchRequest request;          // the one held
         Address* by = nullptr;            // of the one held
+        uint64_t overdrafts = 0;          // of that address when it was held
     };
     // One credit in ticks: a unit costs the pace's refillTicks, one tick comes back each tick.
     struct Credit {
@@ -129,7 +130,8 @@ private:
         uint64_t at = 0;
         uint64_t lastCounted = 0;  // tick of its last request that cost the steady credit
         bool counted = false;
-        unsigned held = 0;  // requests held for it: kept while there are
+        unsigned held = 0;        // requests held for it: kept while there are
+        uint64_t overdrafts = 0;  // requests it made beyond the pace
         Credit shortTerm, steady, volume;
         bool Beyond() const { return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn; }
         void Update(uint64_t now);
