@@ -23,13 +23,15 @@ runs one case against it:
            and times each switch to the report of its new state, while it sends a subscription
            every 100 ms timed to its answer; `flooders` (0) stations from 127.0.1.1 on each send
            two packets a second of 1,800 requests for 7 other segments; the rows are counted
-  steady   a station from 127.0.0.3 subscribes to "Прожектор" and switches it in turn, On and Off, each
+  steady   a station from 127.0.0.3 subscribes to "Юг: зона 1" and switches it in turn, On and Off, each
            request 2 s after the report of the last one (or after 5 s without one); each switch is
            timed to its report; the rows added are counted, with a minute more for the summaries
   double   a station from 127.0.0.3 subscribes to "Юг: зона 1" and, 10 times 6 s apart, switches it
-           twice 0.3 s apart; each switch is timed to the report of its state; `flooders` (1)
-           stations from 127.0.1.1 on flood the same segment as in `honest`, from 10 s before
-With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
+           twice 0.3 s apart; each switch is timed to the report of its state; `flooders` (the
+           argument after `seconds`, 1) stations from 127.0.1.1 on flood the same segment as in
+           `honest`, from 10 s before
+The program runs once per lock folder: runs at the same time each need an XDG_RUNTIME_DIR of their own
+(a folder of mode 0700). With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
 time.
 """
 import os
@@ -476,7 +478,7 @@ def subscribe(source, port, name, segment):
 
 
 def steady(run, port, seconds):
-    light = "Прожектор".encode("cp1251")
+    light = "Юг: зона 1".encode("cp1251")
     before = archive_rows(run)
     s, rep, state = subscribe("127.0.0.3", port, b"STEADY", light)
     start = time.monotonic()
@@ -492,7 +494,7 @@ def steady(run, port, seconds):
     s.close()
     added = added_rows(run, before)
     stamps = row_stamps(run)
-    mine = [r for r in added if "(STEADY)" in r[1] and r[2].startswith("Удалённое управление: Прожектор")]
+    mine = [r for r in added if "(STEADY)" in r[1] and r[2].startswith("Удалённое управление: Юг: зона 1")]
     first = [i for i, (t, _) in enumerate(asked) if t < 120]
     first_fast = sum(1 for i in first if delays[i] is not None and delays[i] <= 1.5)
     first_rows = [r for r in mine if stamps[r[0]] < int(asked[0][1]) + 121]
@@ -541,8 +543,10 @@ def double(run, port, flooders):
     threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(flooders)]
     for t in threads:
         t.start()
-    s, rep, _ = subscribe("127.0.0.3", port, b"HONEST", zone)
-    rep.read(time.monotonic() + (10 if flooders else 0.5))
+    s, rep, initial = subscribe("127.0.0.3", port, b"HONEST", zone)
+    # Off first, so that each round starts from it.
+    s.sendall(packet([b"SegmentStateSet", zone, b"Off"]))
+    rep.read(time.monotonic() + (10 if flooders else 2))
     rounds = []
     for k in range(10):
         rep.read(time.monotonic() + 0.01)
@@ -566,6 +570,8 @@ def double(run, port, flooders):
     both = sum(1 for a, b in rounds if a is not None and b is not None and b <= 1.5)
     print(f"double beside {flooders} flooders: {both} of 10 rounds with both switches carried out "
           f"(the second within 1.5 s of its request); {len(mine)} switch rows of the station")
+    states = " ".join(st.decode() for _, st in rep.got)
+    print(f"  states reported: {initial.decode() if initial else '-'} at the start, then {states}")
     print("  delays to the reports (s): " + ", ".join(
         f"{'-' if a is None else f'{a:.2f}'}/{'-' if b is None else f'{b:.2f}'}" for a, b in rounds))
 
