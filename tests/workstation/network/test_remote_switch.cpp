@@ -170,20 +170,20 @@ size_t NumberAfter(const std::string& row, const std::string& text)
 // The pacing alone, on a window of the test's own: what it carries out, by address and segment.
 class Pacing : public CWnd, public SCRemoteSwitchSide {
 public:
-    Pacing() : paced(wstimer::kSwitchPacing)
+    Pacing() : pacing(wstimer::kSwitchPacing)
     {
         CreateHandle();
-        paced.SetSide(this);
+        pacing.SetSide(this);
     }
     ~Pacing() override
     {
-        paced.Stop();
+        pacing.Stop();
         DestroyWindow();
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
     {
         if (message == WM_TIMER)
-            paced.OnTimer(wParam);
+            pacing.OnTimer(wParam);
         return 0;
     }
     bool MayCarryOut(const SCSwitchRequest&) override { return true; }
@@ -191,10 +191,10 @@ public:
     void NotCarriedOut(const SCSwitchRequest&) override { ++notCarriedOut; }
     void Request(const std::string& address, const std::string& segment, bool on = true, bool relay = false)
     {
-        paced.Request(this, {segment, on, relay, nullptr, address});
+        pacing.Request(this, {segment, on, relay, nullptr, address});
     }
 
-    SCRemoteSwitch paced;
+    SCRemoteSwitch pacing;
     std::vector<std::string> done;
     size_t notCarriedOut = 0;
 };
@@ -412,14 +412,14 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndTheOthersWaitForNoth
     for (UINT i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
         p.Request("10.0.0.1", "Участок " + std::to_string(100 + i));
     EXPECT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst);
-    EXPECT_FALSE(p.paced.IsBeyondPace("10.0.0.1"));
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.0.1"));
 
     // One more segment each: beyond the pace. Those of the address wait for the shared credit, the
     // one held longest first; another address's are carried out at once meanwhile.
     const UINT more = SCRemoteSwitch::kBeyondBurst + 2;
     for (UINT i = 0; i < more; ++i)
         p.Request("10.0.0.1", "Участок " + std::to_string(200 + i));
-    EXPECT_TRUE(p.paced.IsBeyondPace("10.0.0.1"));
+    EXPECT_TRUE(p.pacing.IsBeyondPace("10.0.0.1"));
     EXPECT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst);
     AdvanceTimerClock(SCRemoteSwitch::kTickMs);
     ASSERT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst + SCRemoteSwitch::kBeyondBurst);
@@ -433,15 +433,15 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndTheOthersWaitForNoth
     AdvanceTimerClock(SCRemoteSwitch::kTickMs);
     ASSERT_EQ(p.done.size(), carried + 1);
     EXPECT_EQ(p.done.back(), "10.0.0.1 Участок " + std::to_string(200 + SCRemoteSwitch::kBeyondBurst) + " On");
-    EXPECT_EQ(p.paced.GetHeldCount(), 1u);
+    EXPECT_EQ(p.pacing.GetHeldCount(), 1u);
 
     // Its debt paid and its credit whole again (long before the shared credit came back), the
     // address is at the pace again: its new requests are carried out at once; the one held from
     // before still waits for the shared credit.
-    EXPECT_FALSE(p.paced.IsBeyondPace("10.0.0.1"));
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.0.1"));
     p.Request("10.0.0.1", "Участок 400");
     EXPECT_EQ(p.done.back(), "10.0.0.1 Участок 400 On");
-    EXPECT_EQ(p.paced.GetHeldCount(), 1u);
+    EXPECT_EQ(p.pacing.GetHeldCount(), 1u);
 }
 
 TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
@@ -466,7 +466,7 @@ TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
         for (UINT i = 0; i <= SCRemoteSwitch::kAddressBurst; ++i)
             p.Request("b", "Участок " + std::to_string(i));
         AdvanceTimerClock(SCRemoteSwitch::kTickMs);
-        ASSERT_TRUE(p.paced.IsBeyondPace("b"));
+        ASSERT_TRUE(p.pacing.IsBeyondPace("b"));
         p.Request("a1", "S", true);
         ASSERT_EQ(p.done.back(), "a1 S On");
         const size_t done = p.done.size();
@@ -480,7 +480,7 @@ TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
         ASSERT_EQ(p.done.size(), done + 1);
         EXPECT_EQ(p.done.back(), c.carried);
         EXPECT_EQ(p.notCarriedOut, c.within.size() - 1);
-        EXPECT_EQ(p.paced.GetHeldCount(), 0u);
+        EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
     }
 }
 
@@ -501,7 +501,7 @@ TEST_F(RemoteSwitch, AnAddressSwitchingEveryTwoSecondsForADayIsBeyondThePaceWith
         p.Request("10.0.0.7", "Юг: реле", ms % 4000 == 0, true);
         if (ms <= 120000)
             atOnce += p.done.size() == done + 1;
-        if (beyondAtMs == 0 && p.paced.IsBeyondPace("10.0.0.7"))
+        if (beyondAtMs == 0 && p.pacing.IsBeyondPace("10.0.0.7"))
             beyondAtMs = ms;
         AdvanceTimerClock(2000);
     }
