@@ -483,8 +483,9 @@ def steady(run, port, seconds):
     s, rep, state = subscribe("127.0.0.3", port, b"STEADY", light)
     start = time.monotonic()
     asked, delays = [], []  # (time from start, wall clock) of each request; seconds to its report or None
+    first_on = state != b"1"  # the first request changes the state reported
     while time.monotonic() < start + seconds:
-        on = len(asked) % 2 == 0
+        on = (len(asked) % 2 == 0) == first_on
         asked.append((time.monotonic() - start, time.time()))
         s.sendall(packet([b"SegmentStateSet", light, b"On" if on else b"Off"]))
         delay, state = rep.wait_change(state, 5.0)
