@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Soak runs of the station link against the running workstation, on the loopback only.
 
-    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch,honest} [seconds]
+    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch,honest,steady,double}
+                            [seconds]
                             [period flooders]
 
 Copies BUILD_DIR's Bin/, Object/ and Data/ to RUN_DIR (once), writes a Workstation.ini that listens on
@@ -22,7 +23,15 @@ runs one case against it:
            and times each switch to the report of its new state, while it sends a subscription
            every 100 ms timed to its answer; `flooders` (0) stations from 127.0.1.1 on each send
            two packets a second of 1,800 requests for 7 other segments; the rows are counted
-With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
+  steady   a station from 127.0.0.3 subscribes to "Юг: зона 1" and switches it in turn, On and Off, each
+           request 2 s after the report of the last one (or after 5 s without one); each switch is
+           timed to its report; the rows added are counted, with a minute more for the summaries
+  double   a station from 127.0.0.3 subscribes to "Юг: зона 1" and, 10 times 6 s apart, switches it
+           twice 0.3 s apart; each switch is timed to the report of its state; `flooders` (the
+           argument after `seconds`, 1) stations from 127.0.1.1 on flood the same segment as in
+           `honest`, from 10 s before
+The program runs once per lock folder: runs at the same time each need an XDG_RUNTIME_DIR of their own
+(a folder of mode 0700). With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
 time.
 """
 import os
@@ -411,6 +420,163 @@ def honest(run, port, seconds, period, flooders):
         print(f"  {n} x {message}")
 
 
+def added_rows(run, before):
+    after = archive_rows(run)
+    return [r for r in after if not before or r[0] > before[-1][0]]
+
+
+def row_stamps(run):
+    path = os.path.join(run, "Object", "Data", "Arch", "Arch.db")
+    con = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
+    stamps = {i: t for i, t in con.execute("SELECT id, datetime FROM Arch")}
+    con.close()
+    return stamps
+
+
+class Reports:
+    """The state reports of one segment on a station connection, with when each came."""
+
+    def __init__(self, s, segment):
+        self.s, self.segment, self.buf, self.got = s, segment, b"", []
+
+    def read(self, until):
+        """Reads until the time (monotonic); returns the reports that came, as (time, state)."""
+        new = []
+        while time.monotonic() < until:
+            self.s.settimeout(max(0.005, until - time.monotonic()))
+            try:
+                chunk = self.s.recv(65536)
+            except socket.timeout:
+                break
+            if not chunk:
+                break
+            now = time.monotonic()
+            got, self.buf = answers(self.s, self.buf + chunk)
+            for strings in got:
+                if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] == self.segment:
+                    new.append((now, strings[4]))
+        self.got += new
+        return new
+
+    def wait_change(self, state_before, limit):
+        """Waits up to limit s for a report of a state other than state_before: (seconds, state)."""
+        start = time.monotonic()
+        while time.monotonic() < start + limit:
+            for t, st in self.read(min(start + limit, time.monotonic() + 0.05)):
+                if st != state_before:
+                    return t - start, st
+        return None, state_before
+
+
+def subscribe(source, port, name, segment):
+    s = connect_from(source, port)
+    s.sendall(hs_question(name, b"5") + packet([b"AddSegment", segment]))
+    rep = Reports(s, segment)
+    rep.read(time.monotonic() + 1.0)
+    state = rep.got[-1][1] if rep.got else None
+    return s, rep, state
+
+
+def steady(run, port, seconds):
+    light = "Юг: зона 1".encode("cp1251")
+    before = archive_rows(run)
+    s, rep, state = subscribe("127.0.0.3", port, b"STEADY", light)
+    start = time.monotonic()
+    asked, delays = [], []  # (time from start, wall clock) of each request; seconds to its report or None
+    first_on = state != b"1"  # the first request changes the state reported
+    while time.monotonic() < start + seconds:
+        on = (len(asked) % 2 == 0) == first_on
+        asked.append((time.monotonic() - start, time.time()))
+        s.sendall(packet([b"SegmentStateSet", light, b"On" if on else b"Off"]))
+        delay, state = rep.wait_change(state, 5.0)
+        delays.append(delay)
+        time.sleep(2.0)
+    time.sleep(65)  # the minute's summaries
+    s.close()
+    added = added_rows(run, before)
+    stamps = row_stamps(run)
+    mine = [r for r in added if "(STEADY)" in r[1] and r[2].startswith("Удалённое управление: Юг: зона 1")]
+    first = [i for i, (t, _) in enumerate(asked) if t < 120]
+    first_fast = sum(1 for i in first if delays[i] is not None and delays[i] <= 1.5)
+    first_rows = [r for r in mine if stamps[r[0]] < int(asked[0][1]) + 121]
+    answered = sorted(d for d in delays if d is not None)
+    print(f"steady {seconds:.0f}s: {len(asked)} requests, {len(answered)} reported within 5 s "
+          f"(max {max(answered, default=0):.2f} s); first 2 minutes: {len(first)} requests, {first_fast} "
+          f"carried out within 1.5 s, {len(first_rows)} switch rows")
+    beyond = next((asked[i][0] for i, d in enumerate(delays) if d is None or d > 1.5), None)
+    print(f"  first request not carried out within 1.5 s at {beyond if beyond is None else round(beyond)} s")
+    print(f"  rows added {len(added)}, switch rows of the station {len(mine)}")
+    kinds = {}
+    for r in added:
+        key = r[2] if r[2].startswith("Удалённое") or r[2].startswith("Вх.") else r[1] + ": " + r[2]
+        kinds[key] = kinds.get(key, 0) + 1
+    for message, n in sorted(kinds.items(), key=lambda kv: -kv[1])[:12]:
+        print(f"  {n} x {message}")
+
+
+def double(run, port, flooders):
+    zone = "Юг: зона 1".encode("cp1251")
+    before = archive_rows(run)
+    stop = threading.Event()
+
+    def flooder(k):
+        requests = []
+        for i in range(1800):
+            requests += [b"SegmentStateSet", zone, b"Off" if i % 2 else b"On"]
+        flood_packet = packet(requests)
+        while not stop.is_set():
+            try:
+                f = connect_from(f"127.0.1.{1 + k}", port)
+                f.sendall(hs_question(f"FLOOD{k}".encode(), b"5") + packet([b"AddSegment", zone]))
+                while not stop.is_set():
+                    f.sendall(flood_packet)
+                    f.setblocking(False)
+                    try:
+                        while f.recv(65536):
+                            pass
+                    except (BlockingIOError, socket.timeout):
+                        pass
+                    f.setblocking(True)
+                    stop.wait(0.5)
+            except OSError:
+                time.sleep(0.05)
+
+    threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(flooders)]
+    for t in threads:
+        t.start()
+    s, rep, initial = subscribe("127.0.0.3", port, b"HONEST", zone)
+    # Off first, so that each round starts from it.
+    s.sendall(packet([b"SegmentStateSet", zone, b"Off"]))
+    rep.read(time.monotonic() + (10 if flooders else 2))
+    rounds = []
+    for k in range(10):
+        rep.read(time.monotonic() + 0.01)
+        state = rep.got[-1][1] if rep.got else None
+        t0 = time.monotonic()
+        s.sendall(packet([b"SegmentStateSet", zone, b"On"]))
+        first, state = rep.wait_change(state, 0.3)
+        time.sleep(max(0.0, t0 + 0.3 - time.monotonic()))
+        t1 = time.monotonic()
+        s.sendall(packet([b"SegmentStateSet", zone, b"Off"]))
+        second, _ = rep.wait_change(state, 3.0)
+        rounds.append((first, second))
+        time.sleep(max(0.0, t1 + 6.0 - time.monotonic()))
+    stop.set()
+    for t in threads:
+        t.join(5)
+    time.sleep(2)
+    s.close()
+    added = added_rows(run, before)
+    mine = [r for r in added if "(HONEST)" in r[1] and r[2].startswith("Удалённое управление: Юг: зона 1")]
+    both = sum(1 for a, b in rounds if a is not None and b is not None and b <= 1.5)
+    print(f"double beside {flooders} flooders: {both} of 10 rounds with both switches carried out "
+          f"(the second within 1.5 s of its request); {len(mine)} switch rows of the station")
+    states = " ".join(st.decode() for _, st in rep.got)
+    print(f"  states reported: {initial.decode() if initial else '-'} at the start, then {states}")
+    print("  delays to the reports (s): " + ", ".join(
+        f"{'-' if a is None else f'{a:.2f}'}/{'-' if b is None else f'{b:.2f}'}" for a, b in rounds))
+
+
 def main():
     build, run, port, case = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 30
@@ -434,6 +600,10 @@ def main():
         elif case == "honest":
             honest(run, port, seconds, float(sys.argv[6]) if len(sys.argv) > 6 else 4.0,
                    int(sys.argv[7]) if len(sys.argv) > 7 else 0)
+        elif case == "steady":
+            steady(run, port, seconds)
+        elif case == "double":
+            double(run, port, int(sys.argv[6]) if len(sys.argv) > 6 else 1)
         print(f"program still running: {proc.poll() is None}, RSS {rss_mb(proc.pid):.0f} MB")
     finally:
         proc.send_signal(signal.SIGTERM)

@@ -92,7 +92,7 @@ void SCPeerAdmission::FlushOnce()
     CWnd* window = m_Host.GetLinkWindow();
     for (int which = 0; which < kSummaries; ++which) {
         Pending& p = m_Pending[which];
-        if (p.counts.empty() || !m_Rows.Take(window, SCPeerRows::Kind::Closing))
+        if (p.counts.empty() || !m_Rows.Take(window, SCPeerRows::Kind::Summary))
             continue;
         uint64_t total = 0, most = 0;
         std::string top;
@@ -223,9 +223,9 @@ bool SCPeerAdmission::ArchiveRefusal(const std::string& address, WORD port, cons
 }
 
 bool SCPeerAdmission::ArchiveSwitchRequest(const std::string& address, const std::string& source,
-                                           const std::string& message, bool paced)
+                                           const std::string& message, bool beyondPace)
 {
-    if (paced && !m_SwitchRows.Take(m_Host.GetLinkWindow(), address, Gate(KindOf(address))))
+    if (beyondPace && !m_SwitchRows.Take(m_Host.GetLinkWindow(), address, Gate(KindOf(address))))
         return false;
     m_Host.PostStationEvent(source, message);
     return true;

@@ -41,11 +41,12 @@ public:
     // no more: past it the minute's connections are counted, and one row at its end says how many
     // were not archived.
     static constexpr unsigned kArchivedPerMinuteInAll = 16;
-    // Rows of the switches carried out for one peer address beyond the human pace per minute
-    // ("Удалённое управление"; SCRemoteSwitch). A station within the pace has every switch
-    // archived; one that floods the station with requests cannot push the operator's events out of
-    // the archive: past the count the minute's switches are counted, and one row at its end says
-    // how many were not archived.
+    // Rows of the switches carried out for one peer address beyond the pace per minute
+    // ("Удалённое управление"; SCRemoteSwitch). A station at the pace has every switch archived
+    // (the pacing bounds how many there are an hour); one that floods the station with requests,
+    // or keeps switching for hours, cannot push the operator's events out of the archive: past the
+    // count the minute's switches are counted, and one row at its end says how many were not
+    // archived.
     static constexpr unsigned kSwitchRowsPerMinute = 20;
     // An address is quiet while its current minute, and the one before, have each brought at most
     // this many switching requests and connections: its rows may take the quiet bucket's tokens
@@ -74,10 +75,10 @@ public:
     // A switching request came from the address (whether or not it is carried out).
     void NoteRequest(const std::string& address);
     // The archive row of a switch carried out for the address under the source: always for a
-    // request within the human pace; for one paced, within kSwitchRowsPerMinute of the address and
-    // the rows of all peers. False when it is only counted.
+    // request of an address at the pace; for one beyond it, within kSwitchRowsPerMinute of the
+    // address and the rows of all peers. False when it is only counted.
     bool ArchiveSwitchRequest(const std::string& address, const std::string& source, const std::string& message,
-                              bool paced);
+                              bool beyondPace);
     // A switching request of the address that was not carried out (a later one took its place, or it
     // was dropped): the minute's count goes to one row at its end.
     void CountNotCarriedOut(const std::string& address);

@@ -19,6 +19,7 @@ int SCPeerRows::Order(Kind kind, Bucket* out[2])
     switch (kind) {
     case Kind::Flood: out[0] = &m_Common; return 1;
     case Kind::Quiet: out[0] = &m_Common; out[1] = &m_Quiet; return 2;
+    case Kind::Summary: out[0] = &m_Closing; return 1;
     case Kind::Closing: out[0] = &m_Closing; out[1] = &m_Common; return 2;
     }
     return 0;
@@ -85,6 +86,7 @@ unsigned SCPeerRows::GetTokens(Kind kind) const
     switch (kind) {
     case Kind::Flood: return m_Common.tokens;
     case Kind::Quiet: return m_Quiet.tokens;
+    case Kind::Summary:
     case Kind::Closing: return m_Closing.tokens;
     }
     return 0;

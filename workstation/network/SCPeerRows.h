@@ -1,13 +1,16 @@
 // The archive rows that peers cause, across all peers: besides each kind's own budget per address
 // and minute, every such row takes a token of one of three buckets that refill slowly, so that
-// the bound holds over hours and not only per minute, however many allowed stations flood:
+// what the link rows of all peers cost is bounded over hours and not only per minute, however many
+// allowed stations flood:
 //  - the common bucket (kCommon rows, one more every kCommonRefillS seconds) takes any row;
 //  - the quiet bucket (kQuiet, kQuietRefillS) only the rows of a quiet address (few requests and
 //    connections in its current minute) once the common one is empty, so that a station that
-//    connects now and then is still archived while others flood (the switches of a station at the
-//    human pace take no token at all);
-//  - the closing bucket (kClosing, kClosingRefillS), before the common one, the rows that close a
-//    flood: the counts of what was left out and the state a flood left a segment in.
+//    connects now and then is still archived while others flood;
+//  - the closing bucket (kClosing, kClosingRefillS) the rows that close a flood: the summaries of
+//    what was left out, which take no other, and, before the common one, the state a flood left a
+//    segment in.
+// The switch rows of an address at the pace take no token: what they cost is bounded by the pacing
+// (SCRemoteSwitch), which shares the switches of all addresses at the pace out of one credit.
 // A row refused is counted by the budget of its kind and goes into its summary row.
 #pragma once
 
@@ -17,11 +20,11 @@
 
 class SCPeerRows {
 public:
-    enum class Kind { Flood, Quiet, Closing };
+    enum class Kind { Flood, Quiet, Summary, Closing };  // Summary: the closing bucket alone
 
     static constexpr unsigned kCommon = 40, kCommonRefillS = 120;
     static constexpr unsigned kQuiet = 20, kQuietRefillS = 180;
-    static constexpr unsigned kClosing = 10, kClosingRefillS = 120;
+    static constexpr unsigned kClosing = 10, kClosingRefillS = 240;
     static constexpr UINT kTickMs = 1000;
 
     explicit SCPeerRows(UINT_PTR timerId) : m_nId(timerId) {}

@@ -201,9 +201,9 @@ std::string SCStationLinks::ListenerSource() const
     return (address.empty() ? std::string("*") : address) + ":" + std::to_string(m_Listen.GetPort());
 }
 
-bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message, bool paced)
+bool SCStationLinks::ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message, bool beyondPace)
 {
-    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(), PeerSource(client), message, paced);
+    return m_Admission.ArchiveSwitchRequest(client.GetPeerAddress(), PeerSource(client), message, beyondPace);
 }
 
 std::string SCStationLinks::PeerSource(const SCSrvClient& client)

@@ -77,10 +77,10 @@ public:
     SCPeerFilter& GetPeers() { return m_Admission.GetPeers(); }
     SCPeerAdmission& GetAdmission() { return m_Admission; }
     SCRemoteSwitch& GetRemoteSwitch() { return m_Switch; }
-    // The archive row of a switch carried out for the connection: always for a request within the
-    // human pace, within the budget of its address when paced (SCPeerAdmission); false when it is
-    // only counted.
-    bool ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message, bool paced);
+    // The archive row of a switch carried out for the connection: always for a request of an
+    // address at the pace, within the budget of its address when beyond it (SCPeerAdmission); false
+    // when it is only counted.
+    bool ArchiveSwitchRequest(const SCSrvClient& client, const std::string& message, bool beyondPace);
     // The connection's peer named itself in its handshake: the other accepted connections of the
     // same station from the same address whose peer is dead (kDeadPeerMs) are closed.
     void OnServerHandshake(SCSrvClient& client);

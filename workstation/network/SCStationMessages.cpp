@@ -108,7 +108,7 @@ void SCStationMessages::CarryOut(const SCSwitchRequest& r)
     // The switch is archived before its effect, whose own event follows.
     const std::string source = SCStationLinks::PeerSource(*r.from);
     SwitchRows& rows = m_SwitchRows[r.name];
-    if (m_Links.ArchiveSwitchRequest(*r.from, SwitchMessage(r.name, r.on), r.paced)) {
+    if (m_Links.ArchiveSwitchRequest(*r.from, SwitchMessage(r.name, r.on), r.beyondPace)) {
         rows.lastArchived = r.on;
         rows.owed = false;
     } else {

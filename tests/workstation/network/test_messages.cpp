@@ -581,8 +581,8 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndAFloodingAddressWaitsAlone)
     ASSERT_EQ(a.switched.size(), 4u);
     for (size_t i = 0; i < flooded.size(); ++i)
         EXPECT_EQ(a.switched[1 + i], flooded[i] + " On");
-    EXPECT_TRUE(a.links->GetRemoteSwitch().IsPaced("127.0.0.1"));
-    EXPECT_FALSE(a.links->GetRemoteSwitch().IsPaced("127.0.0.2"));
+    EXPECT_TRUE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.1"));
+    EXPECT_FALSE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.2"));
     Advance(800);
     EXPECT_EQ(a.switched.size(), 4u);
     Advance(200);
@@ -602,7 +602,7 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndAFloodingAddressWaitsAlone)
         }
         Advance(1000);
     }
-    const size_t carried = 1 + SCRemoteSwitch::kPacedBurst / flooded.size();
+    const size_t carried = 1 + SCRemoteSwitch::kBeyondBurst / flooded.size();
     for (const std::string& seg : flooded)
         EXPECT_EQ(st.Switched(seg), carried) << seg;
     EXPECT_EQ(st.Switched(light), 3u);
@@ -620,14 +620,18 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndAFloodingAddressWaitsAlone)
     EXPECT_EQ(st.Count("не архивированы"), 0u);
     EXPECT_EQ(st.Count("127.0.0.2|"), 0u);
 
-    // The held ones go one each time the shared credit comes back; the address, quiet since, is at
-    // the pace again and switched at once.
-    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kPacedRefillTicks} * SCRemoteSwitch::kTickMs;
+    // The held ones go one each time the shared credit comes back. The address, quiet since, spent
+    // its volume: it is at the pace again once that is back to its mark, and then switched at once.
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
     Advance(flooded.size() * refillMs);
     ASSERT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
     for (const std::string& seg : flooded)
         EXPECT_EQ(st.Switched(seg), carried + 1) << seg;
-    EXPECT_FALSE(a.links->GetRemoteSwitch().IsPaced("127.0.0.1"));
+    EXPECT_TRUE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.1"));
+    const uint64_t volumeMs = uint64_t{SCRemoteSwitch::kVolume.mark} * SCRemoteSwitch::kVolumeRefillTicks *
+                              SCRemoteSwitch::kTickMs;
+    Advance(volumeMs - flooded.size() * refillMs);
+    EXPECT_FALSE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.1"));
     const size_t rows = st.Count(floodRow);
     ASSERT_TRUE(st.Send(*flooder, flooded[0], Packet({"SegmentStateSet", flooded[0], "On"})));
     EXPECT_EQ(a.switched.back(), flooded[0] + " On");

@@ -1,8 +1,10 @@
-// Switching from other stations shared out per peer address: a station at a human pace is served
-// at once and archived whatever others do; addresses beyond it wait for a credit they share, and
-// what they cost the archive stays bounded; the operator's own switch cancels what a segment still
-// owes; the row budgets survive their own flushes. Most cases run without sockets, on the manual
-// clock, so that hours of flood take seconds.
+// Switching from other stations shared out per peer address: a station at a human pace, over
+// seconds and over hours, is served at once and archived whatever others do; an address that keeps
+// switching beyond it waits for a credit such addresses share, and what any number of addresses
+// cost the archive stays bounded, hour after hour; a request held for a station at the pace stays
+// its own; the operator's own switch cancels what a segment still owes; the row budgets survive
+// their own flushes. Most cases run without sockets, on the manual clock, so that a day of
+// switching takes seconds.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -142,13 +144,60 @@ public:
     std::vector<std::string> events, switched;
 };
 
-std::string Allowed(int flooders)
+std::string Flooder(int k)
 {
-    std::string allowed = "127.0.0.50";
+    return "127.0.1." + std::to_string(1 + k);
+}
+
+// The stations at the pace from 127.0.0.50 on, and the flooders.
+std::string Allowed(int flooders, int quiet = 1)
+{
+    std::string allowed;
+    for (int k = 0; k < quiet; ++k)
+        allowed += (k ? ",127.0.0." : "127.0.0.") + std::to_string(50 + k);
     for (int k = 0; k < flooders; ++k)
-        allowed += ",127.0.0." + std::to_string(2 + k);
+        allowed += "," + Flooder(k);
     return allowed;
 }
+
+// The number that follows the text in the row, 0 when it is not there.
+size_t NumberAfter(const std::string& row, const std::string& text)
+{
+    const size_t at = row.find(text);
+    return at == std::string::npos ? 0 : std::stoul(row.substr(at + text.size()));
+}
+
+// The pacing alone, on a window of the test's own: what it carries out, by address and segment.
+class Pacing : public CWnd, public SCRemoteSwitchSide {
+public:
+    Pacing() : pacing(wstimer::kSwitchPacing)
+    {
+        CreateHandle();
+        pacing.SetSide(this);
+    }
+    ~Pacing() override
+    {
+        pacing.Stop();
+        DestroyWindow();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+    {
+        if (message == WM_TIMER)
+            pacing.OnTimer(wParam);
+        return 0;
+    }
+    bool MayCarryOut(const SCSwitchRequest&) override { return true; }
+    void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.address + " " + r.name + (r.on ? " On" : " Off")); }
+    void NotCarriedOut(const SCSwitchRequest&) override { ++notCarriedOut; }
+    void Request(const std::string& address, const std::string& segment, bool on = true, bool relay = false)
+    {
+        pacing.Request(this, {segment, on, relay, nullptr, address});
+    }
+
+    SCRemoteSwitch pacing;
+    std::vector<std::string> done;
+    size_t notCarriedOut = 0;
+};
 
 using RemoteSwitch = StationLinks;
 
@@ -163,51 +212,80 @@ TEST_F(RemoteSwitch, AStationAtAHumanPaceIsServedAtOnceAndArchivedEveryTime)
         int times;
     };
     const Case cases[] = {
-        {"one output every 4 s for 92 s", 4000, 1, 23},
-        {"one output every 5 s", 5000, 1, 20},
+        {"one output every 4 s for 2 minutes", 4000, 1, 31},
+        {"one output every 5 s for 2 minutes", 5000, 1, 25},
         {"one output every 10 s", 10000, 1, 15},
         {"one output every second for 25 s", 1000, 1, 25},
-        {"a group of 20 outputs at once, a minute apart", 60000, 20, 5},
+        {"30 outputs at once, two minutes apart", 120000, 30, 3},
+        {"a group of 20 outputs at once each minute for 5 minutes", 60000, 20, 6},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> outputs;
-        for (int i = 0; i < c.outputs; ++i)
-            outputs.push_back("Ворота: выход " + std::to_string(i + 1));
-        Desk a(outputs, "127.0.0.50");
-        SCSrvClient& peer = a.Connect("127.0.0.50", "Пост 2", outputs);
-        for (int t = 0; t < c.times; ++t) {
-            const bool state = t % 2 == 0;
-            std::vector<std::string> p;
-            for (const std::string& o : outputs)
-                p.insert(p.end(), {"SegmentStateSet", o, state ? "On" : "Off"});
-            const size_t switched = a.switched.size(), rows = a.Count("(Пост 2)|Удалённое управление: ");
-            a.Send(peer, p);
-            // Carried out before any tick of the pacing, each with its row.
-            ASSERT_EQ(a.switched.size(), switched + outputs.size()) << "request " << t;
-            EXPECT_EQ(a.switched.back(), outputs.back() + (state ? " On" : " Off"));
-            EXPECT_EQ(a.Count("(Пост 2)|Удалённое управление: "), rows + outputs.size()) << "request " << t;
-            a.Advance(c.periodMs);
+    // The flooders, from 2 s before, send a packet of 20 requests for 7 other outputs every 2 s.
+    const std::vector<std::string> flooded = {"Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
+                                              "Юг: зона 1",    "Восток: зона 1", "Склад: периметр"};
+    for (const int kFlooders : {0, 60})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kFlooders ? ", beside 60 flooders" : ", alone"));
+            std::vector<std::string> outputs;
+            for (int i = 0; i < c.outputs; ++i)
+                outputs.push_back("Ворота: выход " + std::to_string(i + 1));
+            std::vector<std::string> all = outputs;
+            all.insert(all.end(), flooded.begin(), flooded.end());
+            Desk a(all, Allowed(kFlooders));
+            std::vector<SCSrvClient*> flooders;
+            for (int k = 0; k < kFlooders; ++k)
+                flooders.push_back(&a.Connect(Flooder(k), "Пост " + std::to_string(10 + k), flooded));
+            SCSrvClient& peer = a.Connect("127.0.0.50", "Пост 2", outputs);
+            for (uint64_t ms = 0, t = 0; t < static_cast<uint64_t>(c.times); ms += 1000) {
+                if (ms % 2000 == 0)
+                    for (size_t k = 0; k < flooders.size(); ++k) {
+                        std::vector<std::string> p;
+                        for (size_t i = 0; i < 20; ++i)
+                            p.insert(p.end(), {"SegmentStateSet", flooded[(i + k) % flooded.size()], (i + ms / 2000) % 2 ? "Off" : "On"});
+                        a.Send(*flooders[k], p);
+                    }
+                if (ms >= 2000 && (ms - 2000) % c.periodMs == 0) {
+                    const bool state = t % 2 == 0;
+                    std::vector<std::string> p;
+                    for (const std::string& o : outputs)
+                        p.insert(p.end(), {"SegmentStateSet", o, state ? "On" : "Off"});
+                    const size_t switched = a.switched.size(), rows = a.Count("(Пост 2)|Удалённое управление: ");
+                    a.Send(peer, p);
+                    // Carried out before any tick of the pacing, each with its row.
+                    ASSERT_EQ(a.switched.size(), switched + outputs.size()) << "request " << t;
+                    EXPECT_EQ(a.switched.back(), outputs.back() + (state ? " On" : " Off"));
+                    EXPECT_EQ(a.Count("(Пост 2)|Удалённое управление: "), rows + outputs.size()) << "request " << t;
+                    ++t;
+                }
+                a.Advance(1000);
+            }
+            EXPECT_FALSE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.50"));
+            if (kFlooders == 0) {
+                EXPECT_EQ(a.Count("не выполнено"), 0u);
+                EXPECT_EQ(a.Count("не архивированы"), 0u);
+                EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
+            }
         }
-        EXPECT_EQ(a.Count("не выполнено"), 0u);
-        EXPECT_EQ(a.Count("не архивированы"), 0u);
-        EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
-    }
 }
 
-TEST_F(RemoteSwitch, AQuietStationBesideFortyFloodingOnesIsArchivedWholeForTwelveHours)
+TEST_F(RemoteSwitch, StationsSwitchingEveryTwoMinutesBesideFortyFloodingOnesAreArchivedWholeForTwelveHours)
 {
-    const std::string siren = "Ворота: сирена", lock = "Ворота: замок", light = "Ворота: свет";
-    const int kFlooders = 40;
-    Desk a({siren, lock, light}, Allowed(kFlooders));
-    std::vector<SCSrvClient*> flooders;
+    const std::string siren = "Ворота: сирена", lock = "Ворота: замок";
+    const int kFlooders = 40, kQuiet = 8;
+    std::vector<std::string> outputs = {siren, lock}, lights;
+    for (int q = 0; q < kQuiet; ++q)
+        lights.push_back("Ворота: свет " + std::to_string(q + 1));
+    outputs.insert(outputs.end(), lights.begin(), lights.end());
+    Desk a(outputs, Allowed(kFlooders, kQuiet));
+    std::vector<SCSrvClient*> flooders, quiet;
     for (int k = 0; k < kFlooders; ++k)
-        flooders.push_back(&a.Connect("127.0.0." + std::to_string(2 + k), "Пост " + std::to_string(10 + k), {siren, lock}));
-    SCSrvClient& quiet = a.Connect("127.0.0.50", "Пост 2", {light});
-    const std::string quietSource = "(Пост 2)|";
+        flooders.push_back(&a.Connect(Flooder(k), "Пост " + std::to_string(100 + k), {siren, lock}));
+    for (int q = 0; q < kQuiet; ++q)
+        quiet.push_back(&a.Connect("127.0.0." + std::to_string(50 + q), "Тихий пост " + std::to_string(q + 1), {lights[q]}));
+    auto quietRows = [&] { return a.Count("(Тихий пост "); };
 
-    // Every minute each flooder sends 60 requests for its two outputs, twice the pace's refill; the
-    // quiet station switches its light every 30 s, each switch carried out at once.
+    // Every minute each flooder sends 60 requests for its two outputs, twice the short-term pace;
+    // each quiet station switches its light every 2 minutes, two of them every 30 s, each switch
+    // carried out at once.
     const uint64_t kHours = 12;
     size_t late = 0, unarchived = 0, quietSwitches = 0;
     for (uint64_t second = 0; second < kHours * 3600; second += 30) {
@@ -218,32 +296,41 @@ TEST_F(RemoteSwitch, AQuietStationBesideFortyFloodingOnesIsArchivedWholeForTwelv
                 p.insert(p.end(), more.begin(), more.end());
                 a.Send(*flooders[static_cast<size_t>(k)], p);
             }
-        const bool state = (second / 30) % 2 == 0;
-        const size_t rows = a.Count(quietSource);
-        a.Send(quiet, {"SegmentStateSet", light, state ? "On" : "Off"});
-        ++quietSwitches;
-        late += a.switched.empty() || a.switched.back() != light + (state ? " On" : " Off");
-        unarchived += a.Count(quietSource) != rows + 1;
+        for (int q = 0; q < kQuiet; ++q) {
+            if ((second / 30) % 4 != static_cast<uint64_t>(q % 4))
+                continue;
+            const bool state = (second / 120) % 2 == 0;
+            const size_t from = a.events.size();
+            a.Send(*quiet[static_cast<size_t>(q)], {"SegmentStateSet", lights[q], state ? "On" : "Off"});
+            ++quietSwitches;
+            late += a.switched.empty() || a.switched.back() != lights[q] + (state ? " On" : " Off");
+            unarchived += a.events.size() != from + 1 ||
+                          a.events.back().find("(Тихий пост " + std::to_string(q + 1) + ")|Удалённое управление: " + lights[q]) ==
+                              std::string::npos;
+        }
         a.Advance(30000);
     }
     a.Advance(10 * 60000);
 
-    EXPECT_EQ(quietSwitches, kHours * 120);
+    EXPECT_EQ(quietSwitches, kHours * 30 * kQuiet);
     EXPECT_EQ(late, 0u);
     EXPECT_EQ(unarchived, 0u);
-    EXPECT_EQ(a.stateRows[light], quietSwitches);
+    size_t lightRows = 0;
+    for (const std::string& l : lights)
+        lightRows += a.stateRows[l];
+    EXPECT_EQ(lightRows, quietSwitches);
     // What the flood cost: its link rows within the buckets of all peers, and the state rows of its
     // switches within the credit that the addresses beyond the pace share.
-    const size_t floodRows = a.events.size() - a.Count(quietSource) + a.stateRows[siren] + a.stateRows[lock];
+    const size_t floodRows = a.events.size() - quietRows() + a.stateRows[siren] + a.stateRows[lock];
     const uint64_t seconds = kHours * 3600 + 600;
     const uint64_t linkBound = SCPeerRows::kCommon + SCPeerRows::kQuiet + SCPeerRows::kClosing +
                                seconds / SCPeerRows::kCommonRefillS + seconds / SCPeerRows::kQuietRefillS +
                                seconds / SCPeerRows::kClosingRefillS;
-    const uint64_t pacedSwitches =
-        SCRemoteSwitch::kPacedBurst + seconds * 1000 / (uint64_t{SCRemoteSwitch::kPacedRefillTicks} * SCRemoteSwitch::kTickMs);
+    const uint64_t beyondSwitches =
+        SCRemoteSwitch::kBeyondBurst + seconds * 1000 / (uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs);
     // Besides, each flooder's first requests were within the pace: its first switch of each output.
     const uint64_t firstSwitches = 2u * kFlooders;
-    EXPECT_LE(floodRows, linkBound + pacedSwitches + 2 * firstSwitches)
+    EXPECT_LE(floodRows, linkBound + beyondSwitches + 2 * firstSwitches)
         << floodRows << " rows, " << a.stateRows[siren] + a.stateRows[lock] << " state rows";
     // About what the hours cost: less than 100 rows an hour.
     EXPECT_LT(floodRows, kHours * 100) << floodRows;
@@ -269,7 +356,7 @@ TEST_F(RemoteSwitch, TheOperatorsSwitchCancelsTheRowASegmentOwes)
         Desk a({light, siren}, Allowed(kFlooders));
         std::vector<SCSrvClient*> flooders;
         for (int k = 0; k < kFlooders; ++k)
-            flooders.push_back(&a.Connect("127.0.0." + std::to_string(2 + k), "Пост " + std::to_string(10 + k), {siren, light}));
+            flooders.push_back(&a.Connect(Flooder(k), "Пост " + std::to_string(10 + k), {siren, light}));
         SCSrvClient& p = *flooders[0];
         // Minutes of flood, a packet from each a minute and one for the light every 7 s, until,
         // a quarter of an hour on, when even the rows that close a flood wait, a switch of the light
@@ -320,65 +407,267 @@ TEST_F(RemoteSwitch, TheOperatorsSwitchCancelsTheRowASegmentOwes)
 
 TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndTheOthersWaitForNothing)
 {
-    // The pacing alone, on a window of the test's own.
-    struct Side : SCRemoteSwitchSide {
-        bool MayCarryOut(const SCSwitchRequest&) override { return true; }
-        void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.address + " " + r.name); }
-        std::vector<std::string> done;
-    } side;
-    struct Window : CWnd {
-        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-        {
-            if (message == WM_TIMER && paced)
-                paced->OnTimer(wParam);
-            return 0;
-        }
-        SCRemoteSwitch* paced = nullptr;
-    } window;
-    window.CreateHandle();
-    SCRemoteSwitch paced(wstimer::kSwitchPacing);
-    window.paced = &paced;
-    paced.SetSide(&side);
-    auto request = [&](const std::string& address, const std::string& segment) {
-        paced.Request(&window, {segment, true, false, nullptr, address});
-    };
-
+    Pacing p;
     // A group of 20 and then 10 more of one address, each segment once: all at once.
     for (UINT i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
-        request("10.0.0.1", "Участок " + std::to_string(100 + i));
-    EXPECT_EQ(side.done.size(), SCRemoteSwitch::kAddressBurst);
-    EXPECT_FALSE(paced.IsPaced("10.0.0.1"));
+        p.Request("10.0.0.1", "Участок " + std::to_string(100 + i));
+    EXPECT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst);
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.0.1"));
 
     // One more segment each: beyond the pace. Those of the address wait for the shared credit, the
     // one held longest first; another address's are carried out at once meanwhile.
-    const UINT more = SCRemoteSwitch::kPacedBurst + 2;
+    const UINT more = SCRemoteSwitch::kBeyondBurst + 2;
     for (UINT i = 0; i < more; ++i)
-        request("10.0.0.1", "Участок " + std::to_string(200 + i));
-    EXPECT_TRUE(paced.IsPaced("10.0.0.1"));
-    EXPECT_EQ(side.done.size(), SCRemoteSwitch::kAddressBurst);
+        p.Request("10.0.0.1", "Участок " + std::to_string(200 + i));
+    EXPECT_TRUE(p.pacing.IsBeyondPace("10.0.0.1"));
+    EXPECT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst);
     AdvanceTimerClock(SCRemoteSwitch::kTickMs);
-    ASSERT_EQ(side.done.size(), SCRemoteSwitch::kAddressBurst + SCRemoteSwitch::kPacedBurst);
-    EXPECT_EQ(side.done.back(), "10.0.0.1 Участок " + std::to_string(200 + SCRemoteSwitch::kPacedBurst - 1));
-    request("10.0.0.2", "Участок 300");
-    EXPECT_EQ(side.done.back(), "10.0.0.2 Участок 300");
-    const size_t carried = side.done.size();
-    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kPacedRefillTicks} * SCRemoteSwitch::kTickMs;
+    ASSERT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst + SCRemoteSwitch::kBeyondBurst);
+    EXPECT_EQ(p.done.back(), "10.0.0.1 Участок " + std::to_string(200 + SCRemoteSwitch::kBeyondBurst - 1) + " On");
+    p.Request("10.0.0.2", "Участок 300");
+    EXPECT_EQ(p.done.back(), "10.0.0.2 Участок 300 On");
+    const size_t carried = p.done.size();
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
     AdvanceTimerClock(refillMs - SCRemoteSwitch::kTickMs);
-    EXPECT_EQ(side.done.size(), carried);
+    EXPECT_EQ(p.done.size(), carried);
     AdvanceTimerClock(SCRemoteSwitch::kTickMs);
-    ASSERT_EQ(side.done.size(), carried + 1);
-    EXPECT_EQ(side.done.back(), "10.0.0.1 Участок " + std::to_string(200 + SCRemoteSwitch::kPacedBurst));
-    EXPECT_EQ(paced.GetHeldCount(), 1u);
+    ASSERT_EQ(p.done.size(), carried + 1);
+    EXPECT_EQ(p.done.back(), "10.0.0.1 Участок " + std::to_string(200 + SCRemoteSwitch::kBeyondBurst) + " On");
+    EXPECT_EQ(p.pacing.GetHeldCount(), 1u);
 
     // Its debt paid and its credit whole again (long before the shared credit came back), the
     // address is at the pace again: its new requests are carried out at once; the one held from
     // before still waits for the shared credit.
-    EXPECT_FALSE(paced.IsPaced("10.0.0.1"));
-    request("10.0.0.1", "Участок 400");
-    EXPECT_EQ(side.done.back(), "10.0.0.1 Участок 400");
-    EXPECT_EQ(paced.GetHeldCount(), 1u);
-    paced.Stop();
-    window.DestroyWindow();
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.0.1"));
+    p.Request("10.0.0.1", "Участок 400");
+    EXPECT_EQ(p.done.back(), "10.0.0.1 Участок 400 On");
+    EXPECT_EQ(p.pacing.GetHeldCount(), 1u);
+}
+
+TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
+{
+    // Segment "S" was just switched for station a1 (at the pace): what follows within its second is
+    // held, and at the second's end the request held is carried out. Station b is beyond the pace.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, bool>> within;  // requests within the second, in order
+        std::string carried;                               // at the second's end
+    };
+    const Case cases[] = {
+        {"one beyond the pace after one at it", {{"a1", false}, {"b", true}, {"b", false}}, "a1 S Off"},
+        {"one at the pace after one beyond it", {{"b", false}, {"a1", false}, {"b", true}}, "a1 S Off"},
+        {"two at the pace: the latest", {{"a1", false}, {"a2", true}}, "a2 S On"},
+        {"two at the pace after one beyond it: the latest", {{"b", true}, {"a2", false}, {"a1", true}}, "a1 S On"},
+        {"only beyond the pace: the latest, on the shared credit", {{"b", true}, {"b", false}}, "b S Off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pacing p;
+        for (UINT i = 0; i <= SCRemoteSwitch::kAddressBurst; ++i)
+            p.Request("b", "Участок " + std::to_string(i));
+        AdvanceTimerClock(SCRemoteSwitch::kTickMs);
+        ASSERT_TRUE(p.pacing.IsBeyondPace("b"));
+        p.Request("a1", "S", true);
+        ASSERT_EQ(p.done.back(), "a1 S On");
+        const size_t done = p.done.size();
+        for (const auto& [address, on] : c.within) {
+            AdvanceTimerClock(SCRemoteSwitch::kTickMs);
+            p.Request(address, "S", on);
+        }
+        AdvanceTimerClock((SCRemoteSwitch::kIntervalTicks - c.within.size() - 1) * SCRemoteSwitch::kTickMs);
+        EXPECT_EQ(p.done.size(), done);
+        AdvanceTimerClock(SCRemoteSwitch::kTickMs);
+        ASSERT_EQ(p.done.size(), done + 1);
+        EXPECT_EQ(p.done.back(), c.carried);
+        EXPECT_EQ(p.notCarriedOut, c.within.size() - 1);
+        EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
+    }
+}
+
+TEST_F(RemoteSwitch, AnAddressSwitchingEveryTwoSecondsForADayIsBeyondThePaceWithinMinutes)
+{
+    // A script at another station toggles a relayed segment every 2 s, on and on: its first
+    // minutes are carried out at once, then it is beyond the pace and the relay is switched on the
+    // shared credit alone.
+    Pacing p;
+    const uint64_t kHours = 24, kHourMs = 3600000;
+    std::vector<size_t> atHour;  // switches carried out by the start of each hour
+    uint64_t beyondAtMs = 0;
+    size_t atOnce = 0;
+    for (uint64_t ms = 0; ms < kHours * kHourMs; ms += 2000) {
+        if (ms % kHourMs == 0)
+            atHour.push_back(p.done.size());
+        const size_t done = p.done.size();
+        p.Request("10.0.0.7", "Юг: реле", ms % 4000 == 0, true);
+        if (ms <= 120000)
+            atOnce += p.done.size() == done + 1;
+        if (beyondAtMs == 0 && p.pacing.IsBeyondPace("10.0.0.7"))
+            beyondAtMs = ms;
+        AdvanceTimerClock(2000);
+    }
+    atHour.push_back(p.done.size());
+    EXPECT_EQ(atOnce, 61u);  // the first 2 minutes
+    EXPECT_GT(beyondAtMs, 120000u);
+    EXPECT_LE(beyondAtMs, 300000u);
+    for (uint64_t h = 1; h < kHours; ++h)
+        EXPECT_LE(atHour[h + 1] - atHour[h], 60u) << "hour " << h;
+    RecordProperty("relay_switches_hour_2", static_cast<int>(atHour[2] - atHour[1]));
+}
+
+namespace {
+
+// A day of switching: each of the addresses from 127.0.0.50 on toggles an output of its own every
+// period, the addresses spread over it; the rows all peers cause, state rows included, hour by
+// hour, and what the summaries count.
+struct Day {
+    std::vector<size_t> rowsPerHour;
+    size_t requests = 0, carriedOut = 0, notCarriedOut = 0, held = 0, switchRows = 0, leftOut = 0;
+    size_t firstAtOnce = 0, firstArchived = 0;  // of the first address in its first 2 minutes
+    uint64_t beyondAtMs = 0;                    // when the first address was first beyond the pace
+};
+
+Day Switching(int addresses, uint64_t periodMs, uint64_t hours)
+{
+    std::vector<std::string> outputs;
+    for (int k = 0; k < addresses; ++k)
+        outputs.push_back("Выход " + std::to_string(k + 1));
+    Desk a(outputs, Allowed(0, addresses));
+    std::vector<SCSrvClient*> peers;
+    for (int k = 0; k < addresses; ++k)
+        peers.push_back(&a.Connect("127.0.0." + std::to_string(50 + k), "Пост " + std::to_string(2 + k), {outputs[k]}));
+    auto rows = [&] {
+        size_t n = a.events.size();
+        for (const auto& entry : a.stateRows)
+            n += entry.second;
+        return n;
+    };
+    const std::string source = "(Пост 2)|Удалённое управление: ";
+    constexpr uint64_t kStepMs = 1000, kHourMs = 3600000;
+    Day d;
+    size_t hourStart = 0;
+    std::vector<uint64_t> offsets;
+    for (int k = 0; k < addresses; ++k)
+        offsets.push_back(periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(addresses) / kStepMs * kStepMs);
+    for (uint64_t ms = 0; ms < hours * kHourMs; ms += kStepMs) {
+        if (ms % kHourMs == 0 && ms > 0) {
+            d.rowsPerHour.push_back(rows() - hourStart);
+            hourStart = rows();
+        }
+        const uint64_t at = ms % periodMs;
+        for (int k = 0; k < addresses; ++k) {
+            if (at != offsets[static_cast<size_t>(k)])
+                continue;
+            const bool on = (ms / periodMs) % 2 == 0;
+            const bool first = k == 0 && ms <= 120000;
+            const size_t switched = a.switched.size(), archived = first ? a.Count(source) : 0;
+            a.Send(*peers[static_cast<size_t>(k)], {"SegmentStateSet", outputs[k], on ? "On" : "Off"});
+            ++d.requests;
+            if (first) {
+                d.firstAtOnce += a.switched.size() == switched + 1;
+                d.firstArchived += a.Count(source) == archived + 1;
+            }
+        }
+        if (d.beyondAtMs == 0 && a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.50"))
+            d.beyondAtMs = ms;
+        a.Advance(kStepMs);
+    }
+    d.rowsPerHour.push_back(rows() - hourStart);
+    // What the summaries still owe is told; what is held still waits for the shared credit.
+    a.Advance(2 * kHourMs);
+    d.held = a.links->GetRemoteSwitch().GetHeldCount();
+    d.carriedOut = a.switched.size();
+    for (const std::string& e : a.events) {
+        if (const size_t at = e.find("запросов не выполнено"); at != std::string::npos)
+            d.notCarriedOut += NumberAfter(e.substr(at), ": ");
+        d.leftOut += NumberAfter(e, "Удалённое управление: ещё ");
+        d.switchRows += e.find("|Удалённое управление: Выход ") != std::string::npos;
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST_F(RemoteSwitch, AStationSwitchingEveryTwoSecondsForADayCostsABoundedNumberOfRowsAnHour)
+{
+    // One station toggles an output every 2 s for a day: its first 2 minutes are carried out at
+    // once and archived; before 5 minutes are over it is beyond the pace, and its rows are bounded
+    // from then, hour after hour.
+    const Day d = Switching(1, 2000, 24);
+    EXPECT_EQ(d.firstAtOnce, 61u);
+    EXPECT_EQ(d.firstArchived, 61u);
+    EXPECT_GT(d.beyondAtMs, 120000u);
+    EXPECT_LE(d.beyondAtMs, 300000u);
+    ASSERT_EQ(d.rowsPerHour.size(), 24u);
+    EXPECT_LE(d.rowsPerHour[0], 200u);
+    for (size_t h = 1; h < d.rowsPerHour.size(); ++h)
+        EXPECT_LE(d.rowsPerHour[h], 60u) << "hour " << h;
+    // Nothing goes without a word: what was not carried out and what was not archived are counted.
+    EXPECT_EQ(d.carriedOut + d.notCarriedOut + d.held, d.requests);
+    EXPECT_LE(d.carriedOut, d.switchRows + d.leftOut);
+    RecordProperty("rows_hour_1", static_cast<int>(d.rowsPerHour[0]));
+    RecordProperty("rows_hour_2", static_cast<int>(d.rowsPerHour[1]));
+}
+
+TEST_F(RemoteSwitch, SixtyStationsAtThePaceForADayCostABoundedNumberOfRowsAnHour)
+{
+    // Sixty stations each toggling an output of its own, every 2 s or at the largest rate the pace
+    // allows over hours: after the first hour the rows of all of them stay bounded.
+    struct Case {
+        const char* name;
+        uint64_t periodMs;
+    };
+    const Case cases[] = {
+        {"every 2 s", 2000},
+        {"at the volume's refill", uint64_t{SCRemoteSwitch::kVolumeRefillTicks} * SCRemoteSwitch::kTickMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Day d = Switching(60, c.periodMs, 24);
+        ASSERT_EQ(d.rowsPerHour.size(), 24u);
+        size_t most = 0;
+        for (size_t h = 1; h < d.rowsPerHour.size(); ++h) {
+            EXPECT_LE(d.rowsPerHour[h], 1000u) << "hour " << h;
+            most = std::max(most, d.rowsPerHour[h]);
+        }
+        EXPECT_EQ(d.carriedOut + d.notCarriedOut + d.held, d.requests);
+        EXPECT_LE(d.carriedOut, d.switchRows + d.leftOut);
+        RecordProperty(std::string("most_rows_an_hour_") + (c.periodMs == 2000 ? "2s" : "volume"), static_cast<int>(most));
+    }
+}
+
+TEST_F(RemoteSwitch, AStationsSecondSwitchIsCarriedOutAtTheSecondsEndWhileAFlooderFloodsTheSegment)
+{
+    // A station switches "Юг: зона 1" twice, 0.3 s apart: the first at once, the second when the
+    // segment's second is over, 0.7 s later, whether or not another station floods the segment.
+    const std::string zone = "Юг: зона 1";
+    for (const bool flood : {false, true}) {
+        SCOPED_TRACE(flood ? "beside a flooder of the segment" : "alone");
+        Desk a({zone}, Allowed(1));
+        SCSrvClient& flooder = a.Connect(Flooder(0), "Пост 9", {zone});
+        SCSrvClient& station = a.Connect("127.0.0.50", "Пост 2", {zone});
+        auto step = [&](uint64_t ms) {
+            for (uint64_t done = 0; done < ms; done += 100) {
+                if (flood)
+                    a.Send(flooder, Desk::Requests(zone, 10, done % 200 == 0));
+                a.Advance(100);
+            }
+        };
+        step(60000);  // the flood has spent what the shared credit had
+        int carried = 0;
+        for (int round = 0; round < 10; ++round) {
+            const size_t rows = a.Count("(Пост 2)|Удалённое управление: ");
+            a.Send(station, {"SegmentStateSet", zone, "On"});
+            EXPECT_EQ(a.switched.back(), zone + " On");
+            step(300);
+            a.Send(station, {"SegmentStateSet", zone, "Off"});
+            step(600);
+            EXPECT_EQ(a.switched.back(), zone + " On");
+            step(100);
+            carried += a.switched.back() == zone + " Off" && a.Count("(Пост 2)|Удалённое управление: ") == rows + 2;
+            step(5000);
+        }
+        EXPECT_EQ(carried, 10);
+    }
 }
 
 TEST_F(RemoteSwitch, RowsLeftWaitingAreWrittenOnceWhenABudgetsMinuteEndsInsideTheirFlush)
