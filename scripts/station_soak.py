@@ -319,20 +319,17 @@ def answers(s, buf):
     return out, buf
 
 
-def honest(run, port, seconds, period, flooders):
-    light = "Прожектор".encode("cp1251")
-    others = [n.encode("cp1251") for n in ("Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
-                                           "Юг: зона 1", "Восток: зона 1", "Склад: периметр")]
-    before = archive_rows(run)
-    stop = threading.Event()
-    reconnects = [0] * flooders
+def start_flooders(port, count, segments, stop, reconnects):
+    """Starts `count` allowed stations from 127.0.1.1 on, each subscribed to `segments` and sending two
+    packets a second of 1,800 requests switching them in turn, until `stop` is set; reconnects[k]
+    counts the reconnects of station k. Returns the threads."""
 
     def flooder(k):
         requests = []
         for i in range(1800):
-            requests += [b"SegmentStateSet", others[(i + k) % len(others)], b"Off" if i % 2 else b"On"]
+            requests += [b"SegmentStateSet", segments[(i + k) % len(segments)], b"Off" if i % 2 else b"On"]
         flood_packet = packet(requests)
-        hello = hs_question(f"FLOOD{k}".encode(), b"5") + b"".join(packet([b"AddSegment", o]) for o in others)
+        hello = hs_question(f"FLOOD{k}".encode(), b"5") + b"".join(packet([b"AddSegment", o]) for o in segments)
         while not stop.is_set():
             try:
                 s = connect_from(f"127.0.1.{1 + k}", port)
@@ -349,13 +346,25 @@ def honest(run, port, seconds, period, flooders):
                     except (BlockingIOError, socket.timeout):
                         pass
                     s.settimeout(0.5)
-                    time.sleep(max(0.0, nxt - time.monotonic()))
+                    stop.wait(max(0.0, nxt - time.monotonic()))
             except OSError:
                 reconnects[k] += 1
                 time.sleep(0.05)
-    threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(flooders)]
+
+    threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(count)]
     for t in threads:
         t.start()
+    return threads
+
+
+def honest(run, port, seconds, period, flooders):
+    light = "Прожектор".encode("cp1251")
+    others = [n.encode("cp1251") for n in ("Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
+                                           "Юг: зона 1", "Восток: зона 1", "Склад: периметр")]
+    before = archive_rows(run)
+    stop = threading.Event()
+    reconnects = [0] * flooders
+    threads = start_flooders(port, flooders, others, stop, reconnects)
     time.sleep(2 if flooders else 0)
     s = connect_from("127.0.0.3", port)
     s.sendall(hs_question(b"HONEST", b"5") + packet([b"AddSegment", light]))
@@ -483,7 +492,7 @@ def steady(run, port, seconds):
     s, rep, state = subscribe("127.0.0.3", port, b"STEADY", light)
     start = time.monotonic()
     asked, delays = [], []  # (time from start, wall clock) of each request; seconds to its report or None
-    first_on = state != b"1"  # the first request changes the state reported
+    first_on = state == b"1"  # disarmed ("Off" reports 1): the first request changes the state reported
     while time.monotonic() < start + seconds:
         on = (len(asked) % 2 == 0) == first_on
         asked.append((time.monotonic() - start, time.time()))
@@ -519,31 +528,7 @@ def double(run, port, flooders):
     before = archive_rows(run)
     stop = threading.Event()
 
-    def flooder(k):
-        requests = []
-        for i in range(1800):
-            requests += [b"SegmentStateSet", zone, b"Off" if i % 2 else b"On"]
-        flood_packet = packet(requests)
-        while not stop.is_set():
-            try:
-                f = connect_from(f"127.0.1.{1 + k}", port)
-                f.sendall(hs_question(f"FLOOD{k}".encode(), b"5") + packet([b"AddSegment", zone]))
-                while not stop.is_set():
-                    f.sendall(flood_packet)
-                    f.setblocking(False)
-                    try:
-                        while f.recv(65536):
-                            pass
-                    except (BlockingIOError, socket.timeout):
-                        pass
-                    f.setblocking(True)
-                    stop.wait(0.5)
-            except OSError:
-                time.sleep(0.05)
-
-    threads = [threading.Thread(target=flooder, args=(k,), daemon=True) for k in range(flooders)]
-    for t in threads:
-        t.start()
+    threads = start_flooders(port, flooders, [zone], stop, [0] * flooders)
     s, rep, initial = subscribe("127.0.0.3", port, b"HONEST", zone)
     # Off first, so that each round starts from it.
     s.sendall(packet([b"SegmentStateSet", zone, b"Off"]))
