@@ -14,6 +14,7 @@
 #include "bus/core/LCPTPIPPort.h"
 #include "bus/core/LCPTPIPScan.h"
 #include "foundation/LCASTR.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
@@ -613,7 +614,7 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
         }
     } catch (LCPackerException* e) {
         if (e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND)
-            error = e->GetErrorText();
+            error = LCFileCause::IsFolder(path) ? LCFileCause::kFolder : e->GetErrorText();
         e->Delete();
         rows.clear();
     } catch (CException* e) {
@@ -624,7 +625,9 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
     if (!error.empty()) {
         // Relays are never driven from half-read settings: a file that did not read whole is dropped.
         rows.clear();
-        const std::string text = StrFormat("%s\n\nОшибка загрузки файла настроек выходных каналов.", error.c_str());
+        const std::string folder = LCFileCause::FolderLine(path);
+        const std::string text = StrFormat("%s\n\nОшибка загрузки файла настроек выходных каналов.",
+                                           folder.empty() ? error.c_str() : folder.c_str());
         LCPTPIPLoadReport::FileProblem(path, error + "; выходы работают с настройками по умолчанию", text);
     }
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Format.h"
-#include "platform/PlatformFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
-#include "platform/SysErrorText.h"
 
 namespace {
 
@@ -96,18 +95,12 @@ unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fall
 
 std::string LCPTPIPLoadReport::SystemCause(unsigned long code)
 {
-    std::string text = SysErrorText(static_cast<DWORD>(code));
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return StrFormat("ошибка %lu (%s)", code, text.c_str());
+    return LCFileCause::System(code);
 }
 
 std::string LCPTPIPLoadReport::FileCause(const std::string& path, unsigned long code)
 {
-    bool folder = false;
-    if (PlatformPathExists(path, nullptr, &folder) && folder)
-        return "это папка, а не файл";
-    return SystemCause(code);
+    return LCFileCause::Of(path, code);
 }
 
 std::string LCPTPIPLoadReport::ShownName(const std::string& text)

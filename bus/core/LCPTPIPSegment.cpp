@@ -166,7 +166,7 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
     } catch (CException* e) {
         // A file error is said by its system cause: the caller names the file in the system's form.
         if (dynamic_cast<CFileException*>(e)) {
-            m_strLoadError = LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
+            m_strLoadError = LCPTPIPLoadReport::FileCause(tablePath, LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
         } else {
             char buf[512] = {};
             e->GetErrorMessage(buf, sizeof buf);

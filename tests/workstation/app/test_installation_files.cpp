@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/WSAdjustDlgAdapter.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPDevices.h"
 #include "bus/core/LCPTPIPSegment.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Cp1251.h"
 #include "platform/PlatformFile.h"
@@ -656,7 +658,7 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         {"Object/Data/Segments/Segments.table", Damage::Random, "повреждён"},
         {"Object/Data/Segments/Segments.table", Damage::Empty, "повреждён"},
         {"Object/Data/Settings/Modem.tbl", Damage::Random, ""},
-        {"Object/Data/Segments/Segments.table", Damage::Folder, "ошибка"},
+        {"Object/Data/Segments/Segments.table", Damage::Folder, "это папка, а не файл"},
         {"Object/Data/Segments/Segments.table", Damage::Loop, "ошибка"},
         {"Object/Data/Settings/RAS.dbc", Damage::Flip, "неправильный формат"},
     };
@@ -682,6 +684,68 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         for (const auto& [rel, bytes] : before)
             EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel << " changed";
     }
+}
+
+// A folder in place of a file the workstation reads whole is told as a folder, with its path, in the
+// box that tells of that file; nothing in the folder is touched.
+TEST_F(InstallationFilesTest, AFolderInPlaceOfAFileIsToldAsAFolder)
+{
+    struct Case {
+        const char* rel;
+        const char* caption;
+        enum { Refused, Runs, Ends } start;  // Ends: the program ends after its box
+    };
+    const Case cases[] = {
+        {"Object/Data/Segments/Segments.table", "Запуск системы невозможен", Case::Refused},
+        {"Object/Data/Settings/RAS.dbc", "Запуск системы невозможен", Case::Refused},
+        {"Object/Data/Settings/Modem.tbl", "Запуск системы невозможен", Case::Refused},
+        {"Object/Data/Settings/OutChannels.tbl", "Предупреждение", Case::Runs},
+        {"Object/Schemes/Scheme.table", "Схема не загружена", Case::Ends},
+        {"Object/Data/Settings/Adjust.tbl", "Настройка управления чувствительностью", Case::Runs},
+        {"Object/Data/Arch/Arch.db", "Архив событий", Case::Runs},
+    };
+    WSRegisterAdjustDlg();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + c.rel;
+        fs::create_directories(fs::path(path).parent_path());
+        Damaged(path, Damage::Folder);
+        fresh.Write(std::string(c.rel) + "/keep", "the operator's");
+        boxes.Clear();
+        auto told = [&] {
+            for (const MessageBoxCall& b : boxes.Calls())
+                if (b.caption == c.caption && b.text.find(path) != std::string::npos)
+                    return b.text;
+            return std::string();
+        };
+        {
+            TestApp app;
+            if (c.start == Case::Refused) {
+                EXPECT_FALSE(app.InitInstance());
+            } else {
+                ASSERT_TRUE(app.InitInstance());
+                CMainFrame* frame = app.Frame();
+                frame->m_bAutoDelete = false;
+                const HWND hwnd = frame->GetSafeHwnd();
+                EXPECT_TRUE(PumpUntil([&] { return !told().empty(); }));
+                if (c.start == Case::Runs) {
+                    EXPECT_TRUE(CloseWorkstation(app));
+                } else {
+                    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd) && frame->GetBus().AllPortsIdle(); }));
+                    delete frame;
+                }
+            }
+            app.ExitInstance();
+        }
+        const std::string text = told();
+        EXPECT_NE(text.find(LCFileCause::kFolder), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_EQ(text.find("Отказано в доступе"), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_EQ(text.find("unable to open"), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_TRUE(fs::is_directory(path));
+        EXPECT_EQ(Bytes(path + "/keep"), "the operator's");
+    }
+    WSSetAdjustDlgFactory(nullptr);
 }
 
 // A damaged port list is told at every start, not only at the first: nothing rewrites it.
