@@ -12,13 +12,13 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
-#include "bus/core/LCPTPIPScan.h"
 #include "foundation/LCASTR.h"
 #include "foundation/LCFileCause.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "foundation/LCPackerFile.h"
+#include "foundation/LCScan.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -72,8 +72,8 @@ PortLines FindPortLines(const LCFileStr& file, DWORD lines)
             extra = l;
     }
     unsigned int v = 0;
-    const bool number = lines > 3 && (LCPTPIPScanValue(file.GetStr(3), 10, false, v) == LCPTPIPScan::Whole ||
-                                      LCPTPIPScanValue(file.GetStr(3), 16, true, v) == LCPTPIPScan::Whole);
+    const bool number = lines > 3 && (LCScanValue(file.GetStr(3), 10, false, v) == LCScan::Whole ||
+                                      LCScanValue(file.GetStr(3), 16, true, v) == LCScan::Whole);
     if (first != PortLines::kNone && first != 3)
         at.shift = StrFormat("\"false\" в строке %u, а не в строке 4", static_cast<unsigned>(first + 1));
     else if (first != last)
@@ -330,19 +330,19 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         };
         auto shown = [&](DWORD at) { return LCPTPIPLoadReport::Shown(file.GetStr(at)); };
         unsigned int number = 0, speed = 0;
-        LCPTPIPScan numberRead = LCPTPIPScan::None, speedRead = LCPTPIPScan::None;
+        LCScan numberRead = LCScan::None, speedRead = LCScan::None;
         if (lines >= 2) {
-            numberRead = LCPTPIPScanValue(file.GetStr(0), 10, false, number);
-            speedRead = LCPTPIPScanValue(file.GetStr(1), 10, false, speed);
+            numberRead = LCScanValue(file.GetStr(0), 10, false, number);
+            speedRead = LCScanValue(file.GetStr(1), 10, false, speed);
         }
-        if (numberRead == LCPTPIPScan::None || speedRead == LCPTPIPScan::None) {
+        if (numberRead == LCScan::None || speedRead == LCScan::None) {
             // A file without a number keeps its bytes and its line: an edit of the file brings the port back.
             KeepPortFile(name, path,
                          file.GetBuf().GetLength() == 0 ? "файл пуст" : "файл не содержит номера порта или скорости", true);
             ++line;
             continue;
         }
-        if (numberRead == LCPTPIPScan::Partial) {
+        if (numberRead == LCScan::Partial) {
             tell(0, StrFormat("\"%s\" прочитано как номер порта %u", shown(0).c_str(), number));
             partial = true;
         }
@@ -352,7 +352,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             tell(0, StrFormat("номер порта %u, а имя файла указывает порт %lu", number, *named));
             partial = true;
         }
-        if (speedRead == LCPTPIPScan::Partial) {
+        if (speedRead == LCScan::Partial) {
             tell(1, StrFormat("\"%s\" прочитано как скорость %u", shown(1).c_str(), speed));
             partial = true;
         }
@@ -373,11 +373,11 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         bool replace = false;
         unsigned int lineByte = kDefaultLineByte;
         bool beyond = false;
-        const LCPTPIPScan byteRead =
-            has(at.lineByte) ? LCPTPIPScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCPTPIPScan::None;
-        if (byteRead != LCPTPIPScan::None && !beyond && lineByte <= 0xFF) {
+        const LCScan byteRead =
+            has(at.lineByte) ? LCScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCScan::None;
+        if (byteRead != LCScan::None && !beyond && lineByte <= 0xFF) {
             port->SetLineByte(static_cast<BYTE>(lineByte));
-            if (byteRead == LCPTPIPScan::Partial) {
+            if (byteRead == LCScan::Partial) {
                 tell(at.lineByte, StrFormat("байт линии \"%s\" прочитан как %02Xh", shown(at.lineByte).c_str(), lineByte));
                 partial = true;
             } else if (at.lineByte != 2) {
@@ -399,12 +399,12 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
         unsigned int timeout = 0;
-        const LCPTPIPScan timeoutRead =
-            has(at.timeout) ? LCPTPIPScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCPTPIPScan::None;
+        const LCScan timeoutRead =
+            has(at.timeout) ? LCScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCScan::None;
         const bool negative = has(at.timeout) && std::strchr(file.GetStr(at.timeout), '-') != nullptr;
-        if (timeoutRead != LCPTPIPScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
+        if (timeoutRead != LCScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
             port->SetReplyTimeout(static_cast<int>(timeout));
-            if (timeoutRead == LCPTPIPScan::Partial) {
+            if (timeoutRead == LCScan::Partial) {
                 tell(at.timeout, StrFormat("время ожидания ответа \"%s\" прочитано как %u мс", shown(at.timeout).c_str(),
                                            timeout));
                 partial = true;
@@ -413,7 +413,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             }
         } else {
             replace = true;
-            if (timeoutRead == LCPTPIPScan::Partial)
+            if (timeoutRead == LCScan::Partial)
                 partial = true;
             if (has(at.timeout) && *file.GetStr(at.timeout))
                 tell(at.timeout, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс",

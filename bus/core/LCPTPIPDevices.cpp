@@ -12,12 +12,12 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
-#include "bus/core/LCPTPIPScan.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileBuf.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "foundation/LCNameLimit.h"
+#include "foundation/LCScan.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -55,7 +55,7 @@ void LoadProblem(const char* what, const std::string& path, DWORD code, const ch
     LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::FileCause(path, code), text);
 }
 
-using Scan = LCPTPIPScan;
+using Scan = LCScan;
 
 // A channel of each row, as a state list's cause tells it.
 const char* const kKindOf[LCPTPIPDevice::RowCount] = {"канала устройства", "входа", "выхода"};
@@ -72,13 +72,11 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     // A value read only in part, or one past 32 bits, is named with what was taken.
     auto read = [&](DWORD value, int base, unsigned int& out, const char* what, bool feminine) {
         bool beyond = false;
-        const Scan scan = LCPTPIPScanValue(file.GetStr(value), base, false, out, &beyond);
-        if (scan == Scan::Partial || (scan == Scan::Whole && beyond))
-            notes += StrFormat("%s%s \"%s\" %s ", notes.empty() ? "" : "; ", what,
-                               LCPTPIPLoadReport::Shown(file.GetStr(value)).c_str(),
-                               scan == Scan::Partial ? (feminine ? "прочитана как" : "прочитан как")
-                                                     : (feminine ? "больше 32 бит, принята" : "больше 32 бит, принят")) +
-                     (base == 16 ? StrFormat("%08X", out) : StrFormat("%u", out));
+        const Scan scan = LCScanValue(file.GetStr(value), base, false, out, &beyond);
+        const std::string note = LCScanNote(what, LCPTPIPLoadReport::Shown(file.GetStr(value)), scan, beyond,
+                                            base == 16 ? StrFormat("%08X", out) : StrFormat("%u", out), feminine);
+        if (!note.empty())
+            notes += (notes.empty() ? "" : "; ") + note;
         return scan;
     };
     if (read(2, 10, port, "номер порта", false) == Scan::None)
@@ -87,7 +85,7 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
         return "серийный номер не является шестнадцатеричным числом";
     // The address is a byte: more is cut to its low byte (a sign read keeps -128..-1 whole).
     bool beyond = false;
-    const Scan addressRead = LCPTPIPScanValue(file.GetStr(4), 16, true, address, &beyond);
+    const Scan addressRead = LCScanValue(file.GetStr(4), 16, true, address, &beyond);
     if (addressRead == Scan::None)
         return "адрес не является шестнадцатеричным числом";
     const int signedAddress = static_cast<int>(address);
@@ -263,7 +261,7 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
                 bool counts = file.GetCount() >= 4;
                 for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
                     unsigned int v = 0;
-                    counts = LCPTPIPScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
+                    counts = LCScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
                     names += v;
                 }
                 if (!counts) {

@@ -172,6 +172,14 @@ void Damaged(const std::string& path, Damage d, const Edits& edits = {})
     }
 }
 
+std::string Repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    while (times-- > 0)
+        out += piece;
+    return out;
+}
+
 // Every file under Object/ and Data/ by its path relative to the root (the archive aside: it is
 // the workstation's to write).
 std::map<std::string, std::string> OperatorFiles(const std::string& root)
@@ -374,6 +382,21 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          "строка 5: файл типа устройства \"S\xDF"},
         {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
          {{"1\r\n38400", "99999\r\n38400"}}, "номер порта 99999, а имя файла указывает порт 1"},
+        // A segment's device number read as its table reads it ("%lx", the digits kept modulo 2^32):
+        // one that does not read as written is named with its line and what was taken.
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", {}, nullptr,
+         {{"0001A001\r\n", "10001A001\r\n"}}, "строка 12: серийный номер \"10001A001\" больше 32 бит, принят 0001A001;"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", {}, nullptr,
+         {{"0001A001\r\n", "0001A001x\r\n"}}, "строка 12: серийный номер \"0001A001x\" прочитан как 0001A001;"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"0001A001\r\n", "0001A001" + Repeated("0123456789", 10) + "\r\n"}},
+         "больше 32 бит, принят 23456789, участок \"Север: устройство\" не контролируется"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"0001A001\r\n", "0001A001" + std::string(1 << 20, '0') + "\r\n"}},
+         "больше 32 бит, принят 00000000, участок \"Север: устройство\" не контролируется"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"0001A001\r\n", "N001A001\r\n"}},
+         "строка 12: серийный номер \"N001A001\" не является шестнадцатеричным числом, участок"},
         // Read as the loaders' conversions read them, shifted port lines, the pictures and the sounds.
         {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
          {{"FFh\r\n", "FFh\r\nFFh\r\n"}, {"100\r\n", "250\r\n"}}, "время ожидания ответа 250 мс из строки 6, файл не изменён"},
@@ -426,6 +449,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                     call.text.find("Не опрашиваются порты") != std::string::npos)
                     warnings.push_back(call);
             ASSERT_EQ(warnings.size(), 1u);
+            // No device is asked of by a number no file holds.
+            for (const MessageBoxCall& call : boxes.Calls())
+                EXPECT_EQ(call.text.find("с номером FFFFFFFF"), std::string::npos) << Cp1251ToUtf8(call.text);
             const std::string& text = warnings[0].text;
             EXPECT_EQ(warnings[0].owner, frame->GetSafeHwnd());
             EXPECT_NE(text.find("\"" + root + "/" + c.named + "\""), std::string::npos) << Cp1251ToUtf8(text);
@@ -800,6 +826,9 @@ TEST_F(InstallationFilesTest, FilesInEveryFormTheyReadInStartCleanAndEveryDevice
            {{nul + "4" + nul + "2" + nul + "00020001" + nul + "04h" + nul + "38400",
              nul + "x" + nul + " +2" + nul + "  20001" + nul + " 0x04" + nul + " 38400 "}}},
           {"Object/Data/Devices/Device005.ini", {{"10h", "0x10"}}}},
+         {}},
+        {"a device number with a Cyrillic А for its A",
+         {{"Object/Data/Segments/Segments.table", {{"0001A001\r\n", "0001\xC0" "001\r\n"}}}},
          {}},
         {"counts followed by blanks", {{"Data/Devices/QX21.ini", {{"\r\n1\r\n3\r\n0\r\n", "\r\n1 \r\n 3\r\n0\t\r\n"}}}}, {}},
         {"LF line ends",
