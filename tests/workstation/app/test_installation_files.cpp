@@ -230,7 +230,32 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Data/Devices/QX21.ini", Damage::Empty, "Data/Devices/QX21.ini", kQX21, nullptr},
         {"Data/Devices/QX21.ini", Damage::Half, "Data/Devices/QX21.ini", kQX21, nullptr},
         {"Data/Devices/QX42.ini", Damage::Random, "Data/Devices/QX42.ini", kGates, nullptr},
-        {"Data/Devices/QX72.ini", Damage::Missing, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr},
+        {"Data/Devices/QX72.ini", Damage::Missing, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini", "Object/Data/Devices/Device002.ini"},
+        // The list gives QX72.ini for the QX72 device: a type file that does not read, or holds another
+        // name, is the damaged one, named alone with the devices it costs.
+        {"Data/Devices/QX72.ini", Damage::Empty, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini", "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Folder, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "это папка, а не файл: устройства этого типа без каналов; устройства типа \"Тесморин-М QX72\" без каналов: "
+         "Device002.ini",
+         "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Unreadable, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "Отказано в доступе", "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr,
+         {{"Тесморин-М QX72", "Тесморин-М QX\x98" "2"}}, "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini",
+         "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {{"QX72", "QX73"}},
+         "файл повреждён: название типа \"Тесморин-М QX73\" не соответствует строке 4 \"QX72.ini\" списка типов, "
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini",
+         "Object/Data/Devices/Device002.ini"},
+        // A type name other devices use is never offered as the fix of a device file.
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {{"QX72", "QX42"}},
+         "название типа \"Тесморин-М QX42\" не соответствует строке 4", "Object/Data/Devices/Device002.ini"},
+        // A slip in a device file, where the type file's line agrees with its name, is the device file's.
+        {"Object/Data/Devices/Device002.ini", Damage::Edit, "Object/Data/Devices/Device002.ini", {"Прожектор"}, nullptr,
+         {{"QX72", "QX7\xCE"}}, "тип \"Тесморин-М QX7\xCE\" отличается одним знаком от типа \"Тесморин-М QX72\"",
+         "Data/Devices/QX72.ini"},
         {"Data/Devices/Sirvel200.ini", Damage::Random, "Data/Devices/Sirvel200.ini", {"Юг: зона 1"}, nullptr},
         {"Data/Devices/QX21NET.ini", Damage::Empty, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
         {"Data/Devices/Devices.ini", Damage::Missing, "Data/Devices/Devices.ini", kAll, nullptr},
