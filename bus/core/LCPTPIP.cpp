@@ -50,7 +50,8 @@ std::string FolderOf(const std::string& path)
 // Where a port file holds its line byte and time-out. The system writes them on lines 3 and 5
 // around "false" on line 4; a file with "false" on another line or twice, with text after line 5,
 // or with a number in place of "false" has its lines shifted: the line byte is then the line before
-// the first "false" (none when that is the speed), the time-out the line after the last one.
+// the first "false" (none when that is the speed), the time-out the line after the last one; a
+// number on line 4 with nothing after it is the time-out that a lost "false" moved up.
 struct PortLines {
     static constexpr DWORD kNone = 0xFFFFFFFF;
     DWORD lineByte = 2;
@@ -89,6 +90,9 @@ PortLines FindPortLines(const LCFileStr& file, DWORD lines)
     if (first != PortLines::kNone) {
         at.lineByte = first >= 3 ? first - 1 : PortLines::kNone;
         at.timeout = last + 1;
+    } else if (lines <= 4) {
+        // "false" lost: the time-out moved up to line 4.
+        at.timeout = 3;
     }
     return at;
 }
@@ -262,6 +266,8 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     // The empty line after a closing CR LF is no line of the list; without it the list was cut.
     const bool listCut = list.GetCount() > 0 && *list.GetStr(list.GetCount() - 1);
     bool rewrite = false;
+    bool doubled = false;  // the list names a file twice: it is kept as it is
+    std::vector<std::string> seen;
     DWORD line = 0;
     while (line < list.GetCount()) {
         const std::string name = list.GetStr(line);
@@ -269,6 +275,14 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             ++line;
             continue;
         }
+        // A name listed again is the same converter port: it is opened once.
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            LCPTPIPLoadReport::FileProblem(portListPath, LCPTPIPLoadReport::DoubledCause(line + 1, name, "порт загружен один раз"));
+            doubled = true;
+            ++line;
+            continue;
+        }
+        seen.push_back(name);
         const std::string path = folder + name;
         LCFileStr file(LCFileStr::MODE_CRLF);
         try {
@@ -439,7 +453,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         AddElem(port);
         ++line;
     }
-    if (rewrite)
+    if (rewrite && !doubled)
         SavePorts();
     return true;
 }

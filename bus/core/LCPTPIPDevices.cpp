@@ -277,6 +277,16 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
             listPath, StrFormat("файл прочитан не полностью, тип устройства \"%s\" и следующие могут быть не загружены",
                                 m_TypeFiles.GetList().GetStr(m_TypeFiles.GetCount() - 1)));
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
+        // A name listed again is the same type: the first line gives it.
+        bool doubled = false;
+        for (DWORD j = 0; j < i && !doubled; ++j)
+            doubled = std::strcmp(m_TypeFiles.GetList().GetStr(j), m_TypeFiles.GetList().GetStr(i)) == 0;
+        if (doubled) {
+            LCPTPIPLoadReport::FileProblem(listPath, LCPTPIPLoadReport::DoubledCause(LCFileStr::LineOf(m_TypeLines, i),
+                                                                                     m_TypeFiles.GetList().GetStr(i),
+                                                                                     "тип устройства загружен один раз"));
+            continue;
+        }
         std::string path;
         try {
             path = m_TypeFiles.GetFilePath(i);
@@ -394,8 +404,7 @@ bool LCPTPIPDevices::LoadFromFiles()
         // A name listed again is the same device: it is loaded once, and the index is named.
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
             LCPTPIPLoadReport::FileProblem(
-                indexPath, StrFormat("файл повреждён: строка %u повторяет имя \"%s\", устройство загружено один раз",
-                                     static_cast<unsigned>(LCFileStr::LineOf(lines, i)), name.c_str()));
+                indexPath, LCPTPIPLoadReport::DoubledCause(LCFileStr::LineOf(lines, i), name, "устройство загружено один раз"));
             complete = false;
             continue;
         }

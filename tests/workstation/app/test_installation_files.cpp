@@ -330,6 +330,25 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // A doubled line of the device index loads its device once.
         {"Object/Data/Devices/DeviceItm.ini", Damage::Edit, "Object/Data/Devices/DeviceItm.ini", {}, nullptr,
          {{"Device001.ini\r\n", "Device001.ini\r\nDevice001.ini\r\n"}}, "строка 3 повторяет имя \"Device001.ini\""},
+        // A name listed twice in the port list or the type list is named as in the device index, and
+        // the list is kept as it is.
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr,
+         {{"Port0002.ini\r\n", "Port0002.ini\r\nPort0002.ini\r\n"}},
+         "строка 3 повторяет имя \"Port0002.ini\", порт загружен один раз"},
+        {"Data/Devices/Devices.ini", Damage::Edit, "Data/Devices/Devices.ini", {}, nullptr,
+         {{"QX42.ini\r\n", "QX42.ini\r\nQX42.ini\r\n"}},
+         "строка 4 повторяет имя \"QX42.ini\", тип устройства загружен один раз"},
+        // A port file that lost its "false" line: the time-out is taken from line 4, where it moved.
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"false\r\n100\r\n", "250\r\n"}},
+         "в строке 4 число вместо \"false\"; время ожидания ответа 250 мс из строки 4, файл не изменён"},
+        // A state list cut at half: each of its causes once.
+        {"Data/Devices/States/DevStates.ini", Damage::Half, "Data/Devices/States/DevStates.ini", {}, nullptr, {},
+         "\": файл прочитан не полностью, состояния с номера 3 могут быть без названий; файл повреждён: в списке 4 "
+         "состояний, а у канала устройства их 7"},
+        // Bytes that are no text in a state-list path: every entry shows them as <NNh>.
+        {"Data/Devices/In1.ini", Damage::Edit, "Data/Devices/Stat<98h><01h>s/InStates.ini", {}, nullptr,
+         {{"States", "Stat\x98\x01s"}}, "Data/Devices/Stat<98h><01h>s/InStates.ini\" не прочитан"},
         // Devices on a port the list lacks are named with it.
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
          {{"Port0002.ini\r\n", ""}}, "порт 0002 не загружен, устройство не опрашивается"},
@@ -488,6 +507,18 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                 EXPECT_EQ(text.find(root + "/" + c.notNamed), std::string::npos) << Cp1251ToUtf8(text);
             }
             EXPECT_LT(text.size(), 16384u);
+            // Each entry tells each of its causes once.
+            for (size_t at = text.find("\n\""); at != std::string::npos; at = text.find("\n\"", at + 1)) {
+                const size_t begin = text.find("\": ", at);
+                std::string entry = text.substr(begin + 3, text.find('\n', at + 1) - begin - 3);
+                if (!entry.empty() && entry.back() == ';')
+                    entry.pop_back();
+                std::set<std::string> parts;
+                for (size_t from = 0, to; from <= entry.size(); from = to + 2) {
+                    to = std::min(entry.find("; ", from), entry.size());
+                    EXPECT_TRUE(parts.insert(entry.substr(from, to - from)).second) << Cp1251ToUtf8(entry);
+                }
+            }
             for (const std::string& seg : kAll) {
                 const bool listed = text.find("\n" + seg) != std::string::npos;
                 const bool expected = std::find(c.unwatched.begin(), c.unwatched.end(), seg) != c.unwatched.end();
