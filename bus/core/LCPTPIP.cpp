@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
@@ -266,8 +267,12 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     // The empty line after a closing CR LF is no line of the list; without it the list was cut.
     const bool listCut = list.GetCount() > 0 && *list.GetStr(list.GetCount() - 1);
     bool rewrite = false;
-    bool doubled = false;  // the list names a file twice: it is kept as it is
-    std::vector<std::string> seen;
+    // A list that names a file twice is kept as it is: a missing file keeps its line too.
+    bool doubled = false;
+    std::unordered_set<std::string> seen;
+    for (DWORD i = 0; i < list.GetCount() && !doubled; ++i)
+        doubled = *list.GetStr(i) && !seen.insert(list.GetStr(i)).second;
+    seen.clear();
     DWORD line = 0;
     while (line < list.GetCount()) {
         const std::string name = list.GetStr(line);
@@ -276,13 +281,11 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             continue;
         }
         // A name listed again is the same converter port: it is opened once.
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+        if (!seen.insert(name).second) {
             LCPTPIPLoadReport::FileProblem(portListPath, LCPTPIPLoadReport::DoubledCause(line + 1, name, "порт загружен один раз"));
-            doubled = true;
             ++line;
             continue;
         }
-        seen.push_back(name);
         const std::string path = folder + name;
         LCFileStr file(LCFileStr::MODE_CRLF);
         try {
@@ -304,7 +307,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
                 ++line;
                 continue;
             }
-            if (code == ERROR_FILE_NOT_FOUND && !cutName) {
+            if (code == ERROR_FILE_NOT_FOUND && !cutName && !doubled) {
                 LCPTPIPLoadReport::FileProblem(path, "файл не найден, строка удалена из списка портов");
                 LCPTPIPLoadReport::PortLeftOut(name);
                 list.DelStr(line);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bus/core/LCPTPIPBaudCode.h"
@@ -276,12 +277,10 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
         LCPTPIPLoadReport::FileProblem(
             listPath, StrFormat("файл прочитан не полностью, тип устройства \"%s\" и следующие могут быть не загружены",
                                 m_TypeFiles.GetList().GetStr(m_TypeFiles.GetCount() - 1)));
+    std::unordered_set<std::string> seen;
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
         // A name listed again is the same type: the first line gives it.
-        bool doubled = false;
-        for (DWORD j = 0; j < i && !doubled; ++j)
-            doubled = std::strcmp(m_TypeFiles.GetList().GetStr(j), m_TypeFiles.GetList().GetStr(i)) == 0;
-        if (doubled) {
+        if (!seen.insert(m_TypeFiles.GetList().GetStr(i)).second) {
             LCPTPIPLoadReport::FileProblem(listPath, LCPTPIPLoadReport::DoubledCause(LCFileStr::LineOf(m_TypeLines, i),
                                                                                      m_TypeFiles.GetList().GetStr(i),
                                                                                      "тип устройства загружен один раз"));
@@ -396,19 +395,18 @@ bool LCPTPIPDevices::LoadFromFiles()
             indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
                                  index.GetStr(index.GetCount() - 1)));
     bool keep = false;  // a file was named for what it holds: none is written in this run
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     std::vector<std::pair<DWORD, std::string>> ports;  // of each device loaded: its port and file
     for (DWORD i = 0; i < index.GetCount(); ++i) {
         const std::string name = index.GetStr(i);
         const std::string path = folder + name;
         // A name listed again is the same device: it is loaded once, and the index is named.
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+        if (!seen.insert(name).second) {
             LCPTPIPLoadReport::FileProblem(
                 indexPath, LCPTPIPLoadReport::DoubledCause(LCFileStr::LineOf(lines, i), name, "устройство загружено один раз"));
             complete = false;
             continue;
         }
-        seen.push_back(name);
         LCFileStr file(LCFileStr::MODE_NUL);
         try {
             file.Load(path);

@@ -335,6 +335,10 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr,
          {{"Port0002.ini\r\n", "Port0002.ini\r\nPort0002.ini\r\n"}},
          "строка 3 повторяет имя \"Port0002.ini\", порт загружен один раз"},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, "Port0009.ini",
+         {{"Port0002.ini\r\n", "Port0002.ini\r\nPort0002.ini\r\nPort0009.ini\r\n"}},
+         "строка 3 повторяет имя \"Port0002.ini\", порт загружен один раз; строка 4: файл порта \"Port0009.ini\" не "
+         "прочитан"},
         {"Data/Devices/Devices.ini", Damage::Edit, "Data/Devices/Devices.ini", {}, nullptr,
          {{"QX42.ini\r\n", "QX42.ini\r\nQX42.ini\r\n"}},
          "строка 4 повторяет имя \"QX42.ini\", тип устройства загружен один раз"},
