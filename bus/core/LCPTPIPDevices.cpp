@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -518,11 +519,12 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
 {
     // The types in the order their devices name them, each with its device files.
     std::vector<std::pair<std::string, std::vector<std::string>>> types;
+    std::unordered_map<std::string, size_t> typeAt;
     for (const auto& [typeName, devicePath] : unknown) {
-        auto it = std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.first == typeName; });
-        if (it == types.end())
-            it = types.insert(types.end(), {typeName, {}});
-        it->second.push_back(devicePath);
+        const auto [at, added] = typeAt.emplace(typeName, types.size());
+        if (added)
+            types.push_back({typeName, {}});
+        types[at->second].second.push_back(devicePath);
     }
     // Type files beside the list that it does not name: one that holds a device's type tells that the
     // list lacks its line. A list that was not read, or is refused, is named as such.
@@ -568,12 +570,10 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
         }
         listed.push_back(std::move(l));
     }
-    const auto usedByDevices = [&](const std::string& name) {
-        for (DWORD i = 0; i < GetCount(); ++i)
-            if (GetDevice(i) && GetDevice(i)->GetTypeName() == name)
-                return true;
-        return false;
-    };
+    std::unordered_set<std::string> used;  // the types of the devices loaded
+    for (DWORD i = 0; i < GetCount(); ++i)
+        if (GetDevice(i))
+            used.insert(GetDevice(i)->GetTypeName());
     for (const auto& [typeName, devicePaths] : types) {
         const std::string devices = DeviceFileNames(devicePaths);
         const auto found = std::find_if(unlisted.begin(), unlisted.end(),
@@ -618,7 +618,7 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
         // the device files are named for a type no file holds.
         bool slip = false;
         for (const Listed& l : listed) {
-            if (l.name.empty() || !OneByteApart(l.name, typeName) || usedByDevices(l.name))
+            if (l.name.empty() || !OneByteApart(l.name, typeName) || used.count(l.name))
                 continue;
             slip = true;
             // A type file whose line agrees with its own name is intact: the device files hold the slip.
