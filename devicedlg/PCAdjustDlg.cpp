@@ -5,6 +5,7 @@
 #include "bus/core/LCPTPIPSegment.h"
 #include "devicedlg/SCDevParamRow.h"
 #include "foundation/LCAppData.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileName.h"
 #include "platform/AppPath.h"
 #include "platform/Format.h"
@@ -265,19 +266,23 @@ bool PCAdjustDlg::LoadTable()
     if (rc != LCAPPDATA_OK) {
         BuildDefaultTable();
         if (rc != LCAPPDATA_NOT_FOUND) {
-            // A damaged table adjusts nothing until the operator enables the rows again.
+            // A damaged table adjusts nothing until the operator enables the rows again; a folder in
+            // its place is told as one.
+            const bool folder = LCFileCause::IsFolder(path);
+            const std::string what = folder ? std::string("не загружен: ") + LCFileCause::kFolder : "повреждён";
             if (m_pHost) {
                 SCDevSegmentRecord r;
                 r.owner = GetSafeHwnd();
                 r.time = m_pHost->Now();
                 r.source = "Настройка чувствительности";
-                r.message = "Файл настроек автоматической регулировки повреждён; автоматическая регулировка отключена";
+                r.message = "Файл настроек автоматической регулировки " + what + "; автоматическая регулировка отключена";
                 m_pHost->PostArchiveEvent(r, 0);
             }
             m_strWarning = StrFormat("Файл настроек автоматической регулировки чувствительности\n\"%s\"\n"
-                                     "повреждён и не загружен.\n\n%s\n\nИспользуются настройки по умолчанию, "
+                                     "%s\n\nИспользуются настройки по умолчанию, "
                                      "автоматическая регулировка отключена для всех участков.",
-                                     LCFileName::ForDisplay(path).c_str(), error.c_str());
+                                     LCFileName::ForDisplay(path).c_str(),
+                                     folder ? (what + ".").c_str() : ("повреждён и не загружен.\n\n" + error).c_str());
             if (GetSafeHwnd())
                 ::PostMessage(GetSafeHwnd(), MsgLoadWarning, 0, 0);
         }

@@ -88,12 +88,16 @@ void LCFileTableCell::Parse(const LCFileTableLine* index)
         m_strText.assign(li->text + begin, end - begin);
         m_bFound = true;
     }
-    m_qwValue = ParseValue(m_strText, m_dwType);
+    m_qwValue = ParseValue(m_strText, m_dwType, &m_scan, &m_bBeyond);
     m_bParsePending = false;
 }
 
-ULONGLONG LCFileTableCell::ParseValue(const std::string& textIn, DWORD type)
+ULONGLONG LCFileTableCell::ParseValue(const std::string& textIn, DWORD type, LCScan* scan, bool* beyond)
 {
+    if (scan)
+        *scan = LCScan::Whole;
+    if (beyond)
+        *beyond = false;
     if ((type & 0xFF) != LCFT_NUMERIC || textIn.empty())
         return 0;
     const DWORD code = (type >> 12) & 7;  // size code and the signed bit
@@ -107,8 +111,15 @@ ULONGLONG LCFileTableCell::ParseValue(const std::string& textIn, DWORD type)
             s += 2;
         switch (code & 3) {
         case 0: {
-            uint32_t v = 0;
-            return Scan(s, "%" SCNx32, v) ? v : 0;
+            // "%lx" of a 32-bit long: the digits are kept modulo 2^32.
+            unsigned int v = 0;
+            bool wide = false;
+            const LCScan read = LCScanValue(s, 16, false, v, &wide);
+            if (scan)
+                *scan = read;
+            if (beyond)
+                *beyond = wide;
+            return read == LCScan::None ? 0 : v;
         }
         case 1: {
             unsigned v = 0;

@@ -10,6 +10,7 @@
 
 #include "foundation/LCFileStr.h"
 #include "foundation/LCPPtr.h"
+#include "foundation/LCScan.h"
 #include "platform/WinTypes.h"
 
 // Field type word bits.
@@ -45,12 +46,16 @@ public:
     bool IsFound() const { return m_bFound; }
     const std::string& GetText() const { return m_strText; }
     ULONGLONG GetValue() const { return m_qwValue; }
+    // How a 32-bit hexadecimal cell read: not at all, in part (what follows its digits is no blank),
+    // or with digits past 32 bits (`IsBeyond`, the low 32 bits kept); Whole for every other cell.
+    LCScan GetScan() const { return m_scan; }
+    bool IsBeyond() const { return m_bBeyond; }
 
     // Column positions of a line of the text (`line` 1-based); false when it has no cells.
     static bool IndexLine(const LCFileStr& text, DWORD line, LCFileTableLine& out);
     // The value of a text read with a type word (0 when the word is not numeric or the text is not a
-    // number).
-    static ULONGLONG ParseValue(const std::string& text, DWORD type);
+    // number); `scan` and `beyond` (when given) as GetScan and IsBeyond tell them.
+    static ULONGLONG ParseValue(const std::string& text, DWORD type, LCScan* scan = nullptr, bool* beyond = nullptr);
 
 private:
     void Parse(const LCFileTableLine* index);
@@ -65,6 +70,8 @@ private:
     bool m_bFound = false;
     std::string m_strText;
     ULONGLONG m_qwValue = 0;
+    LCScan m_scan = LCScan::Whole;
+    bool m_bBeyond = false;
 };
 
 // A list of cells that does not own them.

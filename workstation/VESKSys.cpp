@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "foundation/LCExceptions.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
 #include "platform/AppPath.h"
@@ -86,7 +87,11 @@ bool CVESKSysApp::OpenRAS()
         return true;
     }
     m_pRAS.reset();
-    // The file is named in the system's form after the cause.
+    // A folder in the file's place is told as one; else the file is named in the system's form
+    // after the cause.
+    const std::string inPlace = LCFileCause::FolderLine(path.m_strPath);
+    if (!inPlace.empty())
+        error = "Файл базы данных системы прав доступа не загружен:\n\n" + inPlace + ".";
     const std::string shown = LCFileName::ForDisplay(path.m_strPath);
     if (error.find(shown) == std::string::npos)
         error += "\n\n\"" + shown + "\"";

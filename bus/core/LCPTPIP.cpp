@@ -7,17 +7,19 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
-#include "bus/core/LCPTPIPScan.h"
 #include "foundation/LCASTR.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "foundation/LCPackerFile.h"
+#include "foundation/LCScan.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -49,7 +51,8 @@ std::string FolderOf(const std::string& path)
 // Where a port file holds its line byte and time-out. The system writes them on lines 3 and 5
 // around "false" on line 4; a file with "false" on another line or twice, with text after line 5,
 // or with a number in place of "false" has its lines shifted: the line byte is then the line before
-// the first "false" (none when that is the speed), the time-out the line after the last one.
+// the first "false" (none when that is the speed), the time-out the line after the last one; a
+// number on line 4 with nothing after it is the time-out that a lost "false" moved up.
 struct PortLines {
     static constexpr DWORD kNone = 0xFFFFFFFF;
     DWORD lineByte = 2;
@@ -71,8 +74,8 @@ PortLines FindPortLines(const LCFileStr& file, DWORD lines)
             extra = l;
     }
     unsigned int v = 0;
-    const bool number = lines > 3 && (LCPTPIPScanValue(file.GetStr(3), 10, false, v) == LCPTPIPScan::Whole ||
-                                      LCPTPIPScanValue(file.GetStr(3), 16, true, v) == LCPTPIPScan::Whole);
+    const bool number = lines > 3 && (LCScanValue(file.GetStr(3), 10, false, v) == LCScan::Whole ||
+                                      LCScanValue(file.GetStr(3), 16, true, v) == LCScan::Whole);
     if (first != PortLines::kNone && first != 3)
         at.shift = StrFormat("\"false\" в строке %u, а не в строке 4", static_cast<unsigned>(first + 1));
     else if (first != last)
@@ -88,6 +91,9 @@ PortLines FindPortLines(const LCFileStr& file, DWORD lines)
     if (first != PortLines::kNone) {
         at.lineByte = first >= 3 ? first - 1 : PortLines::kNone;
         at.timeout = last + 1;
+    } else if (lines <= 4) {
+        // "false" lost: the time-out moved up to line 4.
+        at.timeout = 3;
     }
     return at;
 }
@@ -261,10 +267,22 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     // The empty line after a closing CR LF is no line of the list; without it the list was cut.
     const bool listCut = list.GetCount() > 0 && *list.GetStr(list.GetCount() - 1);
     bool rewrite = false;
+    // A list that names a file twice is kept as it is: a missing file keeps its line too.
+    bool doubled = false;
+    std::unordered_set<std::string> seen;
+    for (DWORD i = 0; i < list.GetCount() && !doubled; ++i)
+        doubled = *list.GetStr(i) && !seen.insert(list.GetStr(i)).second;
+    seen.clear();
     DWORD line = 0;
     while (line < list.GetCount()) {
         const std::string name = list.GetStr(line);
         if (name.empty()) {
+            ++line;
+            continue;
+        }
+        // A name listed again is the same converter port: it is opened once.
+        if (!seen.insert(name).second) {
+            LCPTPIPLoadReport::FileProblem(portListPath, LCPTPIPLoadReport::DoubledCause(line + 1, name, "порт загружен один раз"));
             ++line;
             continue;
         }
@@ -289,7 +307,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
                 ++line;
                 continue;
             }
-            if (code == ERROR_FILE_NOT_FOUND && !cutName) {
+            if (code == ERROR_FILE_NOT_FOUND && !cutName && !doubled) {
                 LCPTPIPLoadReport::FileProblem(path, "файл не найден, строка удалена из списка портов");
                 LCPTPIPLoadReport::PortLeftOut(name);
                 list.DelStr(line);
@@ -329,19 +347,19 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         };
         auto shown = [&](DWORD at) { return LCPTPIPLoadReport::Shown(file.GetStr(at)); };
         unsigned int number = 0, speed = 0;
-        LCPTPIPScan numberRead = LCPTPIPScan::None, speedRead = LCPTPIPScan::None;
+        LCScan numberRead = LCScan::None, speedRead = LCScan::None;
         if (lines >= 2) {
-            numberRead = LCPTPIPScanValue(file.GetStr(0), 10, false, number);
-            speedRead = LCPTPIPScanValue(file.GetStr(1), 10, false, speed);
+            numberRead = LCScanValue(file.GetStr(0), 10, false, number);
+            speedRead = LCScanValue(file.GetStr(1), 10, false, speed);
         }
-        if (numberRead == LCPTPIPScan::None || speedRead == LCPTPIPScan::None) {
+        if (numberRead == LCScan::None || speedRead == LCScan::None) {
             // A file without a number keeps its bytes and its line: an edit of the file brings the port back.
             KeepPortFile(name, path,
                          file.GetBuf().GetLength() == 0 ? "файл пуст" : "файл не содержит номера порта или скорости", true);
             ++line;
             continue;
         }
-        if (numberRead == LCPTPIPScan::Partial) {
+        if (numberRead == LCScan::Partial) {
             tell(0, StrFormat("\"%s\" прочитано как номер порта %u", shown(0).c_str(), number));
             partial = true;
         }
@@ -351,7 +369,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             tell(0, StrFormat("номер порта %u, а имя файла указывает порт %lu", number, *named));
             partial = true;
         }
-        if (speedRead == LCPTPIPScan::Partial) {
+        if (speedRead == LCScan::Partial) {
             tell(1, StrFormat("\"%s\" прочитано как скорость %u", shown(1).c_str(), speed));
             partial = true;
         }
@@ -372,11 +390,11 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         bool replace = false;
         unsigned int lineByte = kDefaultLineByte;
         bool beyond = false;
-        const LCPTPIPScan byteRead =
-            has(at.lineByte) ? LCPTPIPScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCPTPIPScan::None;
-        if (byteRead != LCPTPIPScan::None && !beyond && lineByte <= 0xFF) {
+        const LCScan byteRead =
+            has(at.lineByte) ? LCScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCScan::None;
+        if (byteRead != LCScan::None && !beyond && lineByte <= 0xFF) {
             port->SetLineByte(static_cast<BYTE>(lineByte));
-            if (byteRead == LCPTPIPScan::Partial) {
+            if (byteRead == LCScan::Partial) {
                 tell(at.lineByte, StrFormat("байт линии \"%s\" прочитан как %02Xh", shown(at.lineByte).c_str(), lineByte));
                 partial = true;
             } else if (at.lineByte != 2) {
@@ -398,12 +416,12 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 
         // A negative time-out would make the reader wait for ever: the default is taken instead.
         unsigned int timeout = 0;
-        const LCPTPIPScan timeoutRead =
-            has(at.timeout) ? LCPTPIPScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCPTPIPScan::None;
+        const LCScan timeoutRead =
+            has(at.timeout) ? LCScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCScan::None;
         const bool negative = has(at.timeout) && std::strchr(file.GetStr(at.timeout), '-') != nullptr;
-        if (timeoutRead != LCPTPIPScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
+        if (timeoutRead != LCScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
             port->SetReplyTimeout(static_cast<int>(timeout));
-            if (timeoutRead == LCPTPIPScan::Partial) {
+            if (timeoutRead == LCScan::Partial) {
                 tell(at.timeout, StrFormat("время ожидания ответа \"%s\" прочитано как %u мс", shown(at.timeout).c_str(),
                                            timeout));
                 partial = true;
@@ -412,7 +430,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             }
         } else {
             replace = true;
-            if (timeoutRead == LCPTPIPScan::Partial)
+            if (timeoutRead == LCScan::Partial)
                 partial = true;
             if (has(at.timeout) && *file.GetStr(at.timeout))
                 tell(at.timeout, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс",
@@ -438,7 +456,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
         AddElem(port);
         ++line;
     }
-    if (rewrite)
+    if (rewrite && !doubled)
         SavePorts();
     return true;
 }
@@ -613,7 +631,7 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
         }
     } catch (LCPackerException* e) {
         if (e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND)
-            error = e->GetErrorText();
+            error = LCFileCause::IsFolder(path) ? LCFileCause::kFolder : e->GetErrorText();
         e->Delete();
         rows.clear();
     } catch (CException* e) {
@@ -624,7 +642,9 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
     if (!error.empty()) {
         // Relays are never driven from half-read settings: a file that did not read whole is dropped.
         rows.clear();
-        const std::string text = StrFormat("%s\n\nОшибка загрузки файла настроек выходных каналов.", error.c_str());
+        const std::string folder = LCFileCause::FolderLine(path);
+        const std::string text = StrFormat("%s\n\nОшибка загрузки файла настроек выходных каналов.",
+                                           folder.empty() ? error.c_str() : folder.c_str());
         LCPTPIPLoadReport::FileProblem(path, error + "; выходы работают с настройками по умолчанию", text);
     }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bus/core/LCPTPIPBaudCode.h"
@@ -12,12 +14,12 @@
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
 #include "bus/core/LCPTPIPPort.h"
-#include "bus/core/LCPTPIPScan.h"
 #include "bus/core/LCPTPIPSegment.h"
 #include "foundation/LCFileBuf.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "foundation/LCNameLimit.h"
+#include "foundation/LCScan.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -55,7 +57,7 @@ void LoadProblem(const char* what, const std::string& path, DWORD code, const ch
     LCPTPIPLoadReport::FileProblem(path, cause ? std::string(cause) : LCPTPIPLoadReport::FileCause(path, code), text);
 }
 
-using Scan = LCPTPIPScan;
+using Scan = LCScan;
 
 // A channel of each row, as a state list's cause tells it.
 const char* const kKindOf[LCPTPIPDevice::RowCount] = {"канала устройства", "входа", "выхода"};
@@ -72,13 +74,11 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     // A value read only in part, or one past 32 bits, is named with what was taken.
     auto read = [&](DWORD value, int base, unsigned int& out, const char* what, bool feminine) {
         bool beyond = false;
-        const Scan scan = LCPTPIPScanValue(file.GetStr(value), base, false, out, &beyond);
-        if (scan == Scan::Partial || (scan == Scan::Whole && beyond))
-            notes += StrFormat("%s%s \"%s\" %s ", notes.empty() ? "" : "; ", what,
-                               LCPTPIPLoadReport::Shown(file.GetStr(value)).c_str(),
-                               scan == Scan::Partial ? (feminine ? "прочитана как" : "прочитан как")
-                                                     : (feminine ? "больше 32 бит, принята" : "больше 32 бит, принят")) +
-                     (base == 16 ? StrFormat("%08X", out) : StrFormat("%u", out));
+        const Scan scan = LCScanValue(file.GetStr(value), base, false, out, &beyond);
+        const std::string note = LCScanNote(what, LCPTPIPLoadReport::Shown(file.GetStr(value)), scan, beyond,
+                                            base == 16 ? StrFormat("%08X", out) : StrFormat("%u", out), feminine);
+        if (!note.empty())
+            notes += (notes.empty() ? "" : "; ") + note;
         return scan;
     };
     if (read(2, 10, port, "номер порта", false) == Scan::None)
@@ -87,7 +87,7 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
         return "серийный номер не является шестнадцатеричным числом";
     // The address is a byte: more is cut to its low byte (a sign read keeps -128..-1 whole).
     bool beyond = false;
-    const Scan addressRead = LCPTPIPScanValue(file.GetStr(4), 16, true, address, &beyond);
+    const Scan addressRead = LCScanValue(file.GetStr(4), 16, true, address, &beyond);
     if (addressRead == Scan::None)
         return "адрес не является шестнадцатеричным числом";
     const int signedAddress = static_cast<int>(address);
@@ -112,6 +112,53 @@ constexpr uint64_t kTypeFileMax = 64 * 1024;
 bool SameTypeName(std::string_view a, std::string_view b)
 {
     return a.substr(0, LCNAME_MAX) == b.substr(0, LCNAME_MAX);
+}
+
+// What a type file's name in the list tells of a type name: the model of each (its Latin letters
+// and digits, in upper case: "QX72" of "QX72.ini" and of "Тесморин-М QX72") agrees when one ends the
+// other; a name without them tells nothing.
+enum class Tells { Nothing, Agrees, Disagrees };
+
+Tells FileNameTells(const std::string& fileName, const std::string& typeName)
+{
+    const auto model = [](std::string_view text) {
+        std::string m;
+        for (const char c : text)
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                m += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return m;
+    };
+    const std::string_view stem = std::string_view(fileName).substr(0, fileName.find_last_of('.'));
+    const std::string a = model(stem);
+    const std::string b = model(typeName);
+    if (a.empty() || b.empty())
+        return Tells::Nothing;
+    const std::string& longer = a.size() >= b.size() ? a : b;
+    const std::string& shorter = a.size() >= b.size() ? b : a;
+    return longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0 ? Tells::Agrees
+                                                                                          : Tells::Disagrees;
+}
+
+bool OneByteApart(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differ += a[i] != b[i];
+    return differ == 1;
+}
+
+// The device files by their names, the first few.
+std::string DeviceFileNames(const std::vector<std::string>& paths)
+{
+    constexpr size_t kListed = 3;
+    std::string names;
+    for (size_t i = 0; i < paths.size() && i < kListed; ++i)
+        names += (names.empty() ? "" : ", ") + LCPTPIPLoadReport::ShownName(paths[i].substr(LCFileName::GetFileName(paths[i])));
+    if (paths.size() > kListed)
+        names += StrFormat(" и ещё %u", static_cast<unsigned>(paths.size() - kListed));
+    return names;
 }
 
 DWORD ScanCount(const LCFileStr& file, DWORD line)
@@ -231,7 +278,15 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
         LCPTPIPLoadReport::FileProblem(
             listPath, StrFormat("файл прочитан не полностью, тип устройства \"%s\" и следующие могут быть не загружены",
                                 m_TypeFiles.GetList().GetStr(m_TypeFiles.GetCount() - 1)));
+    std::unordered_set<std::string> seen;
     for (DWORD i = 0; i < m_TypeFiles.GetCount(); ++i) {
+        // A name listed again is the same type: the first line gives it.
+        if (!seen.insert(m_TypeFiles.GetList().GetStr(i)).second) {
+            LCPTPIPLoadReport::FileProblem(listPath, LCPTPIPLoadReport::DoubledCause(LCFileStr::LineOf(m_TypeLines, i),
+                                                                                     m_TypeFiles.GetList().GetStr(i),
+                                                                                     "тип устройства загружен один раз"));
+            continue;
+        }
         std::string path;
         try {
             path = m_TypeFiles.GetFilePath(i);
@@ -263,7 +318,7 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
                 bool counts = file.GetCount() >= 4;
                 for (DWORD row = 0; counts && row < LCPTPIPDevice::RowCount; ++row) {
                     unsigned int v = 0;
-                    counts = LCPTPIPScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
+                    counts = LCScanValue(file.GetStr(1 + row), 10, false, v) == Scan::Whole;
                     names += v;
                 }
                 if (!counts) {
@@ -341,20 +396,18 @@ bool LCPTPIPDevices::LoadFromFiles()
             indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
                                  index.GetStr(index.GetCount() - 1)));
     bool keep = false;  // a file was named for what it holds: none is written in this run
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     std::vector<std::pair<DWORD, std::string>> ports;  // of each device loaded: its port and file
     for (DWORD i = 0; i < index.GetCount(); ++i) {
         const std::string name = index.GetStr(i);
         const std::string path = folder + name;
         // A name listed again is the same device: it is loaded once, and the index is named.
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+        if (!seen.insert(name).second) {
             LCPTPIPLoadReport::FileProblem(
-                indexPath, StrFormat("файл повреждён: строка %u повторяет имя \"%s\", устройство загружено один раз",
-                                     static_cast<unsigned>(LCFileStr::LineOf(lines, i)), name.c_str()));
+                indexPath, LCPTPIPLoadReport::DoubledCause(LCFileStr::LineOf(lines, i), name, "устройство загружено один раз"));
             complete = false;
             continue;
         }
-        seen.push_back(name);
         LCFileStr file(LCFileStr::MODE_NUL);
         try {
             file.Load(path);
@@ -464,18 +517,19 @@ std::string LCPTPIPDevices::TypeFilePath(const std::string& typeName)
 
 void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, std::string>>& unknown)
 {
-    auto oneApart = [](const std::string& a, const std::string& b) {
-        if (a.size() != b.size())
-            return false;
-        size_t differ = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            differ += a[i] != b[i];
-        return differ == 1;
-    };
+    // The types in the order their devices name them, each with its device files.
+    std::vector<std::pair<std::string, std::vector<std::string>>> types;
+    std::unordered_map<std::string, size_t> typeAt;
+    for (const auto& [typeName, devicePath] : unknown) {
+        const auto [at, added] = typeAt.emplace(typeName, types.size());
+        if (added)
+            types.push_back({typeName, {}});
+        types[at->second].second.push_back(devicePath);
+    }
     // Type files beside the list that it does not name: one that holds a device's type tells that the
     // list lacks its line. A list that was not read, or is refused, is named as such.
     std::vector<std::pair<std::string, std::string>> unlisted;  // file name, type name
-    if (!unknown.empty() && m_TypeFiles.GetCount() > 0) {
+    if (!types.empty() && m_TypeFiles.GetCount() > 0) {
         const std::string listPath = m_TypeFiles.GetList().GetPath();
         const std::string folder = Folder(listPath);
         for (const std::string& name : PlatformListFiles(folder)) {
@@ -496,7 +550,32 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
                 unlisted.emplace_back(name, file.GetStr(0));
         }
     }
-    for (const auto& [typeName, devicePath] : unknown) {
+    // Each listed type file: its line in the list, its path and the type name it holds (empty for
+    // one that cannot be read or holds no name that is text).
+    struct Listed {
+        std::string line;  // the file name the list gives
+        std::string path;
+        std::string name;
+    };
+    std::vector<Listed> listed;
+    for (DWORD t = 0; t < m_TypeFiles.GetCount(); ++t) {
+        Listed l{m_TypeFiles.GetList().GetStr(t), {}, {}};
+        try {
+            l.path = m_TypeFiles.GetFilePath(t);
+            const LCFileStr& file = m_TypeFiles.GetFile(t);
+            if (file.GetCount() > 0 && LCFileStr::IsText(file.GetStr(0)))
+                l.name = file.GetStr(0);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        listed.push_back(std::move(l));
+    }
+    std::unordered_set<std::string> used;  // the types of the devices loaded
+    for (DWORD i = 0; i < GetCount(); ++i)
+        if (GetDevice(i))
+            used.insert(GetDevice(i)->GetTypeName());
+    for (const auto& [typeName, devicePaths] : types) {
+        const std::string devices = DeviceFileNames(devicePaths);
         const auto found = std::find_if(unlisted.begin(), unlisted.end(),
                                         [&](const auto& f) { return SameTypeName(f.second, typeName); });
         if (found != unlisted.end()) {
@@ -506,36 +585,64 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
                           LCPTPIPLoadReport::ShownName(found->first).c_str(), LCPTPIPLoadReport::ShownName(typeName).c_str()));
             continue;
         }
-        for (DWORD t = 0; t < m_TypeFiles.GetCount(); ++t) {
-            std::string name, typePath;
-            try {
-                const LCFileStr& file = m_TypeFiles.GetFile(t);
-                if (file.GetCount() == 0)
-                    continue;
-                name = file.GetStr(0);
-                typePath = m_TypeFiles.GetFilePath(t);
-            } catch (CException* e) {
-                e->Delete();
-                continue;
-            }
-            if (!LCFileStr::IsText(name) || !oneApart(name, typeName))
-                continue;
-            // A device that names the type file's type tells that the device file is the damaged one.
-            bool used = false;
-            for (DWORD i = 0; i < GetCount() && !used; ++i)
-                used = GetDevice(i) && GetDevice(i)->GetTypeName() == name;
-            if (used)
-                LCPTPIPLoadReport::FileProblem(
-                    devicePath, StrFormat("файл устройства повреждён: тип \"%s\" отличается одним знаком от типа \"%s\", "
-                                          "устройство без каналов",
-                                          typeName.c_str(), name.c_str()));
+        const std::string lost = StrFormat("устройства типа \"%s\" без каналов: %s",
+                                           LCPTPIPLoadReport::ShownName(typeName).c_str(), devices.c_str());
+        // The list says which file holds the type: that file, unread or holding another name, is the
+        // damaged one; the device files are not.
+        const auto meant = std::find_if(listed.begin(), listed.end(), [&](const Listed& l) {
+            return !l.path.empty() && FileNameTells(l.line, typeName) == Tells::Agrees;
+        });
+        if (meant != listed.end()) {
+            if (meant->name.empty())
+                LCPTPIPLoadReport::FileProblem(meant->path, lost);
             else
                 LCPTPIPLoadReport::FileProblem(
-                    typePath, StrFormat("файл повреждён: название типа \"%s\" отличается одним знаком от \"%s\" в "
-                                        "файлах устройств, устройства этого типа без каналов",
-                                        name.c_str(), typeName.c_str()));
+                    meant->path,
+                    StrFormat("файл повреждён: название типа \"%s\" не соответствует строке %u \"%s\" списка типов, %s",
+                              LCPTPIPLoadReport::ShownName(meant->name).c_str(),
+                              static_cast<unsigned>(LCFileStr::LineOf(m_TypeLines, static_cast<DWORD>(meant - listed.begin()))),
+                              LCPTPIPLoadReport::ShownName(meant->line).c_str(), lost.c_str()));
+            continue;
+        }
+        // A type file that cannot be read may hold the type, unless its line says it holds another:
+        // no slip is guessed then.
+        bool unread = false;
+        for (const Listed& l : listed)
+            if (!l.path.empty() && l.name.empty() && FileNameTells(l.line, typeName) == Tells::Nothing) {
+                LCPTPIPLoadReport::FileProblem(l.path, "возможно, " + lost);
+                unread = true;
+            }
+        if (unread)
+            continue;
+        // A slip of one byte: never towards a type other devices use, which is theirs. Without one,
+        // the device files are named for a type no file holds.
+        bool slip = false;
+        for (const Listed& l : listed) {
+            if (l.name.empty() || !OneByteApart(l.name, typeName) || used.count(l.name))
+                continue;
+            slip = true;
+            // A type file whose line agrees with its own name is intact: the device files hold the slip.
+            if (FileNameTells(l.line, l.name) == Tells::Agrees) {
+                for (const std::string& devicePath : devicePaths)
+                    LCPTPIPLoadReport::FileProblem(
+                        devicePath, StrFormat("файл устройства повреждён: тип \"%s\" отличается одним знаком от типа \"%s\", "
+                                              "устройство без каналов",
+                                              LCPTPIPLoadReport::ShownName(typeName).c_str(),
+                                              LCPTPIPLoadReport::ShownName(l.name).c_str()));
+            } else {
+                LCPTPIPLoadReport::FileProblem(
+                    l.path, StrFormat("файл повреждён: название типа \"%s\" отличается одним знаком от \"%s\" в "
+                                      "файлах устройств, %s",
+                                      LCPTPIPLoadReport::ShownName(l.name).c_str(),
+                                      LCPTPIPLoadReport::ShownName(typeName).c_str(), lost.c_str()));
+            }
             break;
         }
+        if (!slip)
+            for (const std::string& devicePath : devicePaths)
+                LCPTPIPLoadReport::FileProblem(
+                    devicePath, StrFormat("тип устройства \"%s\" не найден в файлах типов, устройство без каналов",
+                                          LCPTPIPLoadReport::ShownName(typeName).c_str()));
     }
 }
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Format.h"
-#include "platform/PlatformFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Object.h"
-#include "platform/SysErrorText.h"
 
 namespace {
 
@@ -34,16 +33,28 @@ LCPTPIPLoadReport* LCPTPIPLoadReport::Current()
 
 void LCPTPIPLoadReport::AddFile(const std::string& path, const std::string& cause)
 {
-    const std::string shown = Shown(LCFileName::ForDisplay(path));
+    // A path read from a file may hold bytes that are no text: they show as in its holder's cause.
+    const std::string shown = ShownName(LCFileName::ForDisplay(path));
     // A cause is told once; a long one (a name from a damaged file in it) is cut.
     constexpr size_t kCause = 1000;
     const std::string told = cause.size() <= kCause ? cause : cause.substr(0, kCause) + "...";
     const auto named = std::find_if(m_Files.begin(), m_Files.end(), [&](const File& f) { return f.path == shown; });
     if (named == m_Files.end())
         m_Files.push_back({shown, told});
-    else if (named->cause != told && named->cause.find("; " + told) == std::string::npos &&
-             named->cause.size() < 2 * kCause)
+    else if (!HasCause(named->cause, told) && named->cause.size() < 2 * kCause)
         named->cause += "; " + told;
+}
+
+bool LCPTPIPLoadReport::HasCause(const std::string& causes, const std::string& cause)
+{
+    // Causes are joined by "; ": one is there when it stands between two joints (or the ends).
+    for (size_t at = causes.find(cause); at != std::string::npos; at = causes.find(cause, at + 1)) {
+        const size_t end = at + cause.size();
+        if ((at == 0 || (at >= 2 && causes.compare(at - 2, 2, "; ") == 0)) &&
+            (end == causes.size() || causes.compare(end, 2, "; ") == 0))
+            return true;
+    }
+    return false;
 }
 
 void LCPTPIPLoadReport::FileProblem(const std::string& path, const std::string& cause, const std::string& boxText)
@@ -57,7 +68,7 @@ void LCPTPIPLoadReport::FileProblem(const std::string& path, const std::string& 
     std::string text = boxText;
     if (text.empty()) {
         text.push_back('"');
-        text += Shown(LCFileName::ForDisplay(path));
+        text += ShownName(LCFileName::ForDisplay(path));
         text += "\": ";
         text += cause;
     }
@@ -86,6 +97,11 @@ void LCPTPIPLoadReport::HolderProblem(const std::string& holder, unsigned long l
         report->AddFile(holder, HolderCause(line, what, name, cause, cost));
 }
 
+std::string LCPTPIPLoadReport::DoubledCause(unsigned long line, const std::string& name, const char* cost)
+{
+    return StrFormat("файл повреждён: строка %lu повторяет имя \"%s\", %s", line, ShownName(name).c_str(), cost);
+}
+
 unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fallback)
 {
     if (auto* fe = dynamic_cast<CFileException*>(e))
@@ -96,18 +112,12 @@ unsigned long LCPTPIPLoadReport::FileErrorCode(CException* e, unsigned long fall
 
 std::string LCPTPIPLoadReport::SystemCause(unsigned long code)
 {
-    std::string text = SysErrorText(static_cast<DWORD>(code));
-    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return StrFormat("ошибка %lu (%s)", code, text.c_str());
+    return LCFileCause::System(code);
 }
 
 std::string LCPTPIPLoadReport::FileCause(const std::string& path, unsigned long code)
 {
-    bool folder = false;
-    if (PlatformPathExists(path, nullptr, &folder) && folder)
-        return "это папка, а не файл";
-    return SystemCause(code);
+    return LCFileCause::Of(path, code);
 }
 
 std::string LCPTPIPLoadReport::ShownName(const std::string& text)

@@ -38,6 +38,10 @@ public:
     static void HolderProblem(const std::string& holder, unsigned long line, const char* what, const std::string& name,
                               const std::string& cause, const char* cost);
 
+    // The cause told of a list that names a file twice, with the line of the second (from 1):
+    // "файл повреждён: строка N повторяет имя "<name>", <cost>".
+    static std::string DoubledCause(unsigned long line, const std::string& name, const char* cost);
+
     void AddFile(const std::string& path, const std::string& cause);
     const std::vector<File>& GetFiles() const { return m_Files; }
     const std::vector<std::string>& GetPortsLeftOut() const { return m_PortsLeftOut; }
@@ -55,6 +59,9 @@ public:
     static std::string ShownName(const std::string& text);
 
 private:
+    // Whether the causes joined by "; " hold this one whole.
+    static bool HasCause(const std::string& causes, const std::string& cause);
+
     std::vector<File> m_Files;
     std::vector<std::string> m_PortsLeftOut;
     LCPTPIPLoadReport* m_pPrevious = nullptr;

@@ -10,6 +10,7 @@
 #include "foundation/LCFileName.h"
 #include "foundation/LCFileStrFiles.h"
 #include "foundation/LCNameLimit.h"
+#include "foundation/LCScan.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
@@ -90,7 +91,7 @@ void LCPTPIPSegment::FindChanelIndex(const std::string& chanelName)
     }
 }
 
-bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
+bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial, bool ask)
 {
     BindingChanged();
     m_dwSerial = 0;
@@ -104,7 +105,7 @@ bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
         return true;
     }
     // A remote station's device is made by the workstation's frame after the table is read.
-    if (LCPTPIPDevice::IsNetType(m_strDeviceType))
+    if (LCPTPIPDevice::IsNetType(m_strDeviceType) || !ask)
         return false;
     const std::string text = StrFormat(
         "Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.\n\nПродолжить ?",
@@ -166,7 +167,7 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
     } catch (CException* e) {
         // A file error is said by its system cause: the caller names the file in the system's form.
         if (dynamic_cast<CFileException*>(e)) {
-            m_strLoadError = LCPTPIPLoadReport::SystemCause(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
+            m_strLoadError = LCPTPIPLoadReport::FileCause(tablePath, LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
         } else {
             char buf[512] = {};
             e->GetErrorMessage(buf, sizeof buf);
@@ -306,8 +307,23 @@ bool LCPTPIPSegments::AddRow(const std::vector<const LCFileTableCell*>& row, con
             read.notText.push_back({line, f, name});
             break;
         }
+    // A number that does not read as written is named with what was taken; no one is asked of a
+    // device by a number the file does not hold.
+    const LCFileTableCell& number = *row[4];
+    const DWORD serial = static_cast<DWORD>(number.GetValue());
+    const std::string shown = LCPTPIPLoadReport::ShownName(number.GetText());
+    const std::string note = number.GetScan() == LCScan::None && !number.GetText().empty()
+                                 ? "серийный номер \"" + shown + "\" не является шестнадцатеричным числом"
+                                 : LCScanNote("серийный номер", shown, number.GetScan(), number.IsBeyond(),
+                                              StrFormat("%08X", static_cast<unsigned>(serial)));
     auto* segment = new LCPTPIPSegment(devices, name, row[1]->GetText(), row[2]->GetText(), row[3]->GetText(),
-                                       static_cast<DWORD>(row[4]->GetValue()), remote.value_or(""));
+                                       note.empty() ? serial : 0, remote.value_or(""));
+    if (!note.empty()) {
+        segment->FindDevice(devices, serial, false);
+        const bool watched = segment->GetDevice() || LCPTPIPDevice::IsNetType(segment->GetDeviceType());
+        read.serials.push_back(
+            {line, note + (watched ? "" : ", участок \"" + LCPTPIPLoadReport::ShownName(name) + "\" не контролируется")});
+    }
     const bool abandoned = segment->IsAbandoned();
     AddElem(segment);
     if (abandoned) {
@@ -341,6 +357,9 @@ void LCPTPIPSegments::ReportRows(const std::string& tablePath, const RowsRead& r
         parts.push_back(StrFormat("строка %u: %s \"%s\" не является текстом", static_cast<unsigned>(read.notText[i].line),
                                   kFields[read.notText[i].field], LCPTPIPLoadReport::ShownName(read.notText[i].name).c_str()));
     more(read.notText.size(), "строк, не являющихся текстом");
+    for (size_t i = 0; i < read.serials.size() && i < kListed; ++i)
+        parts.push_back(StrFormat("строка %u: %s", static_cast<unsigned>(read.serials[i].line), read.serials[i].note.c_str()));
+    more(read.serials.size(), "серийных номеров, прочитанных не так, как записаны");
     for (size_t i = 0; i < read.incomplete.size() && i < kListed; ++i)
         parts.push_back(StrFormat("строка %u неполна, участок не загружен", static_cast<unsigned>(read.incomplete[i])));
     more(read.incomplete.size(), "неполных строк");

@@ -40,8 +40,8 @@ public:
     // The position of the first channel file of the kind whose line 0 is the name, or -1.
     void FindChanelIndex(const std::string& chanelName);
     // Binds the device of the type with the serial. Serial 0: no binding, false. A device that is
-    // not in the list asks the operator whether to go on; No ends the program.
-    bool FindDevice(LCPTPIPDevices* devices, DWORD serial);
+    // not in the list asks the operator whether to go on (unless `ask` is false); No ends the program.
+    bool FindDevice(LCPTPIPDevices* devices, DWORD serial, bool ask = true);
     // The bound channel, or null.
     LCPTPIPDeviceChanel* GetChanel() const;
 
@@ -170,6 +170,11 @@ private:
             std::string name;
         };
         std::vector<NotText> notText;
+        struct Serial {
+            DWORD line;
+            std::string note;  // how the number read, and what that costs
+        };
+        std::vector<Serial> serials;  // numbers read in part, past 32 bits or not at all
         DWORD distinct = 0;             // segments made
     };
     // The fields of a row as read, with whether each was on its line: two rows with one key are

@@ -457,8 +457,19 @@ TEST_F(DevicesTest, ATypeOneByteApartNamesTheFileThatWasDamaged)
     } cases[] = {
         {"Data/Devices/Sirvel200.ini", "Сирвел-200", "Сирвел-2\xCF" "0", "Data/Devices/Sirvel200.ini",
          "файл повреждён: название типа"},
+        // The list gives QX72.ini for the QX72 device: the type file is the damaged one, alone.
+        {"Data/Devices/QX72.ini", "QX72", "QX73", "Data/Devices/QX72.ini",
+         "файл повреждён: название типа \"Тесморин-М QX73\" не соответствует строке 4 \"QX72.ini\" списка типов, "
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini"},
+        {"Data/Devices/QX72.ini", "Тесморин-М QX72", "\x98", "Data/Devices/QX72.ini",
+         "файл повреждён: нет названия типа, устройства этого типа без каналов; устройства типа \"Тесморин-М QX72\" "
+         "без каналов: Device002.ini"},
+        // A slip in a device file towards a type no other device uses is offered as the fix.
+        {"Object/Data/Devices/Device002.ini", "QX72", "QX7\xCE", "Object/Data/Devices/Device002.ini",
+         "файл устройства повреждён: тип \"Тесморин-М QX7\xCE\" отличается одним знаком от типа \"Тесморин-М QX72\""},
+        // Never towards a type other devices use: the device file is named without a fix.
         {"Object/Data/Devices/Device004.ini", "QX21", "QX2\xCE", "Object/Data/Devices/Device004.ini",
-         "файл устройства повреждён: тип"},
+         "тип устройства \"Тесморин-М QX2\xCE\" не найден в файлах типов, устройство без каналов"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rel);

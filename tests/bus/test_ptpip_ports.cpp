@@ -188,7 +188,7 @@ TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
          "строки смещены: \"false\" в строке 5, а не в строке 4; байт линии FFh из строки 4; время ожидания ответа 250 мс из строки 6", nullptr},
         {"7\r\n38400\r\n1Ah\r\nfalse\r\nfalse\r\n250\r\n", 0x1A, 250, "строки смещены: \"false\" в строках 4 и 5", nullptr},
         {"7\r\n38400\r\n1Ah\r\nfalse\r\n250\r\n40\r\n", 0x1A, 250, "строки смещены: строка 6 лишняя", nullptr},
-        {"7\r\n38400\r\n1Ah\r\n250\r\n", 0x1A, 100, "строки смещены: в строке 4 число вместо \"false\"", nullptr},
+        {"7\r\n38400\r\n1Ah\r\n250\r\n", 0x1A, 250, "в строке 4 число вместо \"false\"; время ожидания ответа 250 мс из строки 4", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

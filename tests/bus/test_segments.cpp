@@ -446,3 +446,47 @@ TEST_F(SegmentsTest, RowsWrittenTwiceLongNamesAndRowsBeyondTheCountAreNamed)
               std::string::npos)
         << boxes.Last().text;
 }
+
+// A segment's device number reads as its table reads it ("%lx" of a 32-bit long: blanks, a sign, a
+// 0x prefix, the digits kept modulo 2^32). One that reads only in part, past 32 bits or not at all is
+// named with its line and what was taken, and no one is asked of a device by a number the file does
+// not hold as written.
+TEST_F(SegmentsTest, ADeviceNumberThatDoesNotReadAsWrittenIsNamedWithWhatWasTaken)
+{
+    const struct {
+        const char* number;
+        bool bound;         // to the QX42 device 00004201
+        const char* named;  // part of the box; null: no box
+    } cases[] = {
+        {"4201", true, nullptr},
+        {" 0x4201", true, nullptr},
+        {"00004201", true, nullptr},
+        {"10000004201", true, "строка 4: серийный номер \"10000004201\" больше 32 бит, принят 00004201."},
+        {"4201x", true, "строка 4: серийный номер \"4201x\" прочитан как 00004201."},
+        {"ABCDEFx", false, "строка 4: серийный номер \"ABCDEFx\" прочитан как 00ABCDEF, участок \"А\" не контролируется."},
+        {"4201ABCDEF0123456789", false, "больше 32 бит, принят 23456789, участок \"А\" не контролируется."},
+        {"z4201", false, "строка 4: серийный номер \"z4201\" не является шестнадцатеричным числом, участок \"А\" не "
+                         "контролируется."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        boxes.Clear();
+        boxes.SetAnswer(IDYES);
+        ASSERT_TRUE(LoadTable(Head5(1) + "|А|Тесморин-М QX42|Вход|Вход 1|" + c.number + "\r\n"));
+        ASSERT_EQ(segments.GetCount(), 1u);
+        const LCPTPIPDevice* device = segments.GetSegment(0)->GetDevice();
+        EXPECT_EQ(device != nullptr, c.bound);
+        if (device) {
+            EXPECT_EQ(device->GetSerial(), 0x4201u);
+        }
+        if (!c.named) {
+            EXPECT_EQ(boxes.Count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(boxes.Count(), 1u) << boxes.Last().text;
+        EXPECT_NE(boxes.Last().text.find("Таблица участков прочитана не полностью:\n\"" + sample.Root() + "/test.table\""),
+                  std::string::npos)
+            << boxes.Last().text;
+        EXPECT_NE(boxes.Last().text.find(c.named), std::string::npos) << boxes.Last().text;
+    }
+}

@@ -37,6 +37,9 @@ TEST(LCFileTableCell, TypeWords)
         {"1FFFF", 0x2801, 0xFFFF},
         {"1FFFF", 0x6801, 0x1FFFF},
         {"FFFFFFFF", 0x801, 0xFFFFFFFFu},
+        // "%lx" of a 32-bit long keeps the low 32 bits of a longer number.
+        {"10001A001", 0xA01, 0x0001A001u},
+        {"0001A0010123456789ABCDEF0123456789", 0xA01, 0x23456789u},
         {"FFFFFFFFFF", 0x3801, 0xFFFFFFFFFFull},
         {"1FE", 0x5801, 0xFE},
         {"FFFFFFFE", 0x4801, 0xFFFFFFFEu},

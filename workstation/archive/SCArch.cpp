@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileName.h"
 #include "foundation/LCStringTable.h"
 #include "platform/Object.h"
@@ -219,7 +220,7 @@ void SCArch::Open(const std::string& dbPath)
              (kept + "\nСобытия записываются в новый архив \"" + LCFileName::ForDisplay(dbPath)
               + "\"; работа продолжается.").c_str());
     } else if (result == OpenResult::Failed) {
-        Warn("Не удалось открыть архив событий:", error);
+        Warn("Не удалось открыть архив событий:", LCFileCause::IsFolder(dbPath) ? LCFileCause::kFolder : error);
         return;
     }
     SetRecordCount(count);

@@ -5,6 +5,7 @@
 #include "foundation/LCDBCell.h"
 #include "foundation/LCDBTable.h"
 #include "foundation/LCExceptions.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileIO.h"
 #include "foundation/LCPackerFile.h"
 #include "workstation/modem/WSIncoming.h"
@@ -91,7 +92,7 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
     } catch (LCPackerException* e) {
         failed = e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND;
         if (failed)
-            m_strLoadError = e->GetErrorText();
+            m_strLoadError = LCFileCause::IsFolder(path) ? LCFileCause::kFolder : e->GetErrorText();
         e->Delete();
         rows.clear();
         logon.Clear();

@@ -5,6 +5,7 @@
 
 #include "foundation/LCAppData.h"
 #include "foundation/LCAppDataCom.h"
+#include "foundation/LCFileCause.h"
 #include "workstation/scheme/PCSchemeBase.h"
 #include "workstation/scheme/SCSchemeFileDBT.h"
 
@@ -42,8 +43,10 @@ bool PCSchemeBase::LoadFromFile(LCDBTable& table, const std::string& path)
     SetFileResult(true, kLoaded);
     GUID found = GUID_NULL;
     std::string error;
-    if (!ReadTable(table, path, found, error))
-        return SetFileResult(false, std::string(kLoadError) + "\n\n" + error);
+    if (!ReadTable(table, path, found, error)) {
+        const std::string folder = LCFileCause::FolderLine(path);
+        return SetFileResult(false, std::string(kLoadError) + "\n\n" + (folder.empty() ? error : folder + "."));
+    }
     if (found == GUID_NULL)
         return SetFileResult(false, kWrongFormat);
     // Only a file that loaded hands its compressor on to the next save: an uncompressed one would

@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/WSAdjustDlgAdapter.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPDevices.h"
 #include "bus/core/LCPTPIPSegment.h"
+#include "foundation/LCFileCause.h"
 #include "foundation/LCFileStr.h"
 #include "platform/Cp1251.h"
 #include "platform/PlatformFile.h"
@@ -170,6 +172,14 @@ void Damaged(const std::string& path, Damage d, const Edits& edits = {})
     }
 }
 
+std::string Repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    while (times-- > 0)
+        out += piece;
+    return out;
+}
+
 // Every file under Object/ and Data/ by its path relative to the root (the archive aside: it is
 // the workstation's to write).
 std::map<std::string, std::string> OperatorFiles(const std::string& root)
@@ -220,7 +230,32 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Data/Devices/QX21.ini", Damage::Empty, "Data/Devices/QX21.ini", kQX21, nullptr},
         {"Data/Devices/QX21.ini", Damage::Half, "Data/Devices/QX21.ini", kQX21, nullptr},
         {"Data/Devices/QX42.ini", Damage::Random, "Data/Devices/QX42.ini", kGates, nullptr},
-        {"Data/Devices/QX72.ini", Damage::Missing, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr},
+        {"Data/Devices/QX72.ini", Damage::Missing, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini", "Object/Data/Devices/Device002.ini"},
+        // The list gives QX72.ini for the QX72 device: a type file that does not read, or holds another
+        // name, is the damaged one, named alone with the devices it costs.
+        {"Data/Devices/QX72.ini", Damage::Empty, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini", "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Folder, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "это папка, а не файл: устройства этого типа без каналов; устройства типа \"Тесморин-М QX72\" без каналов: "
+         "Device002.ini",
+         "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Unreadable, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {},
+         "Отказано в доступе", "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr,
+         {{"Тесморин-М QX72", "Тесморин-М QX\x98" "2"}}, "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini",
+         "Object/Data/Devices/Device002.ini"},
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {{"QX72", "QX73"}},
+         "файл повреждён: название типа \"Тесморин-М QX73\" не соответствует строке 4 \"QX72.ini\" списка типов, "
+         "устройства типа \"Тесморин-М QX72\" без каналов: Device002.ini",
+         "Object/Data/Devices/Device002.ini"},
+        // A type name other devices use is never offered as the fix of a device file.
+        {"Data/Devices/QX72.ini", Damage::Edit, "Data/Devices/QX72.ini", {"Прожектор"}, nullptr, {{"QX72", "QX42"}},
+         "название типа \"Тесморин-М QX42\" не соответствует строке 4", "Object/Data/Devices/Device002.ini"},
+        // A slip in a device file, where the type file's line agrees with its name, is the device file's.
+        {"Object/Data/Devices/Device002.ini", Damage::Edit, "Object/Data/Devices/Device002.ini", {"Прожектор"}, nullptr,
+         {{"QX72", "QX7\xCE"}}, "тип \"Тесморин-М QX7\xCE\" отличается одним знаком от типа \"Тесморин-М QX72\"",
+         "Data/Devices/QX72.ini"},
         {"Data/Devices/Sirvel200.ini", Damage::Random, "Data/Devices/Sirvel200.ini", {"Юг: зона 1"}, nullptr},
         {"Data/Devices/QX21NET.ini", Damage::Empty, "Data/Devices/QX21NET.ini", {"Пост 2: зона 1"}, nullptr},
         {"Data/Devices/Devices.ini", Damage::Missing, "Data/Devices/Devices.ini", kAll, nullptr},
@@ -295,6 +330,29 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // A doubled line of the device index loads its device once.
         {"Object/Data/Devices/DeviceItm.ini", Damage::Edit, "Object/Data/Devices/DeviceItm.ini", {}, nullptr,
          {{"Device001.ini\r\n", "Device001.ini\r\nDevice001.ini\r\n"}}, "строка 3 повторяет имя \"Device001.ini\""},
+        // A name listed twice in the port list or the type list is named as in the device index, and
+        // the list is kept as it is.
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr,
+         {{"Port0002.ini\r\n", "Port0002.ini\r\nPort0002.ini\r\n"}},
+         "строка 3 повторяет имя \"Port0002.ini\", порт загружен один раз"},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, "Port0009.ini",
+         {{"Port0002.ini\r\n", "Port0002.ini\r\nPort0002.ini\r\nPort0009.ini\r\n"}},
+         "строка 3 повторяет имя \"Port0002.ini\", порт загружен один раз; строка 4: файл порта \"Port0009.ini\" не "
+         "прочитан"},
+        {"Data/Devices/Devices.ini", Damage::Edit, "Data/Devices/Devices.ini", {}, nullptr,
+         {{"QX42.ini\r\n", "QX42.ini\r\nQX42.ini\r\n"}},
+         "строка 4 повторяет имя \"QX42.ini\", тип устройства загружен один раз"},
+        // A port file that lost its "false" line: the time-out is taken from line 4, where it moved.
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"false\r\n100\r\n", "250\r\n"}},
+         "в строке 4 число вместо \"false\"; время ожидания ответа 250 мс из строки 4, файл не изменён"},
+        // A state list cut at half: each of its causes once.
+        {"Data/Devices/States/DevStates.ini", Damage::Half, "Data/Devices/States/DevStates.ini", {}, nullptr, {},
+         "\": файл прочитан не полностью, состояния с номера 3 могут быть без названий; файл повреждён: в списке 4 "
+         "состояний, а у канала устройства их 7"},
+        // Bytes that are no text in a state-list path: every entry shows them as <NNh>.
+        {"Data/Devices/In1.ini", Damage::Edit, "Data/Devices/Stat<98h><01h>s/InStates.ini", {}, nullptr,
+         {{"States", "Stat\x98\x01s"}}, "Data/Devices/Stat<98h><01h>s/InStates.ini\" не прочитан"},
         // Devices on a port the list lacks are named with it.
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {}, nullptr,
          {{"Port0002.ini\r\n", ""}}, "порт 0002 не загружен, устройство не опрашивается"},
@@ -372,6 +430,21 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          "строка 5: файл типа устройства \"S\xDF"},
         {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
          {{"1\r\n38400", "99999\r\n38400"}}, "номер порта 99999, а имя файла указывает порт 1"},
+        // A segment's device number read as its table reads it ("%lx", the digits kept modulo 2^32):
+        // one that does not read as written is named with its line and what was taken.
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", {}, nullptr,
+         {{"0001A001\r\n", "10001A001\r\n"}}, "строка 12: серийный номер \"10001A001\" больше 32 бит, принят 0001A001;"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", {}, nullptr,
+         {{"0001A001\r\n", "0001A001x\r\n"}}, "строка 12: серийный номер \"0001A001x\" прочитан как 0001A001;"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"0001A001\r\n", "0001A001" + Repeated("0123456789", 10) + "\r\n"}},
+         "больше 32 бит, принят 23456789, участок \"Север: устройство\" не контролируется"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"0001A001\r\n", "0001A001" + std::string(1 << 20, '0') + "\r\n"}},
+         "больше 32 бит, принят 00000000, участок \"Север: устройство\" не контролируется"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"0001A001\r\n", "N001A001\r\n"}},
+         "строка 12: серийный номер \"N001A001\" не является шестнадцатеричным числом, участок"},
         // Read as the loaders' conversions read them, shifted port lines, the pictures and the sounds.
         {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
          {{"FFh\r\n", "FFh\r\nFFh\r\n"}, {"100\r\n", "250\r\n"}}, "время ожидания ответа 250 мс из строки 6, файл не изменён"},
@@ -424,6 +497,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                     call.text.find("Не опрашиваются порты") != std::string::npos)
                     warnings.push_back(call);
             ASSERT_EQ(warnings.size(), 1u);
+            // No device is asked of by a number no file holds.
+            for (const MessageBoxCall& call : boxes.Calls())
+                EXPECT_EQ(call.text.find("с номером FFFFFFFF"), std::string::npos) << Cp1251ToUtf8(call.text);
             const std::string& text = warnings[0].text;
             EXPECT_EQ(warnings[0].owner, frame->GetSafeHwnd());
             EXPECT_NE(text.find("\"" + root + "/" + c.named + "\""), std::string::npos) << Cp1251ToUtf8(text);
@@ -435,6 +511,18 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                 EXPECT_EQ(text.find(root + "/" + c.notNamed), std::string::npos) << Cp1251ToUtf8(text);
             }
             EXPECT_LT(text.size(), 16384u);
+            // Each entry tells each of its causes once.
+            for (size_t at = text.find("\n\""); at != std::string::npos; at = text.find("\n\"", at + 1)) {
+                const size_t begin = text.find("\": ", at);
+                std::string entry = text.substr(begin + 3, text.find('\n', at + 1) - begin - 3);
+                if (!entry.empty() && entry.back() == ';')
+                    entry.pop_back();
+                std::set<std::string> parts;
+                for (size_t from = 0, to; from <= entry.size(); from = to + 2) {
+                    to = std::min(entry.find("; ", from), entry.size());
+                    EXPECT_TRUE(parts.insert(entry.substr(from, to - from)).second) << Cp1251ToUtf8(entry);
+                }
+            }
             for (const std::string& seg : kAll) {
                 const bool listed = text.find("\n" + seg) != std::string::npos;
                 const bool expected = std::find(c.unwatched.begin(), c.unwatched.end(), seg) != c.unwatched.end();
@@ -656,7 +744,7 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         {"Object/Data/Segments/Segments.table", Damage::Random, "повреждён"},
         {"Object/Data/Segments/Segments.table", Damage::Empty, "повреждён"},
         {"Object/Data/Settings/Modem.tbl", Damage::Random, ""},
-        {"Object/Data/Segments/Segments.table", Damage::Folder, "ошибка"},
+        {"Object/Data/Segments/Segments.table", Damage::Folder, "это папка, а не файл"},
         {"Object/Data/Segments/Segments.table", Damage::Loop, "ошибка"},
         {"Object/Data/Settings/RAS.dbc", Damage::Flip, "неправильный формат"},
     };
@@ -682,6 +770,68 @@ TEST_F(InstallationFilesTest, DamagedFilesThatStopTheStartNameTheFileAndTheCause
         for (const auto& [rel, bytes] : before)
             EXPECT_TRUE(after.count(rel) && after.at(rel) == bytes) << rel << " changed";
     }
+}
+
+// A folder in place of a file the workstation reads whole is told as a folder, with its path, in the
+// box that tells of that file; nothing in the folder is touched.
+TEST_F(InstallationFilesTest, AFolderInPlaceOfAFileIsToldAsAFolder)
+{
+    struct Case {
+        const char* rel;
+        const char* caption;
+        enum { Refused, Runs, Ends } start;  // Ends: the program ends after its box
+    };
+    const Case cases[] = {
+        {"Object/Data/Segments/Segments.table", "Запуск системы невозможен", Case::Refused},
+        {"Object/Data/Settings/RAS.dbc", "Запуск системы невозможен", Case::Refused},
+        {"Object/Data/Settings/Modem.tbl", "Запуск системы невозможен", Case::Refused},
+        {"Object/Data/Settings/OutChannels.tbl", "Предупреждение", Case::Runs},
+        {"Object/Schemes/Scheme.table", "Схема не загружена", Case::Ends},
+        {"Object/Data/Settings/Adjust.tbl", "Настройка управления чувствительностью", Case::Runs},
+        {"Object/Data/Arch/Arch.db", "Архив событий", Case::Runs},
+    };
+    WSRegisterAdjustDlg();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        Installation fresh;
+        const std::string path = fresh.Root() + "/" + c.rel;
+        fs::create_directories(fs::path(path).parent_path());
+        Damaged(path, Damage::Folder);
+        fresh.Write(std::string(c.rel) + "/keep", "the operator's");
+        boxes.Clear();
+        auto told = [&] {
+            for (const MessageBoxCall& b : boxes.Calls())
+                if (b.caption == c.caption && b.text.find(path) != std::string::npos)
+                    return b.text;
+            return std::string();
+        };
+        {
+            TestApp app;
+            if (c.start == Case::Refused) {
+                EXPECT_FALSE(app.InitInstance());
+            } else {
+                ASSERT_TRUE(app.InitInstance());
+                CMainFrame* frame = app.Frame();
+                frame->m_bAutoDelete = false;
+                const HWND hwnd = frame->GetSafeHwnd();
+                EXPECT_TRUE(PumpUntil([&] { return !told().empty(); }));
+                if (c.start == Case::Runs) {
+                    EXPECT_TRUE(CloseWorkstation(app));
+                } else {
+                    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd) && frame->GetBus().AllPortsIdle(); }));
+                    delete frame;
+                }
+            }
+            app.ExitInstance();
+        }
+        const std::string text = told();
+        EXPECT_NE(text.find(LCFileCause::kFolder), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_EQ(text.find("Отказано в доступе"), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_EQ(text.find("unable to open"), std::string::npos) << Cp1251ToUtf8(text);
+        EXPECT_TRUE(fs::is_directory(path));
+        EXPECT_EQ(Bytes(path + "/keep"), "the operator's");
+    }
+    WSSetAdjustDlgFactory(nullptr);
 }
 
 // A damaged port list is told at every start, not only at the first: nothing rewrites it.
@@ -736,6 +886,9 @@ TEST_F(InstallationFilesTest, FilesInEveryFormTheyReadInStartCleanAndEveryDevice
            {{nul + "4" + nul + "2" + nul + "00020001" + nul + "04h" + nul + "38400",
              nul + "x" + nul + " +2" + nul + "  20001" + nul + " 0x04" + nul + " 38400 "}}},
           {"Object/Data/Devices/Device005.ini", {{"10h", "0x10"}}}},
+         {}},
+        {"a device number with a Cyrillic А for its A",
+         {{"Object/Data/Segments/Segments.table", {{"0001A001\r\n", "0001\xC0" "001\r\n"}}}},
          {}},
         {"counts followed by blanks", {{"Data/Devices/QX21.ini", {{"\r\n1\r\n3\r\n0\r\n", "\r\n1 \r\n 3\r\n0\t\r\n"}}}}, {}},
         {"LF line ends",

@@ -1,4 +1,4 @@
-#include "bus/core/LCPTPIPScan.h"
+#include "foundation/LCScan.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ int DigitOf(char c, int base)
 
 }  // namespace
 
-LCPTPIPScan LCPTPIPScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond)
+LCScan LCScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond)
 {
     if (beyond)
         *beyond = false;
     if (!text)
-        return LCPTPIPScan::None;
+        return LCScan::None;
     while (IsBlank(*text))
         ++text;
     bool negative = false;
@@ -43,11 +43,21 @@ LCPTPIPScan LCPTPIPScanValue(const char* text, int base, bool hSuffix, unsigned 
             wide = wide * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     }
     if (text == digits)
-        return LCPTPIPScan::None;
+        return LCScan::None;
     out = negative ? 0u - v : v;
     if (beyond)
         *beyond = wide > 0xFFFFFFFFull;
     if (*text == '\0' || IsBlank(*text) || (hSuffix && (*text == 'h' || *text == 'H')))
-        return LCPTPIPScan::Whole;
-    return LCPTPIPScan::Partial;
+        return LCScan::Whole;
+    return LCScan::Partial;
+}
+
+std::string LCScanNote(const char* what, const std::string& text, LCScan scan, bool beyond, const std::string& taken,
+                       bool feminine)
+{
+    if (scan == LCScan::None || (scan == LCScan::Whole && !beyond))
+        return {};
+    const char* how = scan == LCScan::Partial ? (feminine ? "прочитана как" : "прочитан как")
+                                              : (feminine ? "больше 32 бит, принята" : "больше 32 бит, принят");
+    return std::string(what) + " \"" + text + "\" " + how + " " + taken;
 }
