@@ -30,7 +30,7 @@ std::string FolderLine(const std::string& path)
 {
     if (!IsFolder(path))
         return {};
-    return "\"" + LCFileName::ForDisplay(path) + "\": " + kFolder;
+    return StrFormat("\"%s\": %s", LCFileName::ForDisplay(path).c_str(), kFolder);
 }
 
 }  // namespace LCFileCause
