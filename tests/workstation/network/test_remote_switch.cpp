@@ -521,6 +521,7 @@ namespace {
 // hour, and what the summaries count.
 struct Day {
     std::vector<size_t> rowsPerHour;
+    std::vector<size_t> switchesPerHour;  // the relays switched
     size_t requests = 0, carriedOut = 0, notCarriedOut = 0, held = 0, switchRows = 0, leftOut = 0;
     size_t firstAtOnce = 0, firstArchived = 0;  // of the first address in its first 2 minutes
     uint64_t beyondAtMs = 0;                    // when the first address was first beyond the pace
@@ -544,7 +545,7 @@ Day Switching(int addresses, uint64_t periodMs, uint64_t hours)
     const std::string source = "(Пост 2)|Удалённое управление: ";
     constexpr uint64_t kStepMs = 1000, kHourMs = 3600000;
     Day d;
-    size_t hourStart = 0;
+    size_t hourStart = 0, switchedAtHourStart = 0;
     std::vector<uint64_t> offsets;
     for (int k = 0; k < addresses; ++k)
         offsets.push_back(periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(addresses) / kStepMs * kStepMs);
@@ -552,6 +553,8 @@ Day Switching(int addresses, uint64_t periodMs, uint64_t hours)
         if (ms % kHourMs == 0 && ms > 0) {
             d.rowsPerHour.push_back(rows() - hourStart);
             hourStart = rows();
+            d.switchesPerHour.push_back(a.switched.size() - switchedAtHourStart);
+            switchedAtHourStart = a.switched.size();
         }
         const uint64_t at = ms % periodMs;
         for (int k = 0; k < addresses; ++k) {
@@ -572,6 +575,7 @@ Day Switching(int addresses, uint64_t periodMs, uint64_t hours)
         a.Advance(kStepMs);
     }
     d.rowsPerHour.push_back(rows() - hourStart);
+    d.switchesPerHour.push_back(a.switched.size() - switchedAtHourStart);
     // What the summaries still owe is told; what is held still waits for the shared credit.
     a.Advance(2 * kHourMs);
     d.held = a.links->GetRemoteSwitch().GetHeldCount();
@@ -599,13 +603,17 @@ TEST_F(RemoteSwitch, AStationSwitchingEveryTwoSecondsForADayCostsABoundedNumberO
     EXPECT_LE(d.beyondAtMs, 300000u);
     ASSERT_EQ(d.rowsPerHour.size(), 24u);
     EXPECT_LE(d.rowsPerHour[0], 200u);
-    for (size_t h = 1; h < d.rowsPerHour.size(); ++h)
+    ASSERT_EQ(d.switchesPerHour.size(), 24u);
+    for (size_t h = 1; h < d.rowsPerHour.size(); ++h) {
         EXPECT_LE(d.rowsPerHour[h], 60u) << "hour " << h;
+        EXPECT_LE(d.switchesPerHour[h], 60u) << "hour " << h;
+    }
     // Nothing goes without a word: what was not carried out and what was not archived are counted.
     EXPECT_EQ(d.carriedOut + d.notCarriedOut + d.held, d.requests);
     EXPECT_LE(d.carriedOut, d.switchRows + d.leftOut);
     RecordProperty("rows_hour_1", static_cast<int>(d.rowsPerHour[0]));
     RecordProperty("rows_hour_2", static_cast<int>(d.rowsPerHour[1]));
+    RecordProperty("switches_hour_2", static_cast<int>(d.switchesPerHour[1]));
 }
 
 TEST_F(RemoteSwitch, SixtyStationsAtThePaceForADayCostABoundedNumberOfRowsAnHour)
