@@ -26,6 +26,11 @@ std::string Of(const std::string& path, unsigned long code)
     return IsFolder(path) ? std::string(kFolder) : System(code);
 }
 
+std::string Or(const std::string& path, const std::string& cause)
+{
+    return IsFolder(path) ? std::string(kFolder) : cause;
+}
+
 std::string FolderLine(const std::string& path)
 {
     if (!IsFolder(path))

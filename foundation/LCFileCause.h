@@ -14,6 +14,8 @@ bool IsFolder(const std::string& path);
 std::string System(unsigned long code);
 // "это папка, а не файл" for a folder in the path's place, else System(code).
 std::string Of(const std::string& path, unsigned long code);
+// "это папка, а не файл" for a folder in the path's place, else the reader's own cause.
+std::string Or(const std::string& path, const std::string& cause);
 // "\"<path>\": это папка, а не файл" (the path in the system's form) for a folder in the path's
 // place, else empty.
 std::string FolderLine(const std::string& path);

@@ -631,7 +631,7 @@ void LCPTPIP::LoadOutChannels(const std::string& path)
         }
     } catch (LCPackerException* e) {
         if (e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND)
-            error = LCFileCause::IsFolder(path) ? LCFileCause::kFolder : e->GetErrorText();
+            error = LCFileCause::Or(path, e->GetErrorText());
         e->Delete();
         rows.clear();
     } catch (CException* e) {

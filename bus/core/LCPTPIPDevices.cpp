@@ -517,6 +517,8 @@ std::string LCPTPIPDevices::TypeFilePath(const std::string& typeName)
 
 void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, std::string>>& unknown)
 {
+    if (unknown.empty())
+        return;
     // The types in the order their devices name them, each with its device files.
     std::vector<std::pair<std::string, std::vector<std::string>>> types;
     std::unordered_map<std::string, size_t> typeAt;
@@ -529,7 +531,7 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
     // Type files beside the list that it does not name: one that holds a device's type tells that the
     // list lacks its line. A list that was not read, or is refused, is named as such.
     std::vector<std::pair<std::string, std::string>> unlisted;  // file name, type name
-    if (!types.empty() && m_TypeFiles.GetCount() > 0) {
+    if (m_TypeFiles.GetCount() > 0) {
         const std::string listPath = m_TypeFiles.GetList().GetPath();
         const std::string folder = Folder(listPath);
         for (const std::string& name : PlatformListFiles(folder)) {

@@ -220,7 +220,7 @@ void SCArch::Open(const std::string& dbPath)
              (kept + "\nСобытия записываются в новый архив \"" + LCFileName::ForDisplay(dbPath)
               + "\"; работа продолжается.").c_str());
     } else if (result == OpenResult::Failed) {
-        Warn("Не удалось открыть архив событий:", LCFileCause::IsFolder(dbPath) ? LCFileCause::kFolder : error);
+        Warn("Не удалось открыть архив событий:", LCFileCause::Or(dbPath, error));
         return;
     }
     SetRecordCount(count);

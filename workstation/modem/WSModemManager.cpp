@@ -92,7 +92,7 @@ void WSModemManager::Load(WSModemFrame& frame, const std::string& path)
     } catch (LCPackerException* e) {
         failed = e->m_dwSysCode != ERROR_FILE_NOT_FOUND && e->m_dwSysCode != ERROR_PATH_NOT_FOUND;
         if (failed)
-            m_strLoadError = LCFileCause::IsFolder(path) ? LCFileCause::kFolder : e->GetErrorText();
+            m_strLoadError = LCFileCause::Or(path, e->GetErrorText());
         e->Delete();
         rows.clear();
         logon.Clear();
