@@ -329,8 +329,8 @@ TEST_F(FrameTest, PluggingUnpluggingAndReplugAConverterAreArchived)
         EXPECT_EQ(ConverterState(frame), 1u);
         sim::Converter* c1 = sim::Hub::Get().Find(L"0001");
         c1->Unplug();
-        ASSERT_TRUE(PumpUntil([&] { return !port->IsOpen(); }));
-        EXPECT_EQ(ConverterState(frame), 3u);
+        // The converter's notice reaches the frame through its queue after the port has closed.
+        ASSERT_TRUE(PumpUntil([&] { return !port->IsOpen() && ConverterState(frame) == 3u; }));
         c1->Plug();
         ASSERT_TRUE(PumpUntil([&] { return port->IsOpen() && ConverterState(frame) == 1u; }));
         EXPECT_TRUE(CloseWorkstation(app));
