@@ -22,20 +22,28 @@ build/Bin/VESKSys and build/tools/screengrab/screengrab. Run as:
 
 It prints one line per case (PASS/FAIL and why) and writes, per case, the screenshots, the OCR text
 and run.json into --out. Each start is limited to --limit seconds (default 45); cases run one
-after another (the station link listens on one TCP port per machine).
+after another.
+
+Runs side by side share nothing: each takes a work folder of its own (--work defaults to a new
+/tmp/dmg.XXXXXX, and a folder another run holds is refused), Xvfb picks a free display itself
+(-displayfd), and each start's copy listens for stations on a free TCP port of its own
+(StationPort in its Workstation.ini, written before the copy is damaged and hashed).
 """
 
 import argparse
 import difflib
+import fcntl
 import hashlib
 import json
 import os
 import re
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 
 FRAME_TITLE = "Тесморин-М КСБ"
@@ -207,11 +215,34 @@ def seen(phrase, text):
     return ""
 
 
-def free_display(start):
-    n = start
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
+def start_xvfb():
+    """Xvfb on a display it picks itself (its lock file makes the pick atomic): (process, number)."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        number = f.readline().strip()
+    if not number.isdigit():
+        xvfb.kill()
+        xvfb.wait(5)
+        raise SystemExit("Xvfb did not start")
+    return xvfb, int(number)
+
+
+def free_port():
+    """A TCP port nothing listens on now, for the copy's station link."""
+    with socket.socket() as s:
+        s.bind(("", 0))
+        return s.getsockname()[1]
+
+
+def own_station_port(root):
+    path = os.path.join(root, "Object/Data/Settings/Workstation.ini")
+    if os.path.isfile(path):
+        with open(path, "ab") as f:
+            f.write(b"StationPort=%d\r\n" % free_port())
 
 
 def x(env, *args, timeout=5):
@@ -280,7 +311,7 @@ def archive_rows(root):
     return [(bytes(s), bytes(m)) for s, m in rows]
 
 
-def start(case, args, display):
+def start(case, args):
     name = case["name"]
     root = os.path.join(args.work, name)
     out = os.path.join(args.out, name)
@@ -290,20 +321,18 @@ def start(case, args, display):
     os.makedirs(out)
     for top in ("Bin", "Object", "Data"):
         shutil.copytree(os.path.join(args.build, "Bin" if top == "Bin" else top), os.path.join(root, top), symlinks=True)
+    own_station_port(root)
     damage(root, case["damage"])
     before = hashes(root)
     os.mkdir(root + ".run", 0o700)
-    env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=root + ".run", QT_SCALE_FACTOR="2")
-    env.pop("WAYLAND_DISPLAY", None)
     procs = []
-    result = dict(name=name, display=display, boxes=[], outcome="")
+    result = dict(name=name, boxes=[], outcome="")
     try:
-        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_xvfb()
         procs.append(xvfb)
-        t = time.time()
-        while not os.path.exists(f"/tmp/.X11-unix/X{display}") and time.time() - t < 10:
-            time.sleep(0.1)
+        result["display"] = display
+        env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=root + ".run", QT_SCALE_FACTOR="2")
+        env.pop("WAYLAND_DISPLAY", None)
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(1)
         log = open(os.path.join(out, "program.log"), "wb")
@@ -439,24 +468,32 @@ def main():
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(here, "build"))
-    ap.add_argument("--work", default="/tmp/dmg")
-    ap.add_argument("--out", default="/tmp/dmg/out")
+    ap.add_argument("--work", help="folder of the copies (default: a new /tmp/dmg.XXXXXX)")
+    ap.add_argument("--out", help="folder of the results (default: WORK/out)")
     ap.add_argument("--limit", type=float, default=45, help="seconds per start")
     ap.add_argument("--quiet", type=float, default=8, help="seconds of main frame with no box before the stop")
-    ap.add_argument("--display", type=int, default=147, help="first display number tried")
     ap.add_argument("--only", nargs="*", help="case names")
     args = ap.parse_args()
     args.grabber = os.path.join(args.build, "tools/screengrab/screengrab")
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "tesseract"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is not installed")
+    args.work = args.work or tempfile.mkdtemp(prefix="dmg.")
+    args.out = args.out or os.path.join(args.work, "out")
+    os.makedirs(args.work, exist_ok=True)
+    # One run per work folder: another run's copies are never overwritten.
+    lock = open(os.path.join(args.work, ".lock"), "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        raise SystemExit(f"{args.work} is in use by another run")
     os.makedirs(args.out, exist_ok=True)
+    print(f"copies in {args.work}, results in {args.out}")
     cases = [c_ for c_ in CASES if not args.only or c_["name"] in args.only]
     results, failed = [], 0
     print("skipped: QX72.ini unreadable (a mode of 000 does not stop root)")
     for case in cases:
-        display = free_display(args.display)
-        root, r = start(case, args, display)
+        root, r = start(case, args)
         why, notes = judge(case, root, r)
         r["notes"] = notes
         r["verdict"] = "FAIL" if why else "PASS"
