@@ -58,7 +58,7 @@ def c(s):
     return s.encode("cp1251")
 
 
-# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, lf.
+# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, remove, lf.
 CASES = [
     # Type file that Devices.ini gives for the QX72 device.
     dict(name="qx72_name_qx73", damage=[("edit", "Data/Devices/QX72.ini", b"QX72", b"QX73")],
@@ -148,6 +148,53 @@ CASES = [
         "Object/Data/Devices/DeviceItm.ini", "Data/Devices/Devices.ini", "Object/Data/PTPIP/PTPIP.ini",
         "Object/Data/PTPIP/Port0001.ini", "Data/Devices/QX21.ini", "Data/Devices/In1.ini",
         "Data/Devices/States/InStates.ini", SEG, "Object/Data/Settings/Workstation.ini")], clean=True),
+    # Segments, the device list and type files: what leaves segments unwatched names its file (with
+    # its line); missing devices are asked of once, after the file that lost them is named.
+    dict(name="seg_type_line_deleted", damage=[("edit", SEG, b"|0|0|0|0|A01|0\r\n", b"")], named=SEG,
+         phrases=["строка 2:", "поле 5 (номер устройства) не числовое"],
+         unwatched=["Север: устройство", "Котельная: зона 1"]),
+    dict(name="seg_type_line_1mib", damage=[("edit", SEG, b"|0|0|0|0|A01|0\r\n", b"|" * (1 << 20) + b"\r\n")],
+         named=SEG, phrases=["строка 2: поле 5 (номер устройства) не числовое"],
+         unwatched=["Север: устройство", "Котельная: зона 1"]),
+    dict(name="seg_empty_number", damage=[("edit", SEG, b"|0001A001\r\n", b"|\r\n")], named=SEG,
+         phrases=['строка 12: номер устройства не указан, участок "Север: устройство" не контролируется'],
+         unwatched=["Север: устройство"]),
+    dict(name="seg_number_blank_x", damage=[("edit", SEG, b"0001A001\r\n", b"0001A001 x\r\n")], named=SEG,
+         phrases=['строка 12: серийный номер "0001A001 x" прочитан как 0001A001']),
+    dict(name="deviceitm_missing", damage=[("remove", "Object/Data/Devices/DeviceItm.ini")],
+         named="Object/Data/Devices/DeviceItm.ini",
+         phrases=["Не загружено ни одного устройства", "файл не найден: устройства не загружены",
+                  "Список оборудования прочитан не полностью"],
+         archive_phrases=["файл не найден: устройства не загружены"],
+         unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="deviceitm_empty", damage=[("empty", "Object/Data/Devices/DeviceItm.ini")],
+         named="Object/Data/Devices/DeviceItm.ini", phrases=["Не загружено ни одного устройства", "файл пуст"],
+         archive_phrases=["файл пуст: устройства не загружены"], unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="deviceitm_folder", damage=[("folder", "Object/Data/Devices/DeviceItm.ini")],
+         named="Object/Data/Devices/DeviceItm.ini", phrases=["Не загружено ни одного устройства", FOLDER],
+         archive_phrases=[FOLDER], unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="deviceitm_no_text", damage=[("edit", "Object/Data/Devices/DeviceItm.ini", b"Device000", b"Dev\x01ce000")],
+         named="Object/Data/Devices/DeviceItm.ini", phrases=["Не загружено ни одного устройства"],
+         archive_phrases=["строки не являются именами файлов устройств"], unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="device_serial_one_char", damage=[("edit", "Object/Data/Devices/Device001.ini", b"00004201", b"00004211")],
+         named="Object/Data/Devices/Device001.ini",
+         phrases=["серийный номер 00004211 отличается одним знаком от номера 00004201"], unwatched=["Ворота: калитка"]),
+    dict(name="device_type_tolvek", damage=[("edit", "Object/Data/Devices/Device003.ini", c("Сирвел-200"), c("Толвек-40"))],
+         named="Object/Data/Devices/Device003.ini", phrases=['тип устройства "Толвек-40" не найден в файлах типов'],
+         unwatched=["Юг: зона 1"], forbid=["Ombrex2440.ini", "Омбрекс 24-40"]),
+    dict(name="device_type_x21", damage=[("edit", "Object/Data/Devices/Device004.ini", b"QX21", b"X21")],
+         named="Object/Data/Devices/Device004.ini", phrases=['тип устройства "Тесморин-М X21" не найден в файлах типов'],
+         unwatched=["Восток: зона 1"], forbid=["QX21.ini"]),
+    dict(name="device_address_ffffffff", damage=[("edit", "Object/Data/Devices/Device001.ini", b"02h", b"FFFFFFFF")],
+         named="Object/Data/Devices/Device001.ini", phrases=['адрес "FFFFFFFF" больше FFh, принят FFh']),
+    dict(name="type_chanel_file_twice", damage=[("edit", "Data/Devices/QX21.ini", b"In2.ini", b"In1.ini")],
+         named="Data/Devices/QX21.ini", phrases=['строка 7 повторяет файл канала "In1.ini" строки 6'],
+         unwatched=["Север: зона 2"]),
+    # Wide type lines (extra type words, every field typed as written) read fast and start clean.
+    dict(name="clean_seg_type_line_256kib", damage=[("edit", SEG, b"|A01|0\r\n", b"|A01|0" + b"|0" * (128 << 10) + b"\r\n")],
+         clean=True),
+    dict(name="clean_seg_type_line_1mib", damage=[("edit", SEG, b"|A01|0\r\n", b"|A01|0" + b"|0" * (512 << 10) + b"\r\n")],
+         clean=True),
 ]
 
 
@@ -172,6 +219,8 @@ def damage(root, ops):
                 os.remove(path)
             os.makedirs(path)
             open(os.path.join(path, "keep"), "wb").write(b"the operator's")
+        elif op == "remove":
+            os.remove(path)
         elif op == "lf":
             data = open(path, "rb").read()
             open(path, "wb").write(data.replace(b"\r\n", b"\n"))
@@ -337,6 +386,7 @@ def start(case, args):
         time.sleep(1)
         log = open(os.path.join(out, "program.log"), "wb")
         app = subprocess.Popen([os.path.join(root, "Bin/VESKSys")], cwd=root, env=env, stdout=log, stderr=log)
+        started = time.time()
         procs.append(app)
         deadline = time.time() + args.limit
         frame_since = None
@@ -363,6 +413,7 @@ def start(case, args):
                 continue
             if any(w[1].startswith(FRAME_TITLE) for w in wins):
                 frame_since = frame_since or time.time()
+                result.setdefault("frame_seconds", round(frame_since - started, 1))
                 if time.time() - frame_since >= args.quiet:
                     result["outcome"] = "main frame up"
                     break
@@ -372,8 +423,10 @@ def start(case, args):
         if app.poll() is None:
             subprocess.run([args.grabber, os.path.join(out, "frame.png")], env=env, capture_output=True, timeout=15)
             app.send_signal(signal.SIGTERM)
+            t = time.time()
             try:
                 result["status_after_sigterm"] = app.wait(15)
+                result["sigterm_seconds"] = round(time.time() - t, 2)
             except subprocess.TimeoutExpired:
                 app.kill()
                 app.wait(5)
@@ -504,7 +557,9 @@ def main():
         results.append(r)
         files = ", ".join(r["changed"] + ["+" + a for a in r["added"]] + ["-" + d for d in r["removed"]]) or "none"
         print(f"{r['verdict']} {case['name']}: {len(r['boxes'])} box(es) "
-              f"[{'; '.join(b['caption'] for b in r['boxes'])}], {r['outcome']}, files changed: {files}"
+              f"[{'; '.join(b['caption'] for b in r['boxes'])}], {r['outcome']}"
+              f" (frame at {r.get('frame_seconds', '-')} s, SIGTERM obeyed in {r.get('sigterm_seconds', '-')} s),"
+              f" files changed: {files}"
               + "".join("\n    " + w for w in why + ["(" + n + ")" for n in notes]), flush=True)
     print(f"{len(results)} starts, {failed} failed")
     return 1 if failed else 0
