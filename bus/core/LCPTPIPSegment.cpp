@@ -306,24 +306,33 @@ std::string LCPTPIPSegments::TypeLineProblem(bool& serialsUnread) const
     return cause;
 }
 
-const LCPTPIPDevice* LCPTPIPSegments::NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial) const
+const LCPTPIPDevice* LCPTPIPSegments::NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial,
+                                                 std::string& cause) const
 {
     const std::string wanted = StrFormat("%08X", static_cast<unsigned>(serial));
     for (DWORD i = 0; i < devices.GetCount(); ++i) {
         const LCPTPIPDevice* device = devices.GetDevice(i);
-        if (!device || device->GetTypeName() != type || device->GetFile().empty())
+        if (!device || device->GetFile().empty())
             continue;
         const std::string held = StrFormat("%08X", static_cast<unsigned>(device->GetSerial()));
         size_t differ = 0;
         for (size_t c = 0; c < held.size(); ++c)
             differ += held[c] != wanted[c];
-        if (differ != 1)
+        const bool sameType = device->GetTypeName() == type;
+        if (!(sameType ? differ == 1 : differ == 0))
             continue;
         bool bound = false;
         for (DWORD s = 0; s < GetCount() && !bound; ++s)
             bound = GetSegment(s) && GetSegment(s)->GetDevice() == device;
-        if (!bound)
-            return device;
+        if (bound)
+            continue;
+        cause = sameType ? StrFormat("серийный номер %s отличается одним знаком от номера %s в таблице участков",
+                                     held.c_str(), wanted.c_str())
+                         : StrFormat("тип \"%s\" вместо типа \"%s\" участков с номером %s",
+                                     LCPTPIPLoadReport::ShownName(device->GetTypeName()).c_str(),
+                                     LCPTPIPLoadReport::ShownName(type).c_str(), wanted.c_str());
+        cause += ", устройство не используется участками";
+        return device;
     }
     return nullptr;
 }
@@ -369,11 +378,8 @@ bool LCPTPIPSegments::AskMissingDevices(LCPTPIPDevices* devices, const std::vect
             continue;
         std::string text = StrFormat("Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.",
                                      m.type.c_str(), static_cast<unsigned>(m.serial));
-        if (const LCPTPIPDevice* near = devices ? NearSerial(*devices, m.type, m.serial) : nullptr) {
-            const std::string cause = StrFormat(
-                "серийный номер %08X отличается одним знаком от номера %08X в таблице участков, устройство не "
-                "используется участками",
-                static_cast<unsigned>(near->GetSerial()), static_cast<unsigned>(m.serial));
+        std::string cause;
+        if (const LCPTPIPDevice* near = devices ? NearSerial(*devices, m.type, m.serial, cause) : nullptr) {
             text += "\n\nФайл устройства " + shownPath(near->GetFile()) + ": " + cause + ".";
             if (LCPTPIPLoadReport::Current())
                 LCPTPIPLoadReport::FileProblem(near->GetFile(), "файл устройства повреждён: " + cause);

@@ -192,9 +192,10 @@ private:
     // whole (its files named), else once per device, naming a device file whose serial is one
     // character apart and that no segment uses. False when the operator chose to end the program.
     bool AskMissingDevices(LCPTPIPDevices* devices, const std::vector<RowsRead::Missing>& missing);
-    // A device of the type whose serial reads one character apart from `serial` and that no segment
-    // is bound to, or null.
-    const LCPTPIPDevice* NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial) const;
+    // A device read from a file that no segment is bound to, of the type with a serial one character
+    // apart, or of another type with the serial; null for none. `cause` tells which.
+    const LCPTPIPDevice* NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial,
+                                    std::string& cause) const;
     // The fields of a row as read, with whether each was on its line: two rows with one key are
     // one row written twice.
     static std::string RowKey(const std::vector<const LCFileTableCell*>& row);

@@ -577,6 +577,24 @@ TEST_F(SegmentsTest, MissingDevicesAreAskedOfOnceAndTheFileThatLostThemIsNamed)
         EXPECT_EQ(report.GetFiles()[0].cause, "файл устройства повреждён: " + cause);
     }
 
+    // Device003.ini (the Sirvel-200, 00020001) of another type: its file is named in the question.
+    sample.Write("Object/Data/Devices/Device001.ini", DeviceFile("Тесморин-М QX42", 2, 1, "00004201", "02h", 19200));
+    sample.Write("Object/Data/Devices/Device003.ini", DeviceFile("Толвек-40", 4, 2, "00020001", "04h", 38400));
+    {
+        LCPTPIPDevices changed;
+        ASSERT_TRUE(changed.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+        LCPTPIPSegments loaded;
+        boxes.Clear();
+        ASSERT_TRUE(loaded.Load(sample.SegmentTable(), &changed));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_NE(boxes.Calls()[0].text.find("\n\nФайл устройства \"" + sample.Root() +
+                                             "/Object/Data/Devices/Device003.ini\": тип \"Толвек-40\" вместо типа "
+                                             "\"Сирвел-200\" участков с номером 00020001, устройство не используется "
+                                             "участками.\n\nПродолжить ?"),
+                  std::string::npos)
+            << boxes.Calls()[0].text;
+    }
+
     // No device index: one question for the whole table, naming the index, and No ends the program.
     fs::remove(sample.Native("Object/Data/Devices/DeviceItm.ini"));
     static int exits = 0;
