@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "platform/LastError.h"
 #include "platform/Object.h"
@@ -114,7 +115,11 @@ ULONGLONG LCFileTableCell::ParseValue(const std::string& textIn, DWORD type, LCS
             // "%lx" of a 32-bit long: the digits are kept modulo 2^32.
             unsigned int v = 0;
             bool wide = false;
-            const LCScan read = LCScanValue(s, 16, false, v, &wide);
+            const char* stop = nullptr;
+            LCScan read = LCScanValue(s, 16, false, v, &wide, &stop);
+            // "%lx" stops at a blank; text after it was not written by the system all the same.
+            if (read == LCScan::Whole && !LCScanOnlyBlanks(stop))
+                read = LCScan::Partial;
             if (scan)
                 *scan = read;
             if (beyond)
@@ -263,6 +268,9 @@ bool LCFileTable::Parse()
     for (DWORD l = 2; l <= lastHeader; ++l) {
         if (!LCFileTableCell::IndexLine(m_text, l, line))
             continue;
+        // Room for the whole line at once: a line of many columns grows the list once, not per step.
+        m_allCells.SetCapacity(static_cast<DWORD>(
+            std::min<uint64_t>(static_cast<uint64_t>(m_allCells.GetCount()) + line.seps.size(), 0xFFFFFFFFu)));
         for (DWORD c = 1; c <= line.seps.size(); ++c) {
             const LCFileTableCell* cell = AddCell(l, c, -1, -1, l == 2 ? LCFT_TYPEWORD : 0, &line);
             if (l == 2)
@@ -303,12 +311,16 @@ bool LCFileTable::Parse()
 
 LCFileTableCell* LCFileTable::FindHeaderCell(DWORD line, DWORD column) const
 {
-    for (const DWORD i : m_headerIndexes) {
-        LCFileTableCell* cell = m_allCells.GetCell(i);
-        if (cell->GetLine() == line && cell->GetColumn() == column)
-            return cell;
-    }
-    return nullptr;
+    // The header cells are made line after line, column after column: in (line, column) order.
+    const auto before = [this](DWORD i, std::pair<DWORD, DWORD> at) {
+        const LCFileTableCell* cell = m_allCells.GetCell(i);
+        return std::make_pair(cell->GetLine(), cell->GetColumn()) < at;
+    };
+    const auto it = std::lower_bound(m_headerIndexes.begin(), m_headerIndexes.end(), std::make_pair(line, column), before);
+    if (it == m_headerIndexes.end())
+        return nullptr;
+    LCFileTableCell* cell = m_allCells.GetCell(*it);
+    return cell->GetLine() == line && cell->GetColumn() == column ? cell : nullptr;
 }
 
 void LCFileTable::GetHeaderCells(LCFileTableCells& list) const

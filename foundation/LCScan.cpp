@@ -21,7 +21,14 @@ int DigitOf(char c, int base)
 
 }  // namespace
 
-LCScan LCScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond)
+bool LCScanOnlyBlanks(const char* text)
+{
+    while (text && IsBlank(*text))
+        ++text;
+    return !text || *text == '\0';
+}
+
+LCScan LCScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond, const char** stop)
 {
     if (beyond)
         *beyond = false;
@@ -42,6 +49,8 @@ LCScan LCScanValue(const char* text, int base, bool hSuffix, unsigned int& out, 
         if (wide <= 0xFFFFFFFFull)
             wide = wide * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     }
+    if (stop)
+        *stop = text;
     if (text == digits)
         return LCScan::None;
     out = negative ? 0u - v : v;

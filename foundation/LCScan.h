@@ -11,8 +11,12 @@ enum class LCScan {
     Partial,  // it stops at anything else: what follows was not written by the system
 };
 
-// `out` is set unless nothing reads; `beyond` (when given) tells digits past 32 bits.
-LCScan LCScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond = nullptr);
+// `out` is set unless nothing reads; `beyond` (when given) tells digits past 32 bits; `stop` (when
+// given) gets where the digits ended.
+LCScan LCScanValue(const char* text, int base, bool hSuffix, unsigned int& out, bool* beyond = nullptr,
+                   const char** stop = nullptr);
+// Whether only blanks follow (a number read whole by its conversion may still have text after them).
+bool LCScanOnlyBlanks(const char* text);
 
 // A value read in part, or with digits past 32 bits, named with what was taken: "<what> "<text>"
 // прочитан как <taken>" or "<what> "<text>" больше 32 бит, принят <taken>" (feminine forms for a

@@ -22,20 +22,28 @@ build/Bin/VESKSys and build/tools/screengrab/screengrab. Run as:
 
 It prints one line per case (PASS/FAIL and why) and writes, per case, the screenshots, the OCR text
 and run.json into --out. Each start is limited to --limit seconds (default 45); cases run one
-after another (the station link listens on one TCP port per machine).
+after another.
+
+Runs side by side share nothing: each takes a work folder of its own (--work defaults to a new
+/tmp/dmg.XXXXXX, and a folder another run holds is refused), Xvfb picks a free display itself
+(-displayfd), and each start's copy listens for stations on a free TCP port of its own
+(StationPort in its Workstation.ini, written before the copy is damaged and hashed).
 """
 
 import argparse
 import difflib
+import fcntl
 import hashlib
 import json
 import os
 import re
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 
 FRAME_TITLE = "Тесморин-М КСБ"
@@ -50,7 +58,7 @@ def c(s):
     return s.encode("cp1251")
 
 
-# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, lf.
+# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, remove, lf.
 CASES = [
     # Type file that Devices.ini gives for the QX72 device.
     dict(name="qx72_name_qx73", damage=[("edit", "Data/Devices/QX72.ini", b"QX72", b"QX73")],
@@ -140,6 +148,55 @@ CASES = [
         "Object/Data/Devices/DeviceItm.ini", "Data/Devices/Devices.ini", "Object/Data/PTPIP/PTPIP.ini",
         "Object/Data/PTPIP/Port0001.ini", "Data/Devices/QX21.ini", "Data/Devices/In1.ini",
         "Data/Devices/States/InStates.ini", SEG, "Object/Data/Settings/Workstation.ini")], clean=True),
+    # Segments, the device list and type files: what leaves segments unwatched names its file (with
+    # its line); missing devices are asked of once, after the file that lost them is named.
+    dict(name="seg_type_line_deleted", damage=[("edit", SEG, b"|0|0|0|0|A01|0\r\n", b"")], named=SEG,
+         phrases=["строка 2:", "поле 5 (номер устройства) не числовое"],
+         unwatched=["Север: устройство", "Котельная: зона 1"]),
+    dict(name="seg_type_line_1mib", damage=[("edit", SEG, b"|0|0|0|0|A01|0\r\n", b"|" * (1 << 20) + b"\r\n")],
+         named=SEG, phrases=["строка 2: поле 5 (номер устройства) не числовое"],
+         unwatched=["Север: устройство", "Котельная: зона 1"]),
+    dict(name="seg_empty_number", damage=[("edit", SEG, b"|0001A001\r\n", b"|\r\n")], named=SEG,
+         phrases=['строка 12: номер устройства не указан, участок "Север: устройство" не контролируется'],
+         unwatched=["Север: устройство"]),
+    dict(name="seg_number_blank_x", damage=[("edit", SEG, b"0001A001\r\n", b"0001A001 x\r\n")], named=SEG,
+         phrases=['строка 12: серийный номер "0001A001 x" прочитан как 0001A001']),
+    dict(name="deviceitm_missing", damage=[("remove", "Object/Data/Devices/DeviceItm.ini")],
+         named="Object/Data/Devices/DeviceItm.ini",
+         phrases=["Не загружено ни одного устройства", "файл не найден: устройства не загружены",
+                  "Список оборудования прочитан не полностью"],
+         archive_phrases=["файл не найден: устройства не загружены"],
+         unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="deviceitm_empty", damage=[("empty", "Object/Data/Devices/DeviceItm.ini")],
+         named="Object/Data/Devices/DeviceItm.ini", phrases=["Не загружено ни одного устройства", "файл пуст"],
+         archive_phrases=["файл пуст: устройства не загружены"], unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="deviceitm_folder", damage=[("folder", "Object/Data/Devices/DeviceItm.ini")],
+         named="Object/Data/Devices/DeviceItm.ini", phrases=["Не загружено ни одного устройства", FOLDER],
+         archive_phrases=[FOLDER], unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="deviceitm_no_text", damage=[("edit", "Object/Data/Devices/DeviceItm.ini", b"Device000", b"Dev\x01ce000")],
+         named="Object/Data/Devices/DeviceItm.ini", phrases=["Не загружено ни одного устройства"],
+         archive_phrases=["строки не являются именами файлов устройств"], unwatched=["Север: устройство"], forbid=["не найдено в списке оборудования"]),
+    dict(name="device_serial_one_char", damage=[("edit", "Object/Data/Devices/Device001.ini", b"00004201", b"00004211")],
+         named="Object/Data/Devices/Device001.ini",
+         phrases=["серийный номер 00004211 отличается одним знаком от номера 00004201"], unwatched=["Ворота: калитка"]),
+    dict(name="device_type_tolvek", damage=[("edit", "Object/Data/Devices/Device003.ini", c("Сирвел-200"), c("Толвек-40"))],
+         named="Object/Data/Devices/Device003.ini", phrases=['тип устройства "Толвек-40" не найден в файлах типов',
+                  'тип "Толвек-40" вместо типа "Сирвел-200" участков с номером 00020001'],
+         unwatched=["Юг: зона 1"], forbid=["Ombrex2440.ini", "Омбрекс 24-40"]),
+    dict(name="device_type_x21", damage=[("edit", "Object/Data/Devices/Device004.ini", b"QX21", b"X21")],
+         named="Object/Data/Devices/Device004.ini", phrases=['тип устройства "Тесморин-М X21" не найден в файлах типов',
+                  'тип "Тесморин-М X21" вместо типа "Тесморин-М QX21" участков с номером 0001A002'],
+         unwatched=["Восток: зона 1"], forbid=["QX21.ini"]),
+    dict(name="device_address_ffffffff", damage=[("edit", "Object/Data/Devices/Device001.ini", b"02h", b"FFFFFFFF")],
+         named="Object/Data/Devices/Device001.ini", phrases=['адрес "FFFFFFFF" больше FFh, принят FFh']),
+    dict(name="type_chanel_file_twice", damage=[("edit", "Data/Devices/QX21.ini", b"In2.ini", b"In1.ini")],
+         named="Data/Devices/QX21.ini", phrases=['строка 7 повторяет файл канала "In1.ini" строки 6'],
+         unwatched=["Север: зона 2"]),
+    # Wide type lines (extra type words, every field typed as written) read fast and start clean.
+    dict(name="clean_seg_type_line_256kib", damage=[("edit", SEG, b"|A01|0\r\n", b"|A01|0" + b"|0" * (128 << 10) + b"\r\n")],
+         clean=True),
+    dict(name="clean_seg_type_line_1mib", damage=[("edit", SEG, b"|A01|0\r\n", b"|A01|0" + b"|0" * (512 << 10) + b"\r\n")],
+         clean=True),
 ]
 
 
@@ -164,6 +221,8 @@ def damage(root, ops):
                 os.remove(path)
             os.makedirs(path)
             open(os.path.join(path, "keep"), "wb").write(b"the operator's")
+        elif op == "remove":
+            os.remove(path)
         elif op == "lf":
             data = open(path, "rb").read()
             open(path, "wb").write(data.replace(b"\r\n", b"\n"))
@@ -207,11 +266,34 @@ def seen(phrase, text):
     return ""
 
 
-def free_display(start):
-    n = start
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
+def start_xvfb():
+    """Xvfb on a display it picks itself (its lock file makes the pick atomic): (process, number)."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        number = f.readline().strip()
+    if not number.isdigit():
+        xvfb.kill()
+        xvfb.wait(5)
+        raise SystemExit("Xvfb did not start")
+    return xvfb, int(number)
+
+
+def free_port():
+    """A TCP port nothing listens on now, for the copy's station link."""
+    with socket.socket() as s:
+        s.bind(("", 0))
+        return s.getsockname()[1]
+
+
+def own_station_port(root):
+    path = os.path.join(root, "Object/Data/Settings/Workstation.ini")
+    if os.path.isfile(path):
+        with open(path, "ab") as f:
+            f.write(b"StationPort=%d\r\n" % free_port())
 
 
 def x(env, *args, timeout=5):
@@ -280,7 +362,7 @@ def archive_rows(root):
     return [(bytes(s), bytes(m)) for s, m in rows]
 
 
-def start(case, args, display):
+def start(case, args):
     name = case["name"]
     root = os.path.join(args.work, name)
     out = os.path.join(args.out, name)
@@ -290,24 +372,23 @@ def start(case, args, display):
     os.makedirs(out)
     for top in ("Bin", "Object", "Data"):
         shutil.copytree(os.path.join(args.build, "Bin" if top == "Bin" else top), os.path.join(root, top), symlinks=True)
+    own_station_port(root)
     damage(root, case["damage"])
     before = hashes(root)
     os.mkdir(root + ".run", 0o700)
-    env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=root + ".run", QT_SCALE_FACTOR="2")
-    env.pop("WAYLAND_DISPLAY", None)
     procs = []
-    result = dict(name=name, display=display, boxes=[], outcome="")
+    result = dict(name=name, boxes=[], outcome="")
     try:
-        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_xvfb()
         procs.append(xvfb)
-        t = time.time()
-        while not os.path.exists(f"/tmp/.X11-unix/X{display}") and time.time() - t < 10:
-            time.sleep(0.1)
+        result["display"] = display
+        env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=root + ".run", QT_SCALE_FACTOR="2")
+        env.pop("WAYLAND_DISPLAY", None)
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(1)
         log = open(os.path.join(out, "program.log"), "wb")
         app = subprocess.Popen([os.path.join(root, "Bin/VESKSys")], cwd=root, env=env, stdout=log, stderr=log)
+        started = time.time()
         procs.append(app)
         deadline = time.time() + args.limit
         frame_since = None
@@ -334,6 +415,7 @@ def start(case, args, display):
                 continue
             if any(w[1].startswith(FRAME_TITLE) for w in wins):
                 frame_since = frame_since or time.time()
+                result.setdefault("frame_seconds", round(frame_since - started, 1))
                 if time.time() - frame_since >= args.quiet:
                     result["outcome"] = "main frame up"
                     break
@@ -343,8 +425,10 @@ def start(case, args, display):
         if app.poll() is None:
             subprocess.run([args.grabber, os.path.join(out, "frame.png")], env=env, capture_output=True, timeout=15)
             app.send_signal(signal.SIGTERM)
+            t = time.time()
             try:
                 result["status_after_sigterm"] = app.wait(15)
+                result["sigterm_seconds"] = round(time.time() - t, 2)
             except subprocess.TimeoutExpired:
                 app.kill()
                 app.wait(5)
@@ -439,24 +523,32 @@ def main():
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(here, "build"))
-    ap.add_argument("--work", default="/tmp/dmg")
-    ap.add_argument("--out", default="/tmp/dmg/out")
+    ap.add_argument("--work", help="folder of the copies (default: a new /tmp/dmg.XXXXXX)")
+    ap.add_argument("--out", help="folder of the results (default: WORK/out)")
     ap.add_argument("--limit", type=float, default=45, help="seconds per start")
     ap.add_argument("--quiet", type=float, default=8, help="seconds of main frame with no box before the stop")
-    ap.add_argument("--display", type=int, default=147, help="first display number tried")
     ap.add_argument("--only", nargs="*", help="case names")
     args = ap.parse_args()
     args.grabber = os.path.join(args.build, "tools/screengrab/screengrab")
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "tesseract"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is not installed")
+    args.work = args.work or tempfile.mkdtemp(prefix="dmg.")
+    args.out = args.out or os.path.join(args.work, "out")
+    os.makedirs(args.work, exist_ok=True)
+    # One run per work folder: another run's copies are never overwritten.
+    lock = open(os.path.join(args.work, ".lock"), "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        raise SystemExit(f"{args.work} is in use by another run")
     os.makedirs(args.out, exist_ok=True)
+    print(f"copies in {args.work}, results in {args.out}")
     cases = [c_ for c_ in CASES if not args.only or c_["name"] in args.only]
     results, failed = [], 0
     print("skipped: QX72.ini unreadable (a mode of 000 does not stop root)")
     for case in cases:
-        display = free_display(args.display)
-        root, r = start(case, args, display)
+        root, r = start(case, args)
         why, notes = judge(case, root, r)
         r["notes"] = notes
         r["verdict"] = "FAIL" if why else "PASS"
@@ -467,7 +559,9 @@ def main():
         results.append(r)
         files = ", ".join(r["changed"] + ["+" + a for a in r["added"]] + ["-" + d for d in r["removed"]]) or "none"
         print(f"{r['verdict']} {case['name']}: {len(r['boxes'])} box(es) "
-              f"[{'; '.join(b['caption'] for b in r['boxes'])}], {r['outcome']}, files changed: {files}"
+              f"[{'; '.join(b['caption'] for b in r['boxes'])}], {r['outcome']}"
+              f" (frame at {r.get('frame_seconds', '-')} s, SIGTERM obeyed in {r.get('sigterm_seconds', '-')} s),"
+              f" files changed: {files}"
               + "".join("\n    " + w for w in why + ["(" + n + ")" for n in notes]), flush=True)
     print(f"{len(results)} starts, {failed} failed")
     return 1 if failed else 0

@@ -112,8 +112,14 @@ CMainFrame::CMainFrame()
     if (!m_Bus.LoadPorts(DataPath(folder, IDS_PATH_PORTS)) || m_Bus.GetPortCount() == 0)
         Warn(GetSafeHwnd(), "Не загружено ни одного порта: устройства опрашиваться не будут.");
     m_Bus.GetDevices().Load(DataPath(folder, IDS_PATH_DEVICE_TYPES), &m_Bus, DataPath(folder, IDS_PATH_DEVICES));
-    if (m_Bus.GetDevices().GetCount() == 0)
-        Warn(GetSafeHwnd(), "Не загружено ни одного устройства.");
+    if (m_Bus.GetDevices().GetCount() == 0) {
+        // The file that cost the devices is named here, before the segments ask of any device.
+        std::string why;
+        for (const LCPTPIPDevices::UnreadFile& file : m_Bus.GetDevices().GetUnreadFiles())
+            if (why.size() < 4096)
+                why += "\n\"" + LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(file.path)) + "\": " + file.cause + ".";
+        Warn(GetSafeHwnd(), "Не загружено ни одного устройства." + (why.empty() ? std::string() : "\n" + why));
+    }
     const std::string segments = DataPath(folder, IDS_PATH_SEGMENTS);
     if (!m_Bus.GetSegments().Load(segments, &m_Bus.GetDevices())) {
         const std::string& cause = m_Bus.GetSegments().GetLoadError();

@@ -15,10 +15,8 @@
 
 namespace {
 
-void BM_DamagedSegmentTableLoad(benchmark::State& state)
+void LoadTable(benchmark::State& state, const std::string& text)
 {
-    const std::string text = bustest::ManyHeaderLinesTable(static_cast<unsigned>(state.range(0)),
-                                                          static_cast<unsigned>(state.range(1)));
     std::string file = (std::filesystem::temp_directory_path() / "vesk_segments_XXXXXX").string();
     const char* path = file.c_str();
     const int fd = mkstemp(file.data());
@@ -42,6 +40,23 @@ void BM_DamagedSegmentTableLoad(benchmark::State& state)
     state.counters["segments"] = count;
     std::remove(path);
 }
+void BM_DamagedSegmentTableLoad(benchmark::State& state)
+{
+    LoadTable(state, bustest::ManyHeaderLinesTable(static_cast<unsigned>(state.range(0)),
+                                                   static_cast<unsigned>(state.range(1))));
+}
+
+// A type line of many columns ("|0" repeated to 256 KiB or 1 MiB) before two records: once its cells
+// grew the cell list one step of 10 at a time.
+void BM_WideTypeLineSegmentTableLoad(benchmark::State& state)
+{
+    std::string wide = "|0|0|0|0|A01";
+    while (wide.size() < static_cast<size_t>(state.range(0)) << 10)
+        wide += "|0";
+    LoadTable(state, "|1|3|2|5|Участки\r\n" + wide + "\r\n|\r\n|А|Б|Вход|Вход 1|0\r\n|В|Б|Вход|Вход 1|0\r\n");
+}
+BENCHMARK(BM_WideTypeLineSegmentTableLoad)->Arg(256)->Arg(1024)->ArgName("KiB")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_DamagedSegmentTableLoad)->Args({400, 4000})->Args({1000, 10000})->ArgNames({"lines", "records"})
     ->Unit(benchmark::kMillisecond);
 

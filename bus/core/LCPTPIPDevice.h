@@ -85,6 +85,9 @@ public:
     // The owning list (set when the device is added to one); null before.
     LCPTPIPDevices* GetDevices() const { return m_pDevices; }
     void SetDevices(LCPTPIPDevices* devices) { m_pDevices = devices; }
+    // The device file it was read from (empty for a device made in memory).
+    const std::string& GetFile() const { return m_strFile; }
+    void SetFile(const std::string& path) { m_strFile = path; }
     // Relay commands filled by the output-relay update: byte-sum devices, CRC devices.
     SCPTPIP_Tesmorin_M_QX42_CmdControl& GetOutputControl() { return m_OutputControl; }
     SCPTPIP_Tesmorin_M_QX21_CmdExtControl& GetExtOutputControl() { return m_ExtOutputControl; }
@@ -123,4 +126,5 @@ private:
     LCPTPIPDeviceChanels m_Chanels[RowCount];
     LCHWNDMessages m_Subscribers;
     LCPTPIPDevices* m_pDevices = nullptr;  // not owned
+    std::string m_strFile;
 };

@@ -90,8 +90,12 @@ const char* DamagedValue(const LCFileStr& file, unsigned int& port, unsigned int
     const Scan addressRead = LCScanValue(file.GetStr(4), 16, true, address, &beyond);
     if (addressRead == Scan::None)
         return "адрес не является шестнадцатеричным числом";
+    // Only a sign written keeps -128..-1 whole: FFFFFFFF is past a byte, not -1.
+    const char* a = file.GetStr(4);
+    while (*a == ' ' || *a == '\t')
+        ++a;
     const int signedAddress = static_cast<int>(address);
-    const bool cut = beyond || signedAddress < -128 || signedAddress > 0xFF;
+    const bool cut = beyond || (address > 0xFF && (*a != '-' || signedAddress < -128));
     address &= 0xFFu;
     if (cut || addressRead == Scan::Partial)
         notes += StrFormat("%sадрес \"%s\" %s %02Xh", notes.empty() ? "" : "; ", LCPTPIPLoadReport::Shown(file.GetStr(4)).c_str(),
@@ -161,12 +165,209 @@ std::string DeviceFileNames(const std::vector<std::string>& paths)
     return names;
 }
 
+// A channel file named twice in a type file: two channels of one name, of which segments find the
+// first only. Empty when every name is listed once.
+std::string DoubledChanelFile(const LCFileStr& file, ULONGLONG names)
+{
+    std::unordered_map<std::string, DWORD> first;  // name, its line (from 1)
+    for (DWORD l = 4; l < file.GetCount() && l < 4 + names; ++l) {
+        if (!*file.GetStr(l))
+            continue;
+        const auto [at, added] = first.emplace(file.GetStr(l), l + 1);
+        if (!added)
+            return StrFormat("файл повреждён: строка %u повторяет файл канала \"%s\" строки %u, второй из этих каналов "
+                             "не виден участкам",
+                             static_cast<unsigned>(l + 1), LCPTPIPLoadReport::ShownName(file.GetStr(l)).c_str(),
+                             static_cast<unsigned>(at->second));
+    }
+    return {};
+}
+
 DWORD ScanCount(const LCFileStr& file, DWORD line)
 {
     unsigned long v = 0;
     if (line >= file.GetCount() || std::sscanf(file.GetStr(line), "%lu", &v) != 1)
         return 0;
     return v > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<DWORD>(v);
+}
+
+// A type file of the type list: its line in the list, its path and the type name it holds (empty
+// for one that cannot be read or holds no name that is text).
+struct ListedType {
+    std::string line;
+    std::string path;
+    std::string name;
+};
+
+// What tells which file holds the damage of a device type that no type file holds.
+struct UnknownTypeClues {
+    std::vector<std::pair<std::string, std::string>> unlisted;  // files beside the list it lacks: name, type
+    std::vector<ListedType> listed;
+    std::unordered_set<std::string> used;  // the types of the devices loaded
+    std::string listPath;
+    const std::vector<DWORD>& listLines;   // the line (from 1) of each name of the list
+};
+
+// How far a file name's model agrees with a type name's: the length of the shorter model when it
+// ends the longer, 0 otherwise.
+size_t Agreement(const std::string& fileName, const std::string& typeName)
+{
+    if (FileNameTells(fileName, typeName) != Tells::Agrees)
+        return 0;
+    size_t a = 0, b = 0;
+    const std::string_view stem = std::string_view(fileName).substr(0, fileName.find_last_of('.'));
+    for (const char c : stem)
+        a += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    for (const char c : typeName)
+        b += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return std::min(a, b);
+}
+
+// A type file is intact when the name it holds agrees with its line in the list at least as well
+// as the unknown type does ("Омбрекс 24-40" in Ombrex2440.ini against "Толвек-40").
+bool HoldsItsOwnType(const ListedType& l, const std::string& typeName)
+{
+    return !l.name.empty() && Agreement(l.line, l.name) >= Agreement(l.line, typeName);
+}
+
+// Type files beside the list that it does not name, with the type each holds.
+std::vector<std::pair<std::string, std::string>> UnlistedTypeFiles(LCFileStrFiles& types)
+{
+    std::vector<std::pair<std::string, std::string>> unlisted;
+    if (types.GetCount() == 0)
+        return unlisted;  // a list not read, or refused, is named as such
+    const std::string listPath = types.GetList().GetPath();
+    const std::string folder = LCPTPIPDevices::Folder(listPath);
+    std::unordered_set<std::string> names;
+    for (DWORD t = 0; t < types.GetCount(); ++t)
+        names.insert(types.GetList().GetStr(t));
+    for (const std::string& name : PlatformListFiles(folder)) {
+        uint64_t size = 0;
+        if (folder + name == listPath || names.count(name) || !PlatformPathExists(folder + name, &size) ||
+            size > kTypeFileMax)
+            continue;
+        LCFileStr file(LCFileStr::MODE_CRLF);
+        try {
+            file.Load(folder + name);
+        } catch (CException* e) {
+            e->Delete();
+            continue;
+        }
+        if (file.GetCount() > 0)
+            unlisted.emplace_back(name, file.GetStr(0));
+    }
+    return unlisted;
+}
+
+std::vector<ListedType> ListedTypeFiles(LCFileStrFiles& types)
+{
+    std::vector<ListedType> listed;
+    for (DWORD t = 0; t < types.GetCount(); ++t) {
+        ListedType l{types.GetList().GetStr(t), {}, {}};
+        try {
+            l.path = types.GetFilePath(t);
+            const LCFileStr& file = types.GetFile(t);
+            if (file.GetCount() > 0 && LCFileStr::IsText(file.GetStr(0)))
+                l.name = file.GetStr(0);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        listed.push_back(std::move(l));
+    }
+    return listed;
+}
+
+std::unordered_set<std::string> TypesInUse(const LCPTPIPDevices& devices)
+{
+    std::unordered_set<std::string> used;
+    for (DWORD i = 0; i < devices.GetCount(); ++i)
+        if (devices.GetDevice(i))
+            used.insert(devices.GetDevice(i)->GetTypeName());
+    return used;
+}
+
+// The types in the order their devices name them, each with its device files.
+std::vector<std::pair<std::string, std::vector<std::string>>> ByType(
+    const std::vector<std::pair<std::string, std::string>>& unknown)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> types;
+    std::unordered_map<std::string, size_t> typeAt;
+    for (const auto& [typeName, devicePath] : unknown) {
+        const auto [at, added] = typeAt.emplace(typeName, types.size());
+        if (added)
+            types.push_back({typeName, {}});
+        types[at->second].second.push_back(devicePath);
+    }
+    return types;
+}
+
+void NameDeviceFiles(const std::vector<std::string>& devicePaths, const std::string& cause)
+{
+    for (const std::string& devicePath : devicePaths)
+        LCPTPIPLoadReport::FileProblem(devicePath, cause);
+}
+
+// Names to the open load report the file that holds the damage of a type no type file holds, step
+// by step from the strongest clue: a file beside the list that holds the type (the list lacks its
+// line); the file the list gives for the type (unread, or holding another name); a file that cannot
+// be read; a one-byte slip; else the device files themselves.
+void NameUnknownType(const std::string& typeName, const std::vector<std::string>& devicePaths,
+                     const UnknownTypeClues& clues)
+{
+    const std::string shownType = LCPTPIPLoadReport::ShownName(typeName);
+    const auto found = std::find_if(clues.unlisted.begin(), clues.unlisted.end(),
+                                    [&](const auto& f) { return SameTypeName(f.second, typeName); });
+    if (found != clues.unlisted.end()) {
+        LCPTPIPLoadReport::FileProblem(
+            clues.listPath, StrFormat("файл \"%s\" типа устройства \"%s\" не указан в списке, устройства этого типа без каналов",
+                                      LCPTPIPLoadReport::ShownName(found->first).c_str(), shownType.c_str()));
+        return;
+    }
+    const std::string lost =
+        StrFormat("устройства типа \"%s\" без каналов: %s", shownType.c_str(), DeviceFileNames(devicePaths).c_str());
+    const auto meant = std::find_if(clues.listed.begin(), clues.listed.end(), [&](const ListedType& l) {
+        return !l.path.empty() && FileNameTells(l.line, typeName) == Tells::Agrees && !HoldsItsOwnType(l, typeName);
+    });
+    if (meant != clues.listed.end()) {
+        if (meant->name.empty())
+            LCPTPIPLoadReport::FileProblem(meant->path, lost);
+        else
+            LCPTPIPLoadReport::FileProblem(
+                meant->path,
+                StrFormat("файл повреждён: название типа \"%s\" не соответствует строке %u \"%s\" списка типов, %s",
+                          LCPTPIPLoadReport::ShownName(meant->name).c_str(),
+                          static_cast<unsigned>(LCFileStr::LineOf(clues.listLines, static_cast<DWORD>(meant - clues.listed.begin()))),
+                          LCPTPIPLoadReport::ShownName(meant->line).c_str(), lost.c_str()));
+        return;
+    }
+    // A type file that cannot be read may hold the type, unless its line says it holds another.
+    bool unread = false;
+    for (const ListedType& l : clues.listed)
+        if (!l.path.empty() && l.name.empty() && FileNameTells(l.line, typeName) == Tells::Nothing) {
+            LCPTPIPLoadReport::FileProblem(l.path, "возможно, " + lost);
+            unread = true;
+        }
+    if (unread)
+        return;
+    // A slip of one byte, never towards a type other devices use, which is theirs.
+    const auto slip = std::find_if(clues.listed.begin(), clues.listed.end(), [&](const ListedType& l) {
+        return !l.name.empty() && OneByteApart(l.name, typeName) && !clues.used.count(l.name);
+    });
+    if (slip == clues.listed.end()) {
+        NameDeviceFiles(devicePaths,
+                        StrFormat("тип устройства \"%s\" не найден в файлах типов, устройство без каналов", shownType.c_str()));
+        return;
+    }
+    // A type file whose line agrees with its own name is intact: the device files hold the slip.
+    const std::string shownSlip = LCPTPIPLoadReport::ShownName(slip->name);
+    if (FileNameTells(slip->line, slip->name) == Tells::Agrees)
+        NameDeviceFiles(devicePaths, StrFormat("файл устройства повреждён: тип \"%s\" отличается одним знаком от типа "
+                                               "\"%s\", устройство без каналов",
+                                               shownType.c_str(), shownSlip.c_str()));
+    else
+        LCPTPIPLoadReport::FileProblem(slip->path, StrFormat("файл повреждён: название типа \"%s\" отличается одним знаком "
+                                                             "от \"%s\" в файлах устройств, %s",
+                                                             shownSlip.c_str(), shownType.c_str(), lost.c_str()));
 }
 
 }  // namespace
@@ -338,6 +539,9 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
                                          "каналы устройств этого типа могут быть перепутаны",
                                          static_cast<unsigned>(filled + beyond), static_cast<unsigned long long>(names));
                         cause = line.c_str();
+                    } else {
+                        line = DoubledChanelFile(file, names);
+                        cause = line.empty() ? nullptr : line.c_str();
                     }
                 }
             }
@@ -359,6 +563,7 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
 
 bool LCPTPIPDevices::LoadFromFiles()
 {
+    m_Unread.clear();
     const std::string indexPath = IndexPath(m_strTemplate);
     const std::string folder = Folder(m_strTemplate);
     LCFileStr index(LCFileStr::MODE_CRLF);
@@ -367,34 +572,40 @@ bool LCPTPIPDevices::LoadFromFiles()
     } catch (CException* e) {
         const DWORD code = ErrorCode(e);
         e->Delete();
-        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
             LoadProblem("Невозможно загрузить файл", indexPath, code);
-        else if (LCPTPIPLoadReport::Current())
-            LCPTPIPLoadReport::FileProblem(indexPath, "файл не найден: устройства не загружены");
+            Unread(indexPath, LCPTPIPLoadReport::FileCause(indexPath, code) + ": устройства не загружены");
+        } else {
+            Unread(indexPath, "файл не найден: устройства не загружены");
+            if (LCPTPIPLoadReport::Current())
+                LCPTPIPLoadReport::FileProblem(indexPath, m_Unread.back().cause);
+        }
         return false;
     }
     bool cut = false;
     const std::vector<DWORD> lines = index.NonEmptyLines();
     const bool names = index.CheckNameList(cut);
     if (names && index.GetCount() == 0) {
+        Unread(indexPath, "файл пуст: устройства не загружены");
         if (LCPTPIPLoadReport::Current())
-            LCPTPIPLoadReport::FileProblem(indexPath, "файл пуст: устройства не загружены");
+            LCPTPIPLoadReport::FileProblem(indexPath, m_Unread.back().cause);
         return false;
     }
     // An index with lines that are no file names is damaged: none of its names is trusted.
     if (!names) {
-        LoadProblem("Недопустимое имя файла устройства", indexPath, ERROR_INVALID_NAME,
-                    "файл повреждён: строки не являются именами файлов устройств, устройства не загружены");
+        Unread(indexPath, "файл повреждён: строки не являются именами файлов устройств, устройства не загружены");
+        LoadProblem("Недопустимое имя файла устройства", indexPath, ERROR_INVALID_NAME, m_Unread.back().cause.c_str());
         return false;
     }
     // The last name of an index cut short may be cut too: it is tried, and the index is named.
     bool renumber = false;
     bool complete = !cut;
     std::vector<std::pair<std::string, std::string>> unknown;
-    if (cut)
-        LCPTPIPLoadReport::FileProblem(
-            indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
-                                 index.GetStr(index.GetCount() - 1)));
+    if (cut) {
+        Unread(indexPath, StrFormat("файл прочитан не полностью, устройство \"%s\" и следующие могут быть не загружены",
+                                    index.GetStr(index.GetCount() - 1)));
+        LCPTPIPLoadReport::FileProblem(indexPath, m_Unread.back().cause);
+    }
     bool keep = false;  // a file was named for what it holds: none is written in this run
     std::unordered_set<std::string> seen;
     std::vector<std::pair<DWORD, std::string>> ports;  // of each device loaded: its port and file
@@ -415,6 +626,7 @@ bool LCPTPIPDevices::LoadFromFiles()
             const DWORD code = ErrorCode(e);
             e->Delete();
             if (!cut || i + 1 != index.GetCount()) {  // a cut last name is told with the index
+                Unread(path, LCPTPIPLoadReport::FileCause(path, code) + ", устройство не загружено");
                 LoadProblem("Невозможно загрузить файл", path, code);
                 // The name may be garbled in the index.
                 LCPTPIPLoadReport::HolderProblem(indexPath, LCFileStr::LineOf(lines, i), "устройства", name,
@@ -426,10 +638,9 @@ bool LCPTPIPDevices::LoadFromFiles()
         // A damaged file costs its own device only; nothing is renumbered or saved, so that the
         // file stays as it is.
         if (file.GetCount() < 6) {
-            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA,
-                        StrFormat("файл устройства повреждён: значений %u вместо 6, устройство не загружено",
-                                  static_cast<unsigned>(file.GetCount()))
-                            .c_str());
+            Unread(path, StrFormat("файл устройства повреждён: значений %u вместо 6, устройство не загружено",
+                                   static_cast<unsigned>(file.GetCount())));
+            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA, m_Unread.back().cause.c_str());
             complete = false;
             continue;
         }
@@ -437,8 +648,8 @@ bool LCPTPIPDevices::LoadFromFiles()
         bool speedTaken = false;
         std::string notes;
         if (const char* what = DamagedValue(file, port, serial, address, speed, speedTaken, notes)) {
-            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA,
-                        StrFormat("файл устройства повреждён: %s, устройство не загружено", what).c_str());
+            Unread(path, StrFormat("файл устройства повреждён: %s, устройство не загружено", what));
+            LoadProblem("Файл устройства повреждён", path, ERROR_INVALID_DATA, m_Unread.back().cause.c_str());
             complete = false;
             continue;
         }
@@ -475,7 +686,9 @@ bool LCPTPIPDevices::LoadFromFiles()
         }
         if (FindTypeIndex(type) < 0)
             unknown.emplace_back(type, path);
-        AddElem(new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, type));
+        auto* device = new LCPTPIPDevice(m_pBus, port, static_cast<BYTE>(address), serial, speed, type);
+        device->SetFile(path);
+        AddElem(device);
         ports.emplace_back(port, path);
     }
     // A device on a port that the bus does not run is never polled; that port's line byte is not
@@ -519,133 +732,10 @@ void LCPTPIPDevices::CheckUnknownTypes(const std::vector<std::pair<std::string, 
 {
     if (unknown.empty())
         return;
-    // The types in the order their devices name them, each with its device files.
-    std::vector<std::pair<std::string, std::vector<std::string>>> types;
-    std::unordered_map<std::string, size_t> typeAt;
-    for (const auto& [typeName, devicePath] : unknown) {
-        const auto [at, added] = typeAt.emplace(typeName, types.size());
-        if (added)
-            types.push_back({typeName, {}});
-        types[at->second].second.push_back(devicePath);
-    }
-    // Type files beside the list that it does not name: one that holds a device's type tells that the
-    // list lacks its line. A list that was not read, or is refused, is named as such.
-    std::vector<std::pair<std::string, std::string>> unlisted;  // file name, type name
-    if (m_TypeFiles.GetCount() > 0) {
-        const std::string listPath = m_TypeFiles.GetList().GetPath();
-        const std::string folder = Folder(listPath);
-        for (const std::string& name : PlatformListFiles(folder)) {
-            bool listed = folder + name == listPath;
-            for (DWORD t = 0; t < m_TypeFiles.GetCount() && !listed; ++t)
-                listed = name == m_TypeFiles.GetList().GetStr(t);
-            uint64_t size = 0;
-            if (listed || !PlatformPathExists(folder + name, &size) || size > kTypeFileMax)
-                continue;
-            LCFileStr file(LCFileStr::MODE_CRLF);
-            try {
-                file.Load(folder + name);
-            } catch (CException* e) {
-                e->Delete();
-                continue;
-            }
-            if (file.GetCount() > 0)
-                unlisted.emplace_back(name, file.GetStr(0));
-        }
-    }
-    // Each listed type file: its line in the list, its path and the type name it holds (empty for
-    // one that cannot be read or holds no name that is text).
-    struct Listed {
-        std::string line;  // the file name the list gives
-        std::string path;
-        std::string name;
-    };
-    std::vector<Listed> listed;
-    for (DWORD t = 0; t < m_TypeFiles.GetCount(); ++t) {
-        Listed l{m_TypeFiles.GetList().GetStr(t), {}, {}};
-        try {
-            l.path = m_TypeFiles.GetFilePath(t);
-            const LCFileStr& file = m_TypeFiles.GetFile(t);
-            if (file.GetCount() > 0 && LCFileStr::IsText(file.GetStr(0)))
-                l.name = file.GetStr(0);
-        } catch (CException* e) {
-            e->Delete();
-        }
-        listed.push_back(std::move(l));
-    }
-    std::unordered_set<std::string> used;  // the types of the devices loaded
-    for (DWORD i = 0; i < GetCount(); ++i)
-        if (GetDevice(i))
-            used.insert(GetDevice(i)->GetTypeName());
-    for (const auto& [typeName, devicePaths] : types) {
-        const std::string devices = DeviceFileNames(devicePaths);
-        const auto found = std::find_if(unlisted.begin(), unlisted.end(),
-                                        [&](const auto& f) { return SameTypeName(f.second, typeName); });
-        if (found != unlisted.end()) {
-            LCPTPIPLoadReport::FileProblem(
-                m_TypeFiles.GetList().GetPath(),
-                StrFormat("файл \"%s\" типа устройства \"%s\" не указан в списке, устройства этого типа без каналов",
-                          LCPTPIPLoadReport::ShownName(found->first).c_str(), LCPTPIPLoadReport::ShownName(typeName).c_str()));
-            continue;
-        }
-        const std::string lost = StrFormat("устройства типа \"%s\" без каналов: %s",
-                                           LCPTPIPLoadReport::ShownName(typeName).c_str(), devices.c_str());
-        // The list says which file holds the type: that file, unread or holding another name, is the
-        // damaged one; the device files are not.
-        const auto meant = std::find_if(listed.begin(), listed.end(), [&](const Listed& l) {
-            return !l.path.empty() && FileNameTells(l.line, typeName) == Tells::Agrees;
-        });
-        if (meant != listed.end()) {
-            if (meant->name.empty())
-                LCPTPIPLoadReport::FileProblem(meant->path, lost);
-            else
-                LCPTPIPLoadReport::FileProblem(
-                    meant->path,
-                    StrFormat("файл повреждён: название типа \"%s\" не соответствует строке %u \"%s\" списка типов, %s",
-                              LCPTPIPLoadReport::ShownName(meant->name).c_str(),
-                              static_cast<unsigned>(LCFileStr::LineOf(m_TypeLines, static_cast<DWORD>(meant - listed.begin()))),
-                              LCPTPIPLoadReport::ShownName(meant->line).c_str(), lost.c_str()));
-            continue;
-        }
-        // A type file that cannot be read may hold the type, unless its line says it holds another:
-        // no slip is guessed then.
-        bool unread = false;
-        for (const Listed& l : listed)
-            if (!l.path.empty() && l.name.empty() && FileNameTells(l.line, typeName) == Tells::Nothing) {
-                LCPTPIPLoadReport::FileProblem(l.path, "возможно, " + lost);
-                unread = true;
-            }
-        if (unread)
-            continue;
-        // A slip of one byte: never towards a type other devices use, which is theirs. Without one,
-        // the device files are named for a type no file holds.
-        bool slip = false;
-        for (const Listed& l : listed) {
-            if (l.name.empty() || !OneByteApart(l.name, typeName) || used.count(l.name))
-                continue;
-            slip = true;
-            // A type file whose line agrees with its own name is intact: the device files hold the slip.
-            if (FileNameTells(l.line, l.name) == Tells::Agrees) {
-                for (const std::string& devicePath : devicePaths)
-                    LCPTPIPLoadReport::FileProblem(
-                        devicePath, StrFormat("файл устройства повреждён: тип \"%s\" отличается одним знаком от типа \"%s\", "
-                                              "устройство без каналов",
-                                              LCPTPIPLoadReport::ShownName(typeName).c_str(),
-                                              LCPTPIPLoadReport::ShownName(l.name).c_str()));
-            } else {
-                LCPTPIPLoadReport::FileProblem(
-                    l.path, StrFormat("файл повреждён: название типа \"%s\" отличается одним знаком от \"%s\" в "
-                                      "файлах устройств, %s",
-                                      LCPTPIPLoadReport::ShownName(l.name).c_str(),
-                                      LCPTPIPLoadReport::ShownName(typeName).c_str(), lost.c_str()));
-            }
-            break;
-        }
-        if (!slip)
-            for (const std::string& devicePath : devicePaths)
-                LCPTPIPLoadReport::FileProblem(
-                    devicePath, StrFormat("тип устройства \"%s\" не найден в файлах типов, устройство без каналов",
-                                          LCPTPIPLoadReport::ShownName(typeName).c_str()));
-    }
+    const UnknownTypeClues clues{UnlistedTypeFiles(m_TypeFiles), ListedTypeFiles(m_TypeFiles), TypesInUse(*this),
+                                 m_TypeFiles.GetList().GetPath(), m_TypeLines};
+    for (const auto& [typeName, devicePaths] : ByType(unknown))
+        NameUnknownType(typeName, devicePaths, clues);
 }
 
 bool LCPTPIPDevices::SaveToFiles(const std::string& deviceTemplate)

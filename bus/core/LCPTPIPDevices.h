@@ -68,6 +68,14 @@ public:
     bool LoadTypeChanels(DWORD row, const std::string& typeName, LCFileStrFiles& list,
                          std::vector<DWORD>* lines = nullptr);
 
+    // A file of the device list that the last LoadFromFiles could not read whole, with what it cost:
+    // the index, or a device file whose device was left out.
+    struct UnreadFile {
+        std::string path;
+        std::string cause;
+    };
+    const std::vector<UnreadFile>& GetUnreadFiles() const { return m_Unread; }
+
     LCPTPIPDevice* GetDevice(DWORD index) const { return static_cast<LCPTPIPDevice*>(GetElem(index)); }
     LCFileStrFiles& GetTypeFiles() { return m_TypeFiles; }
     const std::string& GetTemplate() const { return m_strTemplate; }
@@ -110,7 +118,10 @@ private:
     bool IsLineByte(DWORD address) const;
     LCPTPIPPort* GetPort(DWORD index) const;
 
+    void Unread(const std::string& path, const std::string& cause) { m_Unread.push_back({path, cause}); }
+
     LCFileStrFiles m_TypeFiles;
+    std::vector<UnreadFile> m_Unread;
     std::vector<DWORD> m_TypeLines;  // the line (from 1) of each name of the type list
     std::string m_strTemplate;
     LCPTPIP* m_pBus = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
@@ -18,13 +19,13 @@
 
 LCPTPIPSegment::LCPTPIPSegment(LCPTPIPDevices* devices, const std::string& name, const std::string& deviceType,
                                const std::string& kindKeyword, const std::string& chanelName, DWORD serial,
-                               const std::string& remoteStation)
+                               const std::string& remoteStation, bool ask)
     : m_strName(name), m_pDevices(devices)
 {
     SetDeviceType(deviceType);
     SetChanelType(kindKeyword);
     FindChanelIndex(chanelName);
-    FindDevice(devices, serial);
+    FindDevice(devices, serial, ask);
     m_strRemoteStation = remoteStation;
 }
 
@@ -187,6 +188,7 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
         return false;
     }
     RowsRead read;
+    read.typeLine = TypeLineProblem(read.serialsUnread);
     bool ended = false;  // the text ran out before the header's count
     DWORD lastLine = m_Table.GetHeaderLineCount();
     for (DWORD r = 0; r < records; ++r) {
@@ -269,7 +271,122 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
         read.doubled.push_back({line, seen->second, name});
     }
     ReportRows(tablePath, read, unread, records);
+    if (!AskMissingDevices(devices, read.missing)) {
+        DelAll();
+        return false;
+    }
     UpdateIndex();
+    return true;
+}
+
+std::string LCPTPIPSegments::TypeLineProblem(bool& serialsUnread) const
+{
+    constexpr size_t kListed = 3;
+    std::vector<std::string> parts;
+    for (DWORD f = 0; f < m_Table.GetFieldCount() && parts.size() < kListed; ++f) {
+        const LCFileTableCell* word = m_Table.FindHeaderCell(2, f + 1);
+        if (!word)
+            break;
+        const std::string shown = LCPTPIPLoadReport::ShownName(word->GetText());
+        const std::string what = StrFormat("тип поля %u", static_cast<unsigned>(f + 1));
+        if (word->GetScan() == LCScan::None && !word->GetText().empty())
+            parts.push_back(what + " \"" + shown + "\" не является шестнадцатеричным числом");
+        else if (std::string note = LCScanNote(what.c_str(), shown, word->GetScan(), word->IsBeyond(),
+                                               StrFormat("%X", static_cast<unsigned>(word->GetValue())));
+                 !note.empty())
+            parts.push_back(note);
+    }
+    const LCFileTableCell* serialWord = m_Table.FindHeaderCell(2, 5);
+    serialsUnread = serialWord && (serialWord->GetValue() & 0xFF) != LCFT_NUMERIC;
+    if (serialsUnread)
+        parts.push_back("поле 5 (номер устройства) не числовое, номера устройств не прочитаны: участки не контролируются");
+    std::string cause;
+    for (const std::string& part : parts)
+        cause += (cause.empty() ? "строка 2: " : ", ") + part;
+    return cause;
+}
+
+const LCPTPIPDevice* LCPTPIPSegments::NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial,
+                                                 std::string& cause) const
+{
+    const std::string wanted = StrFormat("%08X", static_cast<unsigned>(serial));
+    for (DWORD i = 0; i < devices.GetCount(); ++i) {
+        const LCPTPIPDevice* device = devices.GetDevice(i);
+        if (!device || device->GetFile().empty())
+            continue;
+        const std::string held = StrFormat("%08X", static_cast<unsigned>(device->GetSerial()));
+        size_t differ = 0;
+        for (size_t c = 0; c < held.size(); ++c)
+            differ += held[c] != wanted[c];
+        const bool sameType = device->GetTypeName() == type;
+        if (!(sameType ? differ == 1 : differ == 0))
+            continue;
+        bool bound = false;
+        for (DWORD s = 0; s < GetCount() && !bound; ++s)
+            bound = GetSegment(s) && GetSegment(s)->GetDevice() == device;
+        if (bound)
+            continue;
+        cause = sameType ? StrFormat("серийный номер %s отличается одним знаком от номера %s в таблице участков",
+                                     held.c_str(), wanted.c_str())
+                         : StrFormat("тип \"%s\" вместо типа \"%s\" участков с номером %s",
+                                     LCPTPIPLoadReport::ShownName(device->GetTypeName()).c_str(),
+                                     LCPTPIPLoadReport::ShownName(type).c_str(), wanted.c_str());
+        cause += ", устройство не используется участками";
+        return device;
+    }
+    return nullptr;
+}
+
+bool LCPTPIPSegments::AskMissingDevices(LCPTPIPDevices* devices, const std::vector<RowsRead::Missing>& missing)
+{
+    if (missing.empty())
+        return true;
+    const auto ask = [&](const std::string& text) {
+        if (MessageBoxA(nullptr, text.c_str(), "Предупреждение об ошибке в конфигурации системы",
+                        MB_YESNO | MB_ICONWARNING) != IDNO)
+            return true;
+        if (devices)
+            devices->EndProgram(1);
+        else
+            LCPTPIPDevices::Exit(1);
+        return false;
+    };
+    const auto shownPath = [](const std::string& path) {
+        return "\"" + LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path)) + "\"";
+    };
+    // A list that did not read whole is why devices are missing: it is named, and asked of once.
+    if (devices && !devices->GetUnreadFiles().empty()) {
+        constexpr size_t kListed = 3;
+        std::string text = "Список оборудования прочитан не полностью:";
+        const auto& unread = devices->GetUnreadFiles();
+        for (size_t i = 0; i < unread.size() && i < kListed; ++i)
+            text += "\n" + shownPath(unread[i].path) + ": " + unread[i].cause;
+        if (unread.size() > kListed)
+            text += StrFormat("\nи ещё %u файлов", static_cast<unsigned>(unread.size() - kListed));
+        std::string names;
+        for (size_t i = 0; i < missing.size() && i < kListed; ++i)
+            names += (names.empty() ? "\"" : ", \"") + LCPTPIPLoadReport::ShownName(missing[i].segment) + "\"";
+        if (missing.size() > kListed)
+            names += StrFormat(" и ещё %u", static_cast<unsigned>(missing.size() - kListed));
+        text += StrFormat("\n\nУчастков, устройства которых не найдены в списке оборудования: %u (%s).\n\nПродолжить ?",
+                          static_cast<unsigned>(missing.size()), names.c_str());
+        return ask(text);
+    }
+    std::set<std::pair<std::string, DWORD>> asked;
+    for (const RowsRead::Missing& m : missing) {
+        if (!asked.emplace(m.type, m.serial).second)
+            continue;
+        std::string text = StrFormat("Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.",
+                                     m.type.c_str(), static_cast<unsigned>(m.serial));
+        std::string cause;
+        if (const LCPTPIPDevice* near = devices ? NearSerial(*devices, m.type, m.serial, cause) : nullptr) {
+            text += "\n\nФайл устройства " + shownPath(near->GetFile()) + ": " + cause + ".";
+            if (LCPTPIPLoadReport::Current())
+                LCPTPIPLoadReport::FileProblem(near->GetFile(), "файл устройства повреждён: " + cause);
+        }
+        if (!ask(text + "\n\nПродолжить ?"))
+            return false;
+    }
     return true;
 }
 
@@ -312,24 +429,26 @@ bool LCPTPIPSegments::AddRow(const std::vector<const LCFileTableCell*>& row, con
     const LCFileTableCell& number = *row[4];
     const DWORD serial = static_cast<DWORD>(number.GetValue());
     const std::string shown = LCPTPIPLoadReport::ShownName(number.GetText());
-    const std::string note = number.GetScan() == LCScan::None && !number.GetText().empty()
+    const bool blank = LCScanOnlyBlanks(number.GetText().c_str());
+    const std::string note = number.GetScan() == LCScan::None && !blank
                                  ? "серийный номер \"" + shown + "\" не является шестнадцатеричным числом"
                                  : LCScanNote("серийный номер", shown, number.GetScan(), number.IsBeyond(),
                                               StrFormat("%08X", static_cast<unsigned>(serial)));
+    // The operator is asked of the missing devices once the table is read (AskMissingDevices).
     auto* segment = new LCPTPIPSegment(devices, name, row[1]->GetText(), row[2]->GetText(), row[3]->GetText(),
-                                       note.empty() ? serial : 0, remote.value_or(""));
+                                       note.empty() ? serial : 0, remote.value_or(""), false);
+    const std::string unwatched = ", участок \"" + LCPTPIPLoadReport::ShownName(name) + "\" не контролируется";
+    const bool net = LCPTPIPDevice::IsNetType(segment->GetDeviceType());
     if (!note.empty()) {
         segment->FindDevice(devices, serial, false);
-        const bool watched = segment->GetDevice() || LCPTPIPDevice::IsNetType(segment->GetDeviceType());
-        read.serials.push_back(
-            {line, note + (watched ? "" : ", участок \"" + LCPTPIPLoadReport::ShownName(name) + "\" не контролируется")});
+        read.serials.push_back({line, note + (segment->GetDevice() || net ? "" : unwatched)});
+    } else if (blank && !read.serialsUnread && !net && remote.value_or("").empty()) {
+        // No number: a local segment that no device will ever take.
+        read.serials.push_back({line, "номер устройства не указан" + unwatched});
+    } else if (serial != 0 && !segment->GetDevice() && !net) {
+        read.missing.push_back({segment->GetDeviceType(), serial, name});
     }
-    const bool abandoned = segment->IsAbandoned();
     AddElem(segment);
-    if (abandoned) {
-        DelAll();
-        return false;
-    }
     return true;
 }
 
@@ -338,6 +457,8 @@ void LCPTPIPSegments::ReportRows(const std::string& tablePath, const RowsRead& r
     // A few of each kind by their lines; a file full of them is not listed whole.
     constexpr size_t kListed = 3;
     std::vector<std::string> parts;
+    if (!read.typeLine.empty())
+        parts.push_back(read.typeLine);
     const auto more = [&](size_t count, const char* what) {
         if (count > kListed)
             parts.push_back(StrFormat("и ещё %u %s", static_cast<unsigned>(count - kListed), what));

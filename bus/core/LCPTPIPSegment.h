@@ -23,7 +23,7 @@ class LCPTPIPSegment {
 public:
     LCPTPIPSegment(LCPTPIPDevices* devices, const std::string& name, const std::string& deviceType,
                    const std::string& kindKeyword, const std::string& chanelName, DWORD serial,
-                   const std::string& remoteStation);
+                   const std::string& remoteStation, bool ask = true);
     virtual ~LCPTPIPSegment();
     LCPTPIPSegment(const LCPTPIPSegment&) = delete;
     LCPTPIPSegment& operator=(const LCPTPIPSegment&) = delete;
@@ -176,7 +176,26 @@ private:
         };
         std::vector<Serial> serials;  // numbers read in part, past 32 bits or not at all
         DWORD distinct = 0;             // segments made
+        std::string typeLine;           // what line 2 (the fields' type words) lacks
+        bool serialsUnread = false;     // the device number field is not numeric: no number reads
+        struct Missing {
+            std::string type;
+            DWORD serial;
+            std::string segment;
+        };
+        std::vector<Missing> missing;  // segments whose device is not in the list, in record order
     };
+    // What line 2 lacks: type words that do not read as written, a device number field that is not
+    // numeric (every segment then stays unbound). Empty when it reads.
+    std::string TypeLineProblem(bool& serialsUnread) const;
+    // Asks the operator of the missing devices: once for them all when the device list did not read
+    // whole (its files named), else once per device, naming a device file whose serial is one
+    // character apart and that no segment uses. False when the operator chose to end the program.
+    bool AskMissingDevices(LCPTPIPDevices* devices, const std::vector<RowsRead::Missing>& missing);
+    // A device read from a file that no segment is bound to, of the type with a serial one character
+    // apart, or of another type with the serial; null for none. `cause` tells which.
+    const LCPTPIPDevice* NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial,
+                                    std::string& cause) const;
     // The fields of a row as read, with whether each was on its line: two rows with one key are
     // one row written twice.
     static std::string RowKey(const std::vector<const LCFileTableCell*>& row);

@@ -470,6 +470,16 @@ TEST_F(DevicesTest, ATypeOneByteApartNamesTheFileThatWasDamaged)
         // Never towards a type other devices use: the device file is named without a fix.
         {"Object/Data/Devices/Device004.ini", "QX21", "QX2\xCE", "Object/Data/Devices/Device004.ini",
          "тип устройства \"Тесморин-М QX2\xCE\" не найден в файлах типов, устройство без каналов"},
+        // A type file whose name agrees with its own line at least as well is intact, however its line
+        // ends like the type: "Омбрекс 24-40" in Ombrex2440.ini against "Толвек-40", "Тесморин-М QX21"
+        // in QX21.ini against "Тесморин-М X21".
+        {"Object/Data/Devices/Device003.ini", "Сирвел-200", "Толвек-40", "Object/Data/Devices/Device003.ini",
+         "тип устройства \"Толвек-40\" не найден в файлах типов, устройство без каналов"},
+        {"Object/Data/Devices/Device004.ini", "QX21", "X21", "Object/Data/Devices/Device004.ini",
+         "тип устройства \"Тесморин-М X21\" не найден в файлах типов, устройство без каналов"},
+        // A name that only ends like its line agrees with it less than the type does: the file is named.
+        {"Data/Devices/QX72.ini", "QX72", "X72", "Data/Devices/QX72.ini",
+         "файл повреждён: название типа \"Тесморин-М X72\" не соответствует строке 4 \"QX72.ini\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rel);
@@ -812,6 +822,9 @@ TEST_F(DevicesTest, ListsAndTypeFilesReadAsWrittenAndWhatDoesNotMatchIsNamed)
         {"an empty line among the names",
          {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\n\r\nIn2.ini\r\nIn3.ini\r\nIn1.ini\r\n"}},
          7, 2, {{"Data/Devices/QX21.ini", "пустая строка среди имён файлов каналов"}}},
+        {"a channel file listed twice",
+         {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn1.ini\r\nIn3.ini\r\n"}},
+         7, 3, {{"Data/Devices/QX21.ini", "строка 7 повторяет файл канала \"In1.ini\" строки 6, второй из этих каналов не виден"}}},
         {"a count that stops at a letter",
          {{"Data/Devices/QX21.ini", "Тесморин-М QX21\r\n1\r\n3x\r\n0\r\nDev.ini\r\nIn1.ini\r\nIn2.ini\r\nIn3.ini\r\n"}},
          7, 3, {{"Data/Devices/QX21.ini", "число каналов не прочитано"}}},
@@ -933,6 +946,9 @@ TEST_F(DevicesTest, AValueReadOnlyInPartOrCutIsTakenAsReadAndNamed)
         {4, "1FFh", 1, 0x4201, 0xFF, 19200, "адрес \"1FFh\" больше FFh, принят FFh"},
         {4, "1FFFFFFFFh", 1, 0x4201, 0xFF, 19200, "адрес \"1FFFFFFFFh\" больше FFh, принят FFh"},
         {4, "-100", 1, 0x4201, 0x00, 19200, "больше FFh, принят 00h"},
+        // Only a sign keeps -1 whole: FFFFFFFF is a number past a byte.
+        {4, "FFFFFFFF", 1, 0x4201, 0xFF, 19200, "адрес \"FFFFFFFF\" больше FFh, принят FFh"},
+        {4, " FFFFFF80h", 1, 0x4201, 0x80, 19200, "больше FFh, принят 80h"},
         {5, "38400x", 1, 0x4201, 0x02, 38400, "скорость \"38400x\" прочитана как 38400"},
         {5, "384\xCF" "0", 1, 0x4201, 0x02, 384, "скорость 384 не поддерживается"},
     };

@@ -467,6 +467,13 @@ TEST_F(SegmentsTest, ADeviceNumberThatDoesNotReadAsWrittenIsNamedWithWhatWasTake
         {"4201ABCDEF0123456789", false, "больше 32 бит, принят 23456789, участок \"А\" не контролируется."},
         {"z4201", false, "строка 4: серийный номер \"z4201\" не является шестнадцатеричным числом, участок \"А\" не "
                          "контролируется."},
+        // Text after a blank was not written by the system; blanks alone were.
+        {"4201 x", true, "строка 4: серийный номер \"4201 x\" прочитан как 00004201."},
+        {"ABCDEF x", false, "строка 4: серийный номер \"ABCDEF x\" прочитан как 00ABCDEF, участок \"А\" не контролируется."},
+        {"4201  ", true, nullptr},
+        // No number at all: no device will ever take the segment.
+        {"", false, "строка 4: номер устройства не указан, участок \"А\" не контролируется."},
+        {" ", false, "строка 4: номер устройства не указан, участок \"А\" не контролируется."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -489,4 +496,124 @@ TEST_F(SegmentsTest, ADeviceNumberThatDoesNotReadAsWrittenIsNamedWithWhatWasTake
             << boxes.Last().text;
         EXPECT_NE(boxes.Last().text.find(c.named), std::string::npos) << boxes.Last().text;
     }
+}
+
+// Line 2 gives the fields' type words. One that does not read as written is named with the line; a
+// device number field that is not numeric leaves every segment unbound, which names the file too,
+// and no one is asked of a device. A segment of another station needs no number.
+TEST_F(SegmentsTest, ATypeLineThatDoesNotReadIsNamedWithItsLine)
+{
+    const std::string row = "|А|Тесморин-М QX42|Вход|Вход 1|4201\r\n";
+    const struct {
+        const char* types;
+        bool bound;
+        const char* named;  // null: no box
+    } cases[] = {
+        {"|0|0|0|0|A01", true, nullptr},
+        {"|0|0|0|0|0xA01", true, nullptr},
+        {"|0|0|0|0|0\xF5" "A01", true, nullptr},
+        {"|0|0|0|0|A01x", true, "строка 2: тип поля 5 \"A01x\" прочитан как A01."},
+        {"|0|0|0|0|A01 0", true, "строка 2: тип поля 5 \"A01 0\" прочитан как A01."},
+        // The sample's line 2 deleted: its line 3 (the field titles) takes its place.
+        {"|Название|Тип|Канал|Вход|Номер", false,
+         "строка 2: тип поля 1 \"Название\" не является шестнадцатеричным числом, тип поля 2 \"Тип\" не является "
+         "шестнадцатеричным числом, тип поля 3 \"Канал\" не является шестнадцатеричным числом, поле 5 (номер "
+         "устройства) не числовое, номера устройств не прочитаны: участки не контролируются."},
+        {"|0|0|0|0|0", false, "строка 2: поле 5 (номер устройства) не числовое"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.types);
+        boxes.Clear();
+        boxes.SetAnswer(IDYES);
+        ASSERT_TRUE(LoadTable(std::string("|1|3|1|5|Участки\r\n") + c.types + "\r\n|\r\n" + row));
+        ASSERT_EQ(segments.GetCount(), 1u);
+        EXPECT_EQ(segments.GetSegment(0)->GetDevice() != nullptr, c.bound);
+        if (!c.named) {
+            EXPECT_EQ(boxes.Count(), 0u) << boxes.Last().text;
+            continue;
+        }
+        ASSERT_EQ(boxes.Count(), 1u) << boxes.Last().text;
+        EXPECT_NE(boxes.Last().text.find("Таблица участков прочитана не полностью"), std::string::npos);
+        EXPECT_NE(boxes.Last().text.find(c.named), std::string::npos) << boxes.Last().text;
+    }
+}
+
+// The operator is asked of a missing device once, not once per segment; a device list that did not
+// read whole is why devices are missing, and the one question names its files first. A device
+// file whose serial is one character apart from the table's, of a device no segment uses, is
+// named in the question and to the load report.
+TEST_F(SegmentsTest, MissingDevicesAreAskedOfOnceAndTheFileThatLostThemIsNamed)
+{
+    const std::string table = Head5(4) +
+                              "|А|Тесморин-М QX42|Вход|Вход 1|ABCDEF\r\n"
+                              "|Б|Тесморин-М QX42|Выход|Выход 1|ABCDEF\r\n"
+                              "|В|Тесморин-М QX42|Вход|Вход 1|4201\r\n"
+                              "|Г|Сирвел-200|Вход|Вход 1|20001\r\n";
+    boxes.SetAnswer(IDYES);
+    ASSERT_TRUE(LoadTable(table));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Устройство типа \"Тесморин-М QX42\" с номером 00ABCDEF не найдено в списке оборудования.\n\nПродолжить ?");
+
+    // Device001.ini (the QX42, 00004201) holding 00004211: no segment takes it.
+    sample.Write("Object/Data/Devices/Device001.ini", DeviceFile("Тесморин-М QX42", 2, 1, "00004211", "02h", 19200));
+    {
+        LCPTPIPDevices changed;
+        ASSERT_TRUE(changed.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+        LCPTPIPLoadReport report;
+        LCPTPIPSegments loaded;
+        boxes.Clear();
+        ASSERT_TRUE(loaded.Load(sample.SegmentTable(), &changed));
+        ASSERT_EQ(boxes.Count(), 1u);
+        const std::string file = sample.Root() + "/Object/Data/Devices/Device001.ini";
+        const std::string cause =
+            "серийный номер 00004211 отличается одним знаком от номера 00004201 в таблице участков, устройство не "
+            "используется участками";
+        EXPECT_EQ(boxes.Calls()[0].text,
+                  "Устройство типа \"Тесморин-М QX42\" с номером 00004201 не найдено в списке оборудования.\n\nФайл "
+                  "устройства \"" + file + "\": " + cause + ".\n\nПродолжить ?");
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, sample.Native("Object/Data/Devices/Device001.ini"));
+        EXPECT_EQ(report.GetFiles()[0].cause, "файл устройства повреждён: " + cause);
+    }
+
+    // Device003.ini (the Sirvel-200, 00020001) of another type: its file is named in the question.
+    sample.Write("Object/Data/Devices/Device001.ini", DeviceFile("Тесморин-М QX42", 2, 1, "00004201", "02h", 19200));
+    sample.Write("Object/Data/Devices/Device003.ini", DeviceFile("Толвек-40", 4, 2, "00020001", "04h", 38400));
+    {
+        LCPTPIPDevices changed;
+        ASSERT_TRUE(changed.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+        LCPTPIPSegments loaded;
+        boxes.Clear();
+        ASSERT_TRUE(loaded.Load(sample.SegmentTable(), &changed));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_NE(boxes.Calls()[0].text.find("\n\nФайл устройства \"" + sample.Root() +
+                                             "/Object/Data/Devices/Device003.ini\": тип \"Толвек-40\" вместо типа "
+                                             "\"Сирвел-200\" участков с номером 00020001, устройство не используется "
+                                             "участками.\n\nПродолжить ?"),
+                  std::string::npos)
+            << boxes.Calls()[0].text;
+    }
+
+    // No device index: one question for the whole table, naming the index, and No ends the program.
+    fs::remove(sample.Native("Object/Data/Devices/DeviceItm.ini"));
+    static int exits = 0;
+    exits = 0;
+    const LCPTPIPDevices::ExitFn old = LCPTPIPDevices::SetExitFunction([](int) { ++exits; });
+    LCPTPIPDevices none;
+    EXPECT_FALSE(none.Load(sample.TypeList(), nullptr, sample.DeviceTemplate()));
+    boxes.Clear();
+    boxes.SetAnswer(IDNO);
+    LCPTPIPSegments unbound;
+    EXPECT_FALSE(unbound.Load(sample.SegmentTable(), &none));
+    LCPTPIPDevices::SetExitFunction(old);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(unbound.GetCount(), 0u);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Список оборудования прочитан не полностью:\n\"" + sample.Root() +
+                  "/Object/Data/Devices/DeviceItm.ini\": файл не найден: устройства не загружены\n\nУчастков, "
+                  "устройства которых не найдены в списке оборудования: 10 (\"Север: устройство\", \"Север: зона 1\", "
+                  "\"Север: зона 2\" и ещё 7).\n\nПродолжить ?");
+    EXPECT_EQ(boxes.Calls()[0].caption, "Предупреждение об ошибке в конфигурации системы");
 }

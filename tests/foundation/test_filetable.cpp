@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -264,4 +265,38 @@ TEST_F(TextTable, DamagedTablesStayBounded)
                 EXPECT_LE(cells.GetCell(f)->GetText().size(), bytes.size());
         }
     }
+}
+
+namespace {
+std::atomic<int> g_reallocs{0};
+void* CountingRealloc(void* p, size_t n)
+{
+    ++g_reallocs;
+    return std::realloc(p, n);
+}
+}  // namespace
+
+// A header line of many columns (a type line of 256 KiB) grows the list of cells once for the whole
+// line, not one grow step at a time; every column is still a cell, found by its place.
+TEST_F(TextTable, AWideHeaderLineGrowsTheCellListOnce)
+{
+    constexpr DWORD kColumns = 128 * 1024;
+    std::string wide;
+    for (DWORD c = 0; c < kColumns; ++c)
+        wide += "|0";
+    const std::string path = Write("|1|3|1|5|Участки\r\n" + wide + "\r\n|\r\n|А|Б|В|Г|4201\r\n");
+    LCFileTable table;
+    g_reallocs = 0;
+    const LCPPtrReallocFn old = LCPPtrSetReallocHook(CountingRealloc);
+    const bool ok = table.Load(path);
+    LCPPtrSetReallocHook(old);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(g_reallocs.load(), 50);  // one grow step of 10 at a time would be over 13,000
+    EXPECT_EQ(table.GetCellCount(), 5u + kColumns + 1 + 5);
+    ASSERT_NE(table.FindHeaderCell(2, kColumns), nullptr);
+    EXPECT_EQ(table.FindHeaderCell(2, kColumns)->GetText(), "0");
+    EXPECT_EQ(table.FindHeaderCell(2, kColumns + 1), nullptr);
+    EXPECT_EQ(table.FindHeaderCell(3, 1)->GetText(), "");
+    EXPECT_EQ(table.FindHeaderCell(1, 5)->GetText(), "Участки");
+    EXPECT_EQ(table.GetRecordCells(0).GetCell(4)->GetValue(), 0u);  // field 5 is a text field here
 }

@@ -476,6 +476,30 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Unreadable, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr},
         {"Object/Sounds/AlarmListNotEmpty.wav", Damage::Random, "Object/Sounds/AlarmListNotEmpty.wav", {}, nullptr, {},
          "не является звуком WAV"},
+        // Segments, the device list and type files: damage that leaves segments unwatched names its
+        // file, with its line; an intact type file is never blamed.
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", kLocal, nullptr,
+         {{"|0|0|0|0|A01|0\r\n", ""}}, "поле 5 (номер устройства) не числовое, номера устройств не прочитаны"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", kLocal, nullptr,
+         {{"|0|0|0|0|A01|0\r\n", std::string(1 << 20, '|') + "\r\n"}}, "строка 2: поле 5 (номер устройства) не числовое"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table",
+         {"Север: устройство"}, nullptr, {{"|0001A001\r\n", "|\r\n"}},
+         "строка 12: номер устройства не указан, участок \"Север: устройство\" не контролируется"},
+        {"Object/Data/Segments/Segments.table", Damage::Edit, "Object/Data/Segments/Segments.table", {}, nullptr,
+         {{"0001A001\r\n", "0001A001 x\r\n"}}, "строка 12: серийный номер \"0001A001 x\" прочитан как 0001A001;"},
+        {"Object/Data/Devices/Device001.ini", Damage::Edit, "Object/Data/Devices/Device001.ini", kGates, nullptr,
+         {{"00004201", "00004211"}},
+         "серийный номер 00004211 отличается одним знаком от номера 00004201 в таблице участков"},
+        {"Object/Data/Devices/Device003.ini", Damage::Edit, "Object/Data/Devices/Device003.ini", {"Юг: зона 1"}, nullptr,
+         {{"Сирвел-200", "Толвек-40"}}, "тип устройства \"Толвек-40\" не найден в файлах типов",
+         "Data/Devices/Ombrex2440.ini"},
+        {"Object/Data/Devices/Device004.ini", Damage::Edit, "Object/Data/Devices/Device004.ini", {"Восток: зона 1"},
+         nullptr, {{"QX21", "X21"}}, "тип устройства \"Тесморин-М X21\" не найден в файлах типов",
+         "Data/Devices/QX21.ini"},
+        {"Object/Data/Devices/Device001.ini", Damage::Edit, "Object/Data/Devices/Device001.ini", {}, nullptr,
+         {{"02h", "FFFFFFFF"}}, "адрес \"FFFFFFFF\" больше FFh, принят FFh"},
+        {"Data/Devices/QX21.ini", Damage::Edit, "Data/Devices/QX21.ini", {"Север: зона 2"}, nullptr,
+         {{"In2.ini", "In1.ini"}}, "строка 7 повторяет файл канала \"In1.ini\" строки 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));

@@ -305,10 +305,13 @@ TEST_F(StartupTest, NoPortsOrNoDevicesWarnAndTheWorkstationStillRuns)
     struct Case {
         const char* removed;
         const char* warning;
+        const char* why;  // after the path of the file removed, or null
     };
     const Case cases[] = {
-        {"Object/Data/PTPIP/PTPIP.ini", "Не загружено ни одного порта: устройства опрашиваться не будут."},
-        {"Object/Data/Devices/DeviceItm.ini", "Не загружено ни одного устройства."},
+        {"Object/Data/PTPIP/PTPIP.ini", "Не загружено ни одного порта: устройства опрашиваться не будут.", nullptr},
+        // The device list is named in that box, before any segment asks of its device.
+        {"Object/Data/Devices/DeviceItm.ini", "Не загружено ни одного устройства.",
+         "\": файл не найден: устройства не загружены."},
     };
     for (const Case& c : cases) {
         Installation fresh;
@@ -316,9 +319,11 @@ TEST_F(StartupTest, NoPortsOrNoDevicesWarnAndTheWorkstationStillRuns)
         boxes.Clear();
         TestApp app;
         ASSERT_TRUE(app.InitInstance()) << c.removed;
+        const std::string text =
+            std::string(c.warning) + (c.why ? "\n\n\"" + fresh.Root() + "/" + c.removed + c.why : std::string());
         bool warned = false;
         for (const MessageBoxCall& call : boxes.Calls())
-            warned = warned || (call.text == c.warning && call.owner == app.Frame()->GetSafeHwnd());
+            warned = warned || (call.text == text && call.owner == app.Frame()->GetSafeHwnd());
         EXPECT_TRUE(warned) << c.removed;
         EXPECT_TRUE(CloseWorkstation(app));
         app.ExitInstance();
