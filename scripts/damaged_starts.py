@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Starts the real workstation on damaged copies of the sample installation and records its boxes.
 
-Each case copies Bin/, Object/ and Data/ of the build tree to /tmp/dmg/<case>/, damages one file
+Each case copies Bin/, Object/ and Data/ of the build tree to <work>/<case>/, damages one file
 there (or none, for the forms that must start clean), hashes every file of the copy, and starts
-Bin/VESKSys on its own Xvfb display with openbox, its own XDG_RUNTIME_DIR (mode 0700) and
-QT_SCALE_FACTOR=2 (bigger text for the OCR). Every box shown before the main frame has been quiet for
+Bin/VESKSys on its own Xvfb display with openbox, its own XDG_RUNTIME_DIR (mode 0700, which holds
+the program's instance lock) and QT_SCALE_FACTOR=2 (bigger text for the OCR), in a network
+namespace of its own (unshare -n, loopback up) so that its station link has TCP port 7998 to itself. Every box shown before the main frame has been quiet for
 a few seconds is grabbed (tools/screengrab for the whole screen, xwd for the box), read with
 tesseract (rus+eng) and answered with Enter (Escape if it stays). The program is then stopped by its
 PID with SIGTERM (SIGKILL after a grace time); openbox and Xvfb are stopped by their PIDs. The copy
@@ -18,11 +19,14 @@ phrase 90 % alike is taken and noted); the archive rows are compared exactly.
 Needs: Xvfb, openbox, xdotool, xwd (x11-apps), tesseract-ocr with tesseract-ocr-rus, and the built
 build/Bin/VESKSys and build/tools/screengrab/screengrab. Run as:
 
-    python3 scripts/damaged_starts.py [--build build] [--out /tmp/dmg/out] [--only NAME ...]
+    python3 scripts/damaged_starts.py [--build build] [--work DIR] [--out DIR] [--only NAME ...]
 
 It prints one line per case (PASS/FAIL and why) and writes, per case, the screenshots, the OCR text
 and run.json into --out. Each start is limited to --limit seconds (default 45); cases run one
-after another (the station link listens on one TCP port per machine).
+after another. Runs side by side share nothing: each run takes a fresh work folder (/tmp/dmg-XXXX
+unless --work is given; --out defaults to its out/), Xvfb picks a free display itself (-displayfd)
+and each start has its own runtime folder and network namespace. Without unshare (not root) the
+starts share the machine's TCP port 7998: the run says so.
 """
 
 import argparse
@@ -36,6 +40,7 @@ import signal
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 
 FRAME_TITLE = "Тесморин-М КСБ"
@@ -207,11 +212,34 @@ def seen(phrase, text):
     return ""
 
 
-def free_display(start):
-    n = start
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
+def start_xvfb():
+    """Xvfb on a display it picks itself (no race with other runs): (process, display number)."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    data = b""
+    with os.fdopen(r, "rb") as f:
+        while not data.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                break
+            data += chunk
+    if not data.strip().isdigit():
+        xvfb.terminate()
+        xvfb.wait(5)
+        raise SystemExit("Xvfb gave no display")
+    return xvfb, int(data)
+
+
+def own_network():
+    """The command prefix that gives a start its own network namespace, or [] where it cannot."""
+    prefix = ["unshare", "-n", "sh", "-c", 'ip link set lo up; exec "$0"']
+    try:
+        ok = subprocess.run(prefix + ["true"], capture_output=True, timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        ok = False
+    return prefix if ok else []
 
 
 def x(env, *args, timeout=5):
@@ -280,7 +308,7 @@ def archive_rows(root):
     return [(bytes(s), bytes(m)) for s, m in rows]
 
 
-def start(case, args, display):
+def start(case, args):
     name = case["name"]
     root = os.path.join(args.work, name)
     out = os.path.join(args.out, name)
@@ -293,21 +321,19 @@ def start(case, args, display):
     damage(root, case["damage"])
     before = hashes(root)
     os.mkdir(root + ".run", 0o700)
-    env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=root + ".run", QT_SCALE_FACTOR="2")
-    env.pop("WAYLAND_DISPLAY", None)
     procs = []
-    result = dict(name=name, display=display, boxes=[], outcome="")
+    result = dict(name=name, boxes=[], outcome="")
     try:
-        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_xvfb()
         procs.append(xvfb)
-        t = time.time()
-        while not os.path.exists(f"/tmp/.X11-unix/X{display}") and time.time() - t < 10:
-            time.sleep(0.1)
+        result["display"] = display
+        env = dict(os.environ, DISPLAY=f":{display}", XDG_RUNTIME_DIR=root + ".run", QT_SCALE_FACTOR="2")
+        env.pop("WAYLAND_DISPLAY", None)
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(1)
         log = open(os.path.join(out, "program.log"), "wb")
-        app = subprocess.Popen([os.path.join(root, "Bin/VESKSys")], cwd=root, env=env, stdout=log, stderr=log)
+        # exec keeps the PID: the program is the process started here.
+        app = subprocess.Popen(args.netns + [os.path.join(root, "Bin/VESKSys")], cwd=root, env=env, stdout=log, stderr=log)
         procs.append(app)
         deadline = time.time() + args.limit
         frame_since = None
@@ -439,24 +465,27 @@ def main():
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(here, "build"))
-    ap.add_argument("--work", default="/tmp/dmg")
-    ap.add_argument("--out", default="/tmp/dmg/out")
+    ap.add_argument("--work", help="folder of the copies (default: a fresh /tmp/dmg-XXXX)")
+    ap.add_argument("--out", help="folder of the results (default: <work>/out)")
     ap.add_argument("--limit", type=float, default=45, help="seconds per start")
     ap.add_argument("--quiet", type=float, default=8, help="seconds of main frame with no box before the stop")
-    ap.add_argument("--display", type=int, default=147, help="first display number tried")
     ap.add_argument("--only", nargs="*", help="case names")
     args = ap.parse_args()
     args.grabber = os.path.join(args.build, "tools/screengrab/screengrab")
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "tesseract"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is not installed")
+    args.work = args.work or tempfile.mkdtemp(prefix="dmg-")
+    args.out = args.out or os.path.join(args.work, "out")
     os.makedirs(args.out, exist_ok=True)
+    args.netns = own_network()
+    print(f"work: {args.work}, out: {args.out}"
+          + ("" if args.netns else "; no network namespace (unshare -n failed): starts share TCP port 7998"))
     cases = [c_ for c_ in CASES if not args.only or c_["name"] in args.only]
     results, failed = [], 0
     print("skipped: QX72.ini unreadable (a mode of 000 does not stop root)")
     for case in cases:
-        display = free_display(args.display)
-        root, r = start(case, args, display)
+        root, r = start(case, args)
         why, notes = judge(case, root, r)
         r["notes"] = notes
         r["verdict"] = "FAIL" if why else "PASS"
