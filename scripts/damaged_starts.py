@@ -49,13 +49,17 @@ FOLDER = "это папка, а не файл"
 # Written by the program in a run: the archive, and the disarmed list at the close.
 OWN_WRITES = ("Object/Data/Arch", "Object/Data/Settings/Unchecked.tbl")
 SEG = "Object/Data/Segments/Segments.table"
+PTPIP = "Object/Data/PTPIP/PTPIP.ini"
+PORT1 = "Object/Data/PTPIP/Port0001.ini"
+WSINI = "Object/Data/Settings/Workstation.ini"
 
 
 def c(s):
     return s.encode("cp1251")
 
 
-# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, lf.
+# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, lf,
+# remove, write (bytes).
 CASES = [
     # Type file that Devices.ini gives for the QX72 device.
     dict(name="qx72_name_qx73", damage=[("edit", "Data/Devices/QX72.ini", b"QX72", b"QX73")],
@@ -145,6 +149,39 @@ CASES = [
         "Object/Data/Devices/DeviceItm.ini", "Data/Devices/Devices.ini", "Object/Data/PTPIP/PTPIP.ini",
         "Object/Data/PTPIP/Port0001.ini", "Data/Devices/QX21.ini", "Data/Devices/In1.ini",
         "Data/Devices/States/InStates.ini", SEG, "Object/Data/Settings/Workstation.ini")], clean=True),
+    # Ports and the workstation's settings: the port list that names no port file, time-outs that
+    # lost their "false" line, a port number held by two files, a speed with no code, an address
+    # beyond IPv4; then their legal forms.
+    dict(name="ptpip_empty", damage=[("empty", PTPIP)], named=PTPIP,
+         phrases=["список портов пуст, ни один порт не загружен"]),
+    dict(name="ptpip_missing", damage=[("remove", PTPIP)], named=PTPIP, may_add=[PTPIP],
+         phrases=["файл не найден и создан пустым, ни один порт не загружен"]),
+    dict(name="ptpip_cut_line_2", damage=[("edit", PTPIP, b"Port0002.ini\r\n", b"Port00")], named=PTPIP,
+         phrases=['строка 2 "Port00" без конца строки не называет файла порта, порт не загружен'],
+         forbid=["Object/Data/PTPIP/Port00\""]),
+    dict(name="ptpip_cut_line_1", damage=[("edit", PTPIP, b"Port0001.ini\r\nPort0002.ini\r\n", b"Port00")],
+         named=PTPIP, phrases=['строка 1 "Port00" без конца строки не называет файла порта, порт не загружен'],
+         forbid=["Object/Data/PTPIP/Port00\""]),
+    dict(name="port_timeout_250ms_line_4", damage=[("edit", PORT1, b"false\r\n100\r\n", b"250ms\r\n")], named=PORT1,
+         phrases=['строка 4: время ожидания ответа "250ms" прочитано как 250 мс, файл не изменён']),
+    dict(name="port_timeout_line_4_blank_after", damage=[("edit", PORT1, b"false\r\n100\r\n", b"250\r\n\r\n")],
+         named=PORT1, phrases=["время ожидания ответа 250 мс из строки 4, файл не изменён"], forbid=["принято 100"]),
+    dict(name="port_number_twice", damage=[("edit", PTPIP, b"Port0002.ini\r\n", b"Port0002.ini\r\nPort0003.ini\r\n"),
+                                           ("write", "Object/Data/PTPIP/Port0003.ini", b"2\r\n38400\r\nFFh\r\nfalse\r\n100\r\n")],
+         named="Object/Data/PTPIP/Port0003.ini",
+         phrases=['номер порта 2 уже открыт по строке 2 списка портов ("Port0002.ini"), порт открыт один раз, файл не изменён'],
+         threads_as="clean_sample"),
+    dict(name="port_speed_99999999", damage=[("edit", PORT1, b"38400", b"99999999")], named=PORT1,
+         phrases=["строка 2: скорость 99999999 не поддерживается преобразователем, сохранена как есть"]),
+    dict(name="settings_allowed_999", damage=[("edit", WSINI, b"AllowedStations=127.0.0.2",
+                                               b"PowerOffOnExit=0\r\nAllowedStations=999.1.1.1")], named=WSINI,
+         phrases=['строка 4: станция "999.1.1.1" в AllowedStations не является адресом (число "999" адреса IPv4 не '
+                  'от 0 до 255), пропущена'], forbid=["PowerOffOnExit", "строка 3"]),
+    dict(name="clean_port_forms", damage=[("edit", PORT1, b"38400", b"115200"), ("edit", PORT1, b"FFh", b"1Ah"),
+                                          ("edit", PORT1, b"100", b"250")], clean=True),
+    dict(name="clean_settings_allowed_forms", damage=[("edit", WSINI, b"AllowedStations=127.0.0.2",
+                                                       b"PowerOffOnExit=1\r\nAllowedStations=127.0.0.2, ::1, post3.local, 10.0.0.255")],
+         clean=True),
 ]
 
 
@@ -169,6 +206,10 @@ def damage(root, ops):
                 os.remove(path)
             os.makedirs(path)
             open(os.path.join(path, "keep"), "wb").write(b"the operator's")
+        elif op == "remove":
+            os.remove(path)
+        elif op == "write":
+            open(path, "wb").write(args[0])
         elif op == "lf":
             data = open(path, "rb").read()
             open(path, "wb").write(data.replace(b"\r\n", b"\n"))
@@ -362,6 +403,10 @@ def start(case, args):
                 frame_since = frame_since or time.time()
                 if time.time() - frame_since >= args.quiet:
                     result["outcome"] = "main frame up"
+                    try:
+                        result["threads"] = len(os.listdir(f"/proc/{app.pid}/task"))
+                    except OSError:
+                        pass
                     break
             time.sleep(0.3)
         else:
@@ -398,10 +443,11 @@ def start(case, args):
     return root, result
 
 
-def judge(case, root, r):
+def judge(case, root, r, results=()):
     why, notes = [], []
     own = lambda k: k.startswith(OWN_WRITES)
-    foreign = [k for k in r["changed"] + r["removed"] + r["added"] if not own(k)]
+    foreign = [k for k in r["changed"] + r["removed"] + r["added"]
+               if not own(k) and not (k in r["added"] and k in case.get("may_add", []))]
     if foreign:
         why.append("files changed: " + ", ".join(foreign))
     if r["outcome"].startswith("time limit"):
@@ -450,6 +496,12 @@ def judge(case, root, r):
             for p in case.get("archive_phrases", case.get("phrases", [])):
                 if p not in cause and p not in rows:
                     why.append(f"archive lacks {p!r}")
+    if case.get("threads_as"):
+        base = [b for b in results if b["name"] == case["threads_as"] and "threads" in b]
+        if base and r.get("threads") != base[0]["threads"]:
+            why.append(f"{r.get('threads')} threads, {base[0]['threads']} in {case['threads_as']}")
+        elif not base:
+            notes.append(f"{r.get('threads')} threads ({case['threads_as']} not run)")
     for seg in case.get("unwatched", []):
         in_box(seg, "the segment ")
         if seg not in r["unwatched_rows"]:
@@ -486,7 +538,7 @@ def main():
     print("skipped: QX72.ini unreadable (a mode of 000 does not stop root)")
     for case in cases:
         root, r = start(case, args)
-        why, notes = judge(case, root, r)
+        why, notes = judge(case, root, r, results)
         r["notes"] = notes
         r["verdict"] = "FAIL" if why else "PASS"
         r["why"] = why
