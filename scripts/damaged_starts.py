@@ -326,8 +326,11 @@ def grab_box(env, win, out, stem, grabber):
         if ppm:
             ppm_path = os.path.join(out, stem + ".ppm")
             open(ppm_path, "wb").write(ppm)
-            r = subprocess.run(["tesseract", ppm_path, "-", "-l", "rus+eng"], capture_output=True, timeout=60)
-            text = r.stdout.decode("utf-8", "replace")
+            # The page layout may split a box's lines into columns; one block of text reads them whole.
+            for psm in ("3", "6"):
+                r = subprocess.run(["tesseract", ppm_path, "-", "-l", "rus+eng", "--psm", psm], capture_output=True,
+                                   timeout=60)
+                text += r.stdout.decode("utf-8", "replace") + "\n"
             os.remove(ppm_path)
     except (subprocess.TimeoutExpired, OSError) as e:
         text = f"(no OCR: {e})"
@@ -347,6 +350,19 @@ def archive_rows(root):
     except sqlite3.Error as e:
         return [(b"", f"(archive not read: {e})".encode("cp1251", "replace"))]
     return [(bytes(s), bytes(m)) for s, m in rows]
+
+
+def threads(pid):
+    """The program's threads: all, and its own (unnamed, so "VESKSys"; Qt names the ones it starts,
+    and its pooled host lookups come and go)."""
+    names = []
+    try:
+        for t in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{t}/comm") as f:
+                names.append(f.read().strip())
+    except OSError:
+        return {}
+    return dict(threads=len(names), own_threads=names.count("VESKSys"))
 
 
 def start(case, args):
@@ -403,10 +419,7 @@ def start(case, args):
                 frame_since = frame_since or time.time()
                 if time.time() - frame_since >= args.quiet:
                     result["outcome"] = "main frame up"
-                    try:
-                        result["threads"] = len(os.listdir(f"/proc/{app.pid}/task"))
-                    except OSError:
-                        pass
+                    result.update(threads(app.pid))
                     break
             time.sleep(0.3)
         else:
@@ -497,11 +510,11 @@ def judge(case, root, r, results=()):
                 if p not in cause and p not in rows:
                     why.append(f"archive lacks {p!r}")
     if case.get("threads_as"):
-        base = [b for b in results if b["name"] == case["threads_as"] and "threads" in b]
-        if base and r.get("threads") != base[0]["threads"]:
-            why.append(f"{r.get('threads')} threads, {base[0]['threads']} in {case['threads_as']}")
+        base = [b for b in results if b["name"] == case["threads_as"] and "own_threads" in b]
+        if base and r.get("own_threads") != base[0]["own_threads"]:
+            why.append(f"{r.get('own_threads')} threads of its own, {base[0]['own_threads']} in {case['threads_as']}")
         elif not base:
-            notes.append(f"{r.get('threads')} threads ({case['threads_as']} not run)")
+            notes.append(f"{r.get('own_threads')} threads of its own ({case['threads_as']} not run)")
     for seg in case.get("unwatched", []):
         in_box(seg, "the segment ")
         if seg not in r["unwatched_rows"]:
