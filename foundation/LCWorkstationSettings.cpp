@@ -58,6 +58,26 @@ bool IsHostText(const std::string& host)
     return true;
 }
 
+// Digits and dots alone are no host name: such a text is an IPv4 address, four numbers of 0..255.
+// Empty for a host text that is not one of these, else what is wrong with it.
+std::string DottedAddressFault(const std::string& host)
+{
+    if (host.empty() || host.find_first_not_of("0123456789.") != std::string::npos)
+        return {};
+    size_t parts = 0, start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('.', start);
+        if (end == std::string::npos)
+            end = host.size();
+        const std::string part = host.substr(start, end - start);
+        ++parts;
+        if (part.empty() || part.size() > 3 || std::stoul(part) > 255)
+            return "число \"" + part + "\" адреса IPv4 не от 0 до 255";
+        start = end + 1;
+    }
+    return parts == 4 ? std::string() : "в адресе IPv4 не четыре числа";
+}
+
 }  // namespace
 
 bool LCWorkstationSettings::Load(const std::string& path)
@@ -108,7 +128,13 @@ void LCWorkstationSettings::Parse(const std::string& text)
                 m_Warnings.push_back(where + "значение PowerOffOnExit \"" + value + "\" не распознано, принято " +
                                      (m_bPowerOffOnExit ? "1" : "0"));
         } else if (key == "stationaddress") {
-            if (value.empty() || IsHostText(value))
+            const std::string fault = DottedAddressFault(value);
+            if (!fault.empty())
+                m_Warnings.push_back(where + "значение StationAddress \"" + value + "\" не является адресом (" + fault +
+                                     "), принят " +
+                                     (m_strStationAddress.empty() ? std::string("«любой адрес»")
+                                                                  : "\"" + m_strStationAddress + "\""));
+            else if (value.empty() || IsHostText(value))
                 m_strStationAddress = value;
             else
                 m_Warnings.push_back(where + "значение StationAddress \"" + value +
@@ -128,7 +154,11 @@ void LCWorkstationSettings::Parse(const std::string& text)
             std::istringstream items(value);
             std::string item;
             while (std::getline(items, item, ','))
-                if (const std::string t = Trim(item); IsHostText(t))
+                if (const std::string t = Trim(item); IsHostText(t) && !DottedAddressFault(t).empty())
+                    // Never an address nor a name that resolves: no station could connect by it.
+                    m_Warnings.push_back(where + "станция \"" + t + "\" в AllowedStations не является адресом (" +
+                                         DottedAddressFault(t) + "), пропущена");
+                else if (IsHostText(t))
                     m_AllowedStations.push_back(t);
                 else if (!t.empty())
                     m_Warnings.push_back(where + "станция \"" + t +

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Starts the real workstation on damaged copies of the sample installation and records its boxes.
 
-Each case copies Bin/, Object/ and Data/ of the build tree to /tmp/dmg/<case>/, damages one file
+Each case copies Bin/, Object/ and Data/ of the build tree to <work>/<case>/, damages one file
 there (or none, for the forms that must start clean), hashes every file of the copy, and starts
-Bin/VESKSys on its own Xvfb display with openbox, its own XDG_RUNTIME_DIR (mode 0700) and
-QT_SCALE_FACTOR=2 (bigger text for the OCR). Every box shown before the main frame has been quiet for
+Bin/VESKSys on its own Xvfb display with openbox, its own XDG_RUNTIME_DIR (mode 0700, which holds
+the program's instance lock) and QT_SCALE_FACTOR=2 (bigger text for the OCR), in a network
+namespace of its own (unshare -n, loopback up) so that its station link has TCP port 7998 to itself. Every box shown before the main frame has been quiet for
 a few seconds is grabbed (tools/screengrab for the whole screen, xwd for the box), read with
 tesseract (rus+eng) and answered with Enter (Escape if it stays). The program is then stopped by its
 PID with SIGTERM (SIGKILL after a grace time); openbox and Xvfb are stopped by their PIDs. The copy
@@ -18,28 +19,24 @@ phrase 90 % alike is taken and noted); the archive rows are compared exactly.
 Needs: Xvfb, openbox, xdotool, xwd (x11-apps), tesseract-ocr with tesseract-ocr-rus, and the built
 build/Bin/VESKSys and build/tools/screengrab/screengrab. Run as:
 
-    python3 scripts/damaged_starts.py [--build build] [--out /tmp/dmg/out] [--only NAME ...]
+    python3 scripts/damaged_starts.py [--build build] [--work DIR] [--out DIR] [--only NAME ...]
 
 It prints one line per case (PASS/FAIL and why) and writes, per case, the screenshots, the OCR text
 and run.json into --out. Each start is limited to --limit seconds (default 45); cases run one
-after another.
-
-Runs side by side share nothing: each takes a work folder of its own (--work defaults to a new
-/tmp/dmg.XXXXXX, and a folder another run holds is refused), Xvfb picks a free display itself
-(-displayfd), and each start's copy listens for stations on a free TCP port of its own
-(StationPort in its Workstation.ini, written before the copy is damaged and hashed).
+after another. Runs side by side share nothing: each run takes a fresh work folder (/tmp/dmg-XXXX
+unless --work is given; --out defaults to its out/), Xvfb picks a free display itself (-displayfd)
+and each start has its own runtime folder and network namespace. Without unshare (not root) the
+starts share the machine's TCP port 7998: the run says so.
 """
 
 import argparse
 import difflib
-import fcntl
 import hashlib
 import json
 import os
 import re
 import shutil
 import signal
-import socket
 import sqlite3
 import subprocess
 import sys
@@ -52,13 +49,17 @@ FOLDER = "это папка, а не файл"
 # Written by the program in a run: the archive, and the disarmed list at the close.
 OWN_WRITES = ("Object/Data/Arch", "Object/Data/Settings/Unchecked.tbl")
 SEG = "Object/Data/Segments/Segments.table"
+PTPIP = "Object/Data/PTPIP/PTPIP.ini"
+PORT1 = "Object/Data/PTPIP/Port0001.ini"
+WSINI = "Object/Data/Settings/Workstation.ini"
 
 
 def c(s):
     return s.encode("cp1251")
 
 
-# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, remove, lf.
+# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, lf,
+# remove, write (bytes).
 CASES = [
     # Type file that Devices.ini gives for the QX72 device.
     dict(name="qx72_name_qx73", damage=[("edit", "Data/Devices/QX72.ini", b"QX72", b"QX73")],
@@ -148,6 +149,39 @@ CASES = [
         "Object/Data/Devices/DeviceItm.ini", "Data/Devices/Devices.ini", "Object/Data/PTPIP/PTPIP.ini",
         "Object/Data/PTPIP/Port0001.ini", "Data/Devices/QX21.ini", "Data/Devices/In1.ini",
         "Data/Devices/States/InStates.ini", SEG, "Object/Data/Settings/Workstation.ini")], clean=True),
+    # Ports and the workstation's settings: the port list that names no port file, time-outs that
+    # lost their "false" line, a port number held by two files, a speed with no code, an address
+    # beyond IPv4; then their legal forms.
+    dict(name="ptpip_empty", damage=[("empty", PTPIP)], named=PTPIP,
+         phrases=["список портов пуст, ни один порт не загружен"]),
+    dict(name="ptpip_missing", damage=[("remove", PTPIP)], named=PTPIP, may_add=[PTPIP],
+         phrases=["файл не найден и создан пустым, ни один порт не загружен"]),
+    dict(name="ptpip_cut_line_2", damage=[("edit", PTPIP, b"Port0002.ini\r\n", b"Port00")], named=PTPIP,
+         phrases=['строка 2 "Port00" без конца строки не называет файла порта, порт не загружен'],
+         forbid=["Object/Data/PTPIP/Port00\""]),
+    dict(name="ptpip_cut_line_1", damage=[("edit", PTPIP, b"Port0001.ini\r\nPort0002.ini\r\n", b"Port00")],
+         named=PTPIP, phrases=['строка 1 "Port00" без конца строки не называет файла порта, порт не загружен'],
+         forbid=["Object/Data/PTPIP/Port00\""]),
+    dict(name="port_timeout_250ms_line_4", damage=[("edit", PORT1, b"false\r\n100\r\n", b"250ms\r\n")], named=PORT1,
+         phrases=['строка 4: время ожидания ответа "250ms" прочитано как 250 мс, файл не изменён']),
+    dict(name="port_timeout_line_4_blank_after", damage=[("edit", PORT1, b"false\r\n100\r\n", b"250\r\n\r\n")],
+         named=PORT1, phrases=["время ожидания ответа 250 мс из строки 4, файл не изменён"], forbid=["принято 100"]),
+    dict(name="port_number_twice", damage=[("edit", PTPIP, b"Port0002.ini\r\n", b"Port0002.ini\r\nPort0003.ini\r\n"),
+                                           ("write", "Object/Data/PTPIP/Port0003.ini", b"2\r\n38400\r\nFFh\r\nfalse\r\n100\r\n")],
+         named="Object/Data/PTPIP/Port0003.ini",
+         phrases=['номер порта 2 уже открыт по строке 2 списка портов ("Port0002.ini"), порт открыт один раз, файл не изменён'],
+         threads_as="clean_sample"),
+    dict(name="port_speed_99999999", damage=[("edit", PORT1, b"38400", b"99999999")], named=PORT1,
+         phrases=["строка 2: скорость 99999999 не поддерживается преобразователем, сохранена как есть"]),
+    dict(name="settings_allowed_999", damage=[("edit", WSINI, b"AllowedStations=127.0.0.2",
+                                               b"PowerOffOnExit=0\r\nAllowedStations=999.1.1.1")], named=WSINI,
+         phrases=['строка 4: станция "999.1.1.1" в AllowedStations не является адресом (число "999" адреса IPv4 не '
+                  'от 0 до 255), пропущена'], forbid=["PowerOffOnExit", "строка 3"]),
+    dict(name="clean_port_forms", damage=[("edit", PORT1, b"38400", b"115200"), ("edit", PORT1, b"FFh", b"1Ah"),
+                                          ("edit", PORT1, b"100", b"250")], clean=True),
+    dict(name="clean_settings_allowed_forms", damage=[("edit", WSINI, b"AllowedStations=127.0.0.2",
+                                                       b"PowerOffOnExit=1\r\nAllowedStations=127.0.0.2, ::1, post3.local, 10.0.0.255")],
+         clean=True),
     # Segments, the device list and type files: what leaves segments unwatched names its file (with
     # its line); missing devices are asked of once, after the file that lost them is named.
     dict(name="seg_type_line_deleted", damage=[("edit", SEG, b"|0|0|0|0|A01|0\r\n", b"")], named=SEG,
@@ -223,6 +257,8 @@ def damage(root, ops):
             open(os.path.join(path, "keep"), "wb").write(b"the operator's")
         elif op == "remove":
             os.remove(path)
+        elif op == "write":
+            open(path, "wb").write(args[0])
         elif op == "lf":
             data = open(path, "rb").read()
             open(path, "wb").write(data.replace(b"\r\n", b"\n"))
@@ -267,33 +303,33 @@ def seen(phrase, text):
 
 
 def start_xvfb():
-    """Xvfb on a display it picks itself (its lock file makes the pick atomic): (process, number)."""
+    """Xvfb on a display it picks itself (no race with other runs): (process, display number)."""
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x2048x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(w,))
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
-    number = b""
+    data = b""
     with os.fdopen(r, "rb") as f:
-        number = f.readline().strip()
-    if not number.isdigit():
-        xvfb.kill()
+        while not data.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                break
+            data += chunk
+    if not data.strip().isdigit():
+        xvfb.terminate()
         xvfb.wait(5)
-        raise SystemExit("Xvfb did not start")
-    return xvfb, int(number)
+        raise SystemExit("Xvfb gave no display")
+    return xvfb, int(data)
 
 
-def free_port():
-    """A TCP port nothing listens on now, for the copy's station link."""
-    with socket.socket() as s:
-        s.bind(("", 0))
-        return s.getsockname()[1]
-
-
-def own_station_port(root):
-    path = os.path.join(root, "Object/Data/Settings/Workstation.ini")
-    if os.path.isfile(path):
-        with open(path, "ab") as f:
-            f.write(b"StationPort=%d\r\n" % free_port())
+def own_network():
+    """The command prefix that gives a start its own network namespace, or [] where it cannot."""
+    prefix = ["unshare", "-n", "sh", "-c", 'ip link set lo up; exec "$0"']
+    try:
+        ok = subprocess.run(prefix + ["true"], capture_output=True, timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        ok = False
+    return prefix if ok else []
 
 
 def x(env, *args, timeout=5):
@@ -339,8 +375,11 @@ def grab_box(env, win, out, stem, grabber):
         if ppm:
             ppm_path = os.path.join(out, stem + ".ppm")
             open(ppm_path, "wb").write(ppm)
-            r = subprocess.run(["tesseract", ppm_path, "-", "-l", "rus+eng"], capture_output=True, timeout=60)
-            text = r.stdout.decode("utf-8", "replace")
+            # The page layout may split a box's lines into columns; one block of text reads them whole.
+            for psm in ("3", "6"):
+                r = subprocess.run(["tesseract", ppm_path, "-", "-l", "rus+eng", "--psm", psm], capture_output=True,
+                                   timeout=60)
+                text += r.stdout.decode("utf-8", "replace") + "\n"
             os.remove(ppm_path)
     except (subprocess.TimeoutExpired, OSError) as e:
         text = f"(no OCR: {e})"
@@ -362,6 +401,19 @@ def archive_rows(root):
     return [(bytes(s), bytes(m)) for s, m in rows]
 
 
+def threads(pid):
+    """The program's threads: all, and its own (unnamed, so "VESKSys"; Qt names the ones it starts,
+    and its pooled host lookups come and go)."""
+    names = []
+    try:
+        for t in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{t}/comm") as f:
+                names.append(f.read().strip())
+    except OSError:
+        return {}
+    return dict(threads=len(names), own_threads=names.count("VESKSys"))
+
+
 def start(case, args):
     name = case["name"]
     root = os.path.join(args.work, name)
@@ -372,7 +424,6 @@ def start(case, args):
     os.makedirs(out)
     for top in ("Bin", "Object", "Data"):
         shutil.copytree(os.path.join(args.build, "Bin" if top == "Bin" else top), os.path.join(root, top), symlinks=True)
-    own_station_port(root)
     damage(root, case["damage"])
     before = hashes(root)
     os.mkdir(root + ".run", 0o700)
@@ -387,7 +438,8 @@ def start(case, args):
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(1)
         log = open(os.path.join(out, "program.log"), "wb")
-        app = subprocess.Popen([os.path.join(root, "Bin/VESKSys")], cwd=root, env=env, stdout=log, stderr=log)
+        # exec keeps the PID: the program is the process started here.
+        app = subprocess.Popen(args.netns + [os.path.join(root, "Bin/VESKSys")], cwd=root, env=env, stdout=log, stderr=log)
         started = time.time()
         procs.append(app)
         deadline = time.time() + args.limit
@@ -418,6 +470,7 @@ def start(case, args):
                 result.setdefault("frame_seconds", round(frame_since - started, 1))
                 if time.time() - frame_since >= args.quiet:
                     result["outcome"] = "main frame up"
+                    result.update(threads(app.pid))
                     break
             time.sleep(0.3)
         else:
@@ -456,10 +509,11 @@ def start(case, args):
     return root, result
 
 
-def judge(case, root, r):
+def judge(case, root, r, results=()):
     why, notes = [], []
     own = lambda k: k.startswith(OWN_WRITES)
-    foreign = [k for k in r["changed"] + r["removed"] + r["added"] if not own(k)]
+    foreign = [k for k in r["changed"] + r["removed"] + r["added"]
+               if not own(k) and not (k in r["added"] and k in case.get("may_add", []))]
     if foreign:
         why.append("files changed: " + ", ".join(foreign))
     if r["outcome"].startswith("time limit"):
@@ -508,6 +562,12 @@ def judge(case, root, r):
             for p in case.get("archive_phrases", case.get("phrases", [])):
                 if p not in cause and p not in rows:
                     why.append(f"archive lacks {p!r}")
+    if case.get("threads_as"):
+        base = [b for b in results if b["name"] == case["threads_as"] and "own_threads" in b]
+        if base and r.get("own_threads") != base[0]["own_threads"]:
+            why.append(f"{r.get('own_threads')} threads of its own, {base[0]['own_threads']} in {case['threads_as']}")
+        elif not base:
+            notes.append(f"{r.get('own_threads')} threads of its own ({case['threads_as']} not run)")
     for seg in case.get("unwatched", []):
         in_box(seg, "the segment ")
         if seg not in r["unwatched_rows"]:
@@ -523,8 +583,8 @@ def main():
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(here, "build"))
-    ap.add_argument("--work", help="folder of the copies (default: a new /tmp/dmg.XXXXXX)")
-    ap.add_argument("--out", help="folder of the results (default: WORK/out)")
+    ap.add_argument("--work", help="folder of the copies (default: a fresh /tmp/dmg-XXXX)")
+    ap.add_argument("--out", help="folder of the results (default: <work>/out)")
     ap.add_argument("--limit", type=float, default=45, help="seconds per start")
     ap.add_argument("--quiet", type=float, default=8, help="seconds of main frame with no box before the stop")
     ap.add_argument("--only", nargs="*", help="case names")
@@ -533,23 +593,18 @@ def main():
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "tesseract"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is not installed")
-    args.work = args.work or tempfile.mkdtemp(prefix="dmg.")
+    args.work = args.work or tempfile.mkdtemp(prefix="dmg-")
     args.out = args.out or os.path.join(args.work, "out")
-    os.makedirs(args.work, exist_ok=True)
-    # One run per work folder: another run's copies are never overwritten.
-    lock = open(os.path.join(args.work, ".lock"), "w")
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except OSError:
-        raise SystemExit(f"{args.work} is in use by another run")
     os.makedirs(args.out, exist_ok=True)
-    print(f"copies in {args.work}, results in {args.out}")
+    args.netns = own_network()
+    print(f"work: {args.work}, out: {args.out}"
+          + ("" if args.netns else "; no network namespace (unshare -n failed): starts share TCP port 7998"))
     cases = [c_ for c_ in CASES if not args.only or c_["name"] in args.only]
     results, failed = [], 0
     print("skipped: QX72.ini unreadable (a mode of 000 does not stop root)")
     for case in cases:
         root, r = start(case, args)
-        why, notes = judge(case, root, r)
+        why, notes = judge(case, root, r, results)
         r["notes"] = notes
         r["verdict"] = "FAIL" if why else "PASS"
         r["why"] = why

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "bus/core/LCPTPIPBaudCode.h"
 #include "bus/core/LCPTPIPDevice.h"
 #include "bus/core/LCPTPIPDeviceChanel.h"
 #include "bus/core/LCPTPIPLoadReport.h"
@@ -52,7 +53,7 @@ std::string FolderOf(const std::string& path)
 // around "false" on line 4; a file with "false" on another line or twice, with text after line 5,
 // or with a number in place of "false" has its lines shifted: the line byte is then the line before
 // the first "false" (none when that is the speed), the time-out the line after the last one; a
-// number on line 4 with nothing after it is the time-out that a lost "false" moved up.
+// number on line 4 with nothing but a blank line after it is the time-out that a lost "false" moved up.
 struct PortLines {
     static constexpr DWORD kNone = 0xFFFFFFFF;
     DWORD lineByte = 2;
@@ -73,8 +74,9 @@ PortLines FindPortLines(const LCFileStr& file, DWORD lines)
         if (l >= 5 && *file.GetStr(l) && extra == PortLines::kNone)
             extra = l;
     }
+    // A number on line 4, whole or read in part ("250ms"), stands where "false" should.
     unsigned int v = 0;
-    const bool number = lines > 3 && (LCScanValue(file.GetStr(3), 10, false, v) == LCScan::Whole ||
+    const bool number = lines > 3 && (LCScanValue(file.GetStr(3), 10, false, v) != LCScan::None ||
                                       LCScanValue(file.GetStr(3), 16, true, v) == LCScan::Whole);
     if (first != PortLines::kNone && first != 3)
         at.shift = StrFormat("\"false\" в строке %u, а не в строке 4", static_cast<unsigned>(first + 1));
@@ -91,8 +93,8 @@ PortLines FindPortLines(const LCFileStr& file, DWORD lines)
     if (first != PortLines::kNone) {
         at.lineByte = first >= 3 ? first - 1 : PortLines::kNone;
         at.timeout = last + 1;
-    } else if (lines <= 4) {
-        // "false" lost: the time-out moved up to line 4.
+    } else if (lines <= 4 || !*file.GetStr(4)) {
+        // "false" lost: the time-out moved up to line 4 (a blank line after it holds nothing).
         at.timeout = 3;
     }
     return at;
@@ -224,6 +226,23 @@ void LCPTPIP::OnDelElem(void* p, DWORD)
 
 // ---------------------------------------------------------------- port settings
 
+// What one port file gave: a port, or why none.
+struct LCPTPIP::PortFile {
+    enum Outcome {
+        Unread,    // the file did not read (code)
+        NoNumber,  // no port number or speed in its first two lines
+        Whole,     // read as the system writes it, defaults standing for what it lacks
+        Cut,       // cut short: the defaults of what it lacks, the file kept
+        Partial,   // read only in part or shifted: taken as read, the file kept
+    };
+    Outcome outcome = Unread;
+    DWORD code = 0;
+    std::unique_ptr<LCPTPIPPort> port;
+    std::string told;      // what the file is named with; empty: nothing
+    bool replace = false;  // Whole: a default stands for a value, the settings are written again
+    bool empty = false;    // NoNumber: the file has no byte
+};
+
 bool LCPTPIP::LoadPorts(const std::string& portListPath)
 {
     DelAll();
@@ -233,46 +252,27 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     m_bListKept = false;
 
     LCFileStrCtrl list(LCFileStr::MODE_CRLF);
-    try {
-        list.LoadOrCreate(portListPath, std::string());
-    } catch (CException* e) {
-        // A list that cannot be read is never written: the ports stay out until it is mended.
-        LCPTPIPLoadReport::FileProblem(
-            portListPath, LCPTPIPLoadReport::FileCause(portListPath, LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
-        e->Delete();
+    bool created = false;
+    if (!OpenPortList(portListPath, list, created))
         return false;
-    }
     m_strPortListPath = portListPath;
-    const std::string folder = FolderOf(portListPath);
-
-    // A list whose lines are no file names (a NUL or a byte that is no text included) is damaged:
-    // its names are not trusted, nor is it saved.
-    bool lastCut = false;
-    DWORD damaged = list.FindDamage(&lastCut);
-    if (lastCut)
-        damaged = LCFileStr::kWhole;  // a last line without its line end is told below
-    for (DWORD i = 0; i < list.GetCount() && damaged == LCFileStr::kWhole; ++i) {
-        const std::string name = list.GetStr(i);
-        if (!name.empty() && (!LCFileName::IsPlainName(name) || !LCFileStr::IsText(name)))
-            damaged = i;
-    }
-    if (damaged != LCFileStr::kWhole) {
+    if (PortListDamaged(list)) {
         m_bListKept = true;
-        LCPTPIPLoadReport::FileProblem(
-            portListPath, StrFormat("файл повреждён: строка %u не является именем файла порта, порты не загружены",
-                                    static_cast<unsigned>(damaged + 1)));
         return true;
     }
-
+    const std::string folder = FolderOf(portListPath);
     // The empty line after a closing CR LF is no line of the list; without it the list was cut.
     const bool listCut = list.GetCount() > 0 && *list.GetStr(list.GetCount() - 1);
-    bool rewrite = false;
     // A list that names a file twice is kept as it is: a missing file keeps its line too.
     bool doubled = false;
     std::unordered_set<std::string> seen;
     for (DWORD i = 0; i < list.GetCount() && !doubled; ++i)
         doubled = *list.GetStr(i) && !seen.insert(list.GetStr(i)).second;
     seen.clear();
+
+    std::map<DWORD, std::pair<DWORD, std::string>> opened;  // port number: the list line and name that gave it
+    bool rewrite = false;
+    bool names = false;
     DWORD line = 0;
     while (line < list.GetCount()) {
         const std::string name = list.GetStr(line);
@@ -280,6 +280,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             ++line;
             continue;
         }
+        names = true;
         // A name listed again is the same converter port: it is opened once.
         if (!seen.insert(name).second) {
             LCPTPIPLoadReport::FileProblem(portListPath, LCPTPIPLoadReport::DoubledCause(line + 1, name, "порт загружен один раз"));
@@ -287,178 +288,256 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
             continue;
         }
         const std::string path = folder + name;
-        LCFileStr file(LCFileStr::MODE_CRLF);
-        try {
-            file.Load(path);
-        } catch (CException* e) {
-            const DWORD code = static_cast<DWORD>(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
-            e->Delete();
-            // Only a port file that is gone loses its line; the next name takes its place. The last
-            // name of a list cut short (no line end after it) names no file: it stays.
+        PortFile read = ReadPortFile(path);
+        if (read.outcome == PortFile::Unread) {
+            // The last name of a list cut short (no line end after it) names no file.
             const bool cutName = line + 1 == list.GetCount() && listCut;
-            // A name the system could not have written (a byte beyond ASCII) that names no file is
-            // taken for a damaged line: it is told at every start and kept.
-            if (code == ERROR_FILE_NOT_FOUND && !cutName && !LCFileName::IsAsciiName(name)) {
-                LCPTPIPLoadReport::FileProblem(
-                    portListPath, StrFormat("строка %u: файл \"%s\" не найден, имя может быть повреждено, строка сохранена",
-                                            static_cast<unsigned>(line + 1), LCPTPIPLoadReport::Shown(name).c_str()));
-                LCPTPIPLoadReport::PortLeftOut(name);
-                m_Unread.push_back(name);
-                ++line;
-                continue;
-            }
-            if (code == ERROR_FILE_NOT_FOUND && !cutName && !doubled) {
-                LCPTPIPLoadReport::FileProblem(path, "файл не найден, строка удалена из списка портов");
-                LCPTPIPLoadReport::PortLeftOut(name);
-                list.DelStr(line);
-                try {
-                    list.Save();
-                } catch (CException* e2) {
-                    e2->Delete();  // the list keeps the name on disk; the port is left out all the same
-                }
-                continue;
-            }
-            KeepPortFile(name, path, LCPTPIPLoadReport::FileCause(path, code), true);
-            // The name may be garbled in the list (a cut last name is the list's being cut).
-            if (!cutName)
-                LCPTPIPLoadReport::HolderProblem(portListPath, line + 1, "порта", name,
-                                                 LCPTPIPLoadReport::FileCause(path, code), "порт не опрашивается");
-            ++line;
-            continue;
-        }
-        // The empty line after a closing CR LF is no line of the file; a file of fewer than five
-        // lines without it was cut short.
-        DWORD lines = file.GetCount();
-        bool cut = false;
-        if (lines > 0) {
-            const char* last = file.GetStr(lines - 1);
-            if (!last || !*last)
-                --lines;
-            else
-                cut = lines < 5;
-        }
-        // Each line read with its conversion ("%u", "%x"). A line that reads only in part is not
-        // what the system wrote: it is named with its line, a default stands for it where there is
-        // one, and the file is not written again.
-        std::string told;
-        bool partial = false;
-        auto tell = [&](DWORD at, const std::string& what) {
-            told += StrFormat("%sстрока %u: %s", told.empty() ? "" : "; ", static_cast<unsigned>(at + 1), what.c_str());
-        };
-        auto shown = [&](DWORD at) { return LCPTPIPLoadReport::Shown(file.GetStr(at)); };
-        unsigned int number = 0, speed = 0;
-        LCScan numberRead = LCScan::None, speedRead = LCScan::None;
-        if (lines >= 2) {
-            numberRead = LCScanValue(file.GetStr(0), 10, false, number);
-            speedRead = LCScanValue(file.GetStr(1), 10, false, speed);
-        }
-        if (numberRead == LCScan::None || speedRead == LCScan::None) {
+            if (LeaveUnreadFileOut(list, line, name, path, read.code, cutName, doubled))
+                continue;  // its line went: the next name took its place
+        } else if (read.outcome == PortFile::NoNumber) {
             // A file without a number keeps its bytes and its line: an edit of the file brings the port back.
-            KeepPortFile(name, path,
-                         file.GetBuf().GetLength() == 0 ? "файл пуст" : "файл не содержит номера порта или скорости", true);
-            ++line;
-            continue;
-        }
-        if (numberRead == LCScan::Partial) {
-            tell(0, StrFormat("\"%s\" прочитано как номер порта %u", shown(0).c_str(), number));
-            partial = true;
-        }
-        // The system names a port file by its number: one that says another number reaches another
-        // converter than its name tells, and its devices go unpolled. It is named and kept as it is.
-        if (const std::optional<unsigned long> named = PortNumberOfName(name); named && *named != number) {
-            tell(0, StrFormat("номер порта %u, а имя файла указывает порт %lu", number, *named));
-            partial = true;
-        }
-        if (speedRead == LCScan::Partial) {
-            tell(1, StrFormat("\"%s\" прочитано как скорость %u", shown(1).c_str(), speed));
-            partial = true;
-        }
-        auto* port = new LCPTPIPPort(number, m_hNotify, m_uNotifyMessage);
-        port->SetSpeed(speed);
-
-        // Lines shifted by one added or lost: the values are where "false" puts them, the file is
-        // named and kept as it is.
-        const PortLines at = FindPortLines(file, lines);
-        if (at.shifted) {
-            told += (told.empty() ? "" : "; ") + at.shift;
-            partial = true;
-        }
-        auto has = [&](DWORD l) { return l < file.GetCount(); };
-
-        // What a file lacks is written with its defaults, unless the file was cut short; a value
-        // that does not read is replaced by its default, named, and written as well.
-        bool replace = false;
-        unsigned int lineByte = kDefaultLineByte;
-        bool beyond = false;
-        const LCScan byteRead =
-            has(at.lineByte) ? LCScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCScan::None;
-        if (byteRead != LCScan::None && !beyond && lineByte <= 0xFF) {
-            port->SetLineByte(static_cast<BYTE>(lineByte));
-            if (byteRead == LCScan::Partial) {
-                tell(at.lineByte, StrFormat("байт линии \"%s\" прочитан как %02Xh", shown(at.lineByte).c_str(), lineByte));
-                partial = true;
-            } else if (at.lineByte != 2) {
-                told += StrFormat("; байт линии %02Xh из строки %u", lineByte, static_cast<unsigned>(at.lineByte + 1));
-            }
+            KeepPortFile(name, path, read.empty ? "файл пуст" : "файл не содержит номера порта или скорости", true);
+        } else if (const auto first = opened.find(read.port->GetNumber()); first != opened.end()) {
+            // A second file of a converter would run a second port beside the first: each number is opened once.
+            const std::string cause =
+                StrFormat("номер порта %u уже открыт по строке %u списка портов (\"%s\"), порт открыт один раз, файл не изменён",
+                          static_cast<unsigned>(read.port->GetNumber()), static_cast<unsigned>(first->second.first + 1),
+                          LCPTPIPLoadReport::Shown(first->second.second).c_str());
+            LCPTPIPLoadReport::FileProblem(path, read.told.empty() ? cause : read.told + "; " + cause);
+            m_Unread.push_back(name);
         } else {
-            replace = true;
-            if (has(at.lineByte) && *file.GetStr(at.lineByte))
-                tell(at.lineByte, StrFormat("байт линии \"%s\" не прочитан, принят FFh", shown(at.lineByte).c_str()));
-            else if (at.shifted)
-                told += "; байт линии не найден, принят FFh";
+            rewrite = KeepPortSettings(name, path, read) || rewrite;
+            opened.emplace(read.port->GetNumber(), std::make_pair(line, name));
+            AddElem(read.port.release());
         }
-
-        if (!at.shifted && (!has(3) || std::strcmp(file.GetStr(3), "false") != 0)) {
-            replace = true;
-            if (has(3) && *file.GetStr(3))
-                tell(3, StrFormat("\"%s\" вместо \"false\"", shown(3).c_str()));
-        }
-
-        // A negative time-out would make the reader wait for ever: the default is taken instead.
-        unsigned int timeout = 0;
-        const LCScan timeoutRead =
-            has(at.timeout) ? LCScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCScan::None;
-        const bool negative = has(at.timeout) && std::strchr(file.GetStr(at.timeout), '-') != nullptr;
-        if (timeoutRead != LCScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
-            port->SetReplyTimeout(static_cast<int>(timeout));
-            if (timeoutRead == LCScan::Partial) {
-                tell(at.timeout, StrFormat("время ожидания ответа \"%s\" прочитано как %u мс", shown(at.timeout).c_str(),
-                                           timeout));
-                partial = true;
-            } else if (at.timeout != 4) {
-                told += StrFormat("; время ожидания ответа %u мс из строки %u", timeout, static_cast<unsigned>(at.timeout + 1));
-            }
-        } else {
-            replace = true;
-            if (timeoutRead == LCScan::Partial)
-                partial = true;
-            if (has(at.timeout) && *file.GetStr(at.timeout))
-                tell(at.timeout, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс",
-                                           shown(at.timeout).c_str(), static_cast<long>(kDefaultReplyTimeout)));
-            else if (at.shifted)
-                told += StrFormat("; время ожидания ответа не найдено, принято %ld мс", static_cast<long>(kDefaultReplyTimeout));
-        }
-        if (cut) {
-            // Cut short: the port runs with the defaults of what is missing, the file keeps its bytes.
-            KeepPortFile(name, path,
-                         "файл прочитан не полностью, недостающие настройки по умолчанию" + (told.empty() ? "" : "; " + told),
-                         false);
-            m_KeptFiles.back().number = number;
-        } else if (partial) {
-            // Read only in part: named, and kept as it is.
-            KeepPortFile(name, path, "файл повреждён: " + told + ", файл не изменён", false);
-            m_KeptFiles.back().number = number;
-        } else {
-            if (!told.empty())
-                LCPTPIPLoadReport::FileProblem(path, told + ", файл записан заново");
-            rewrite = rewrite || replace;
-        }
-        AddElem(port);
         ++line;
     }
+    // A list that names no file gives no port: it is named itself, the devices are not to blame.
+    if (!names)
+        LCPTPIPLoadReport::FileProblem(portListPath, created ? "файл не найден и создан пустым, ни один порт не загружен"
+                                                             : "список портов пуст, ни один порт не загружен");
     if (rewrite && !doubled)
         SavePorts();
     return true;
+}
+
+bool LCPTPIP::OpenPortList(const std::string& path, LCFileStr& list, bool& created)
+{
+    try {
+        created = list.LoadOrCreate(path, std::string());
+    } catch (CException* e) {
+        // A list that cannot be read is never written: the ports stay out until it is mended.
+        LCPTPIPLoadReport::FileProblem(path, LCPTPIPLoadReport::FileCause(path, LCPTPIPLoadReport::FileErrorCode(e, GetLastError())));
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+bool LCPTPIP::PortListDamaged(const LCFileStr& list) const
+{
+    // A list whose lines are no file names (a NUL or a byte that is no text included) is damaged:
+    // its names are not trusted, nor is it saved.
+    bool lastCut = false;
+    DWORD damaged = list.FindDamage(&lastCut);
+    if (lastCut)
+        damaged = LCFileStr::kWhole;  // a last line without its line end is told with its name
+    for (DWORD i = 0; i < list.GetCount() && damaged == LCFileStr::kWhole; ++i) {
+        const std::string name = list.GetStr(i);
+        if (!name.empty() && (!LCFileName::IsPlainName(name) || !LCFileStr::IsText(name)))
+            damaged = i;
+    }
+    if (damaged == LCFileStr::kWhole)
+        return false;
+    LCPTPIPLoadReport::FileProblem(
+        m_strPortListPath, StrFormat("файл повреждён: строка %u не является именем файла порта, порты не загружены",
+                                     static_cast<unsigned>(damaged + 1)));
+    return true;
+}
+
+bool LCPTPIP::LeaveUnreadFileOut(LCFileStr& list, DWORD line, const std::string& name, const std::string& path, DWORD code,
+                                 bool cutName, bool doubled)
+{
+    const std::string& listPath = m_strPortListPath;
+    // The list cut in the middle of its last name is at fault itself; a name the system could not
+    // have written (a byte beyond ASCII) that names no file is taken for a damaged line. Either is
+    // told with its line at every start, and the line stays.
+    if (code == ERROR_FILE_NOT_FOUND && (cutName || !LCFileName::IsAsciiName(name))) {
+        const char* form = cutName ? "файл обрезан: строка %u \"%s\" без конца строки не называет файла порта, порт не загружен"
+                                   : "строка %u: файл \"%s\" не найден, имя может быть повреждено, строка сохранена";
+        LCPTPIPLoadReport::FileProblem(
+            listPath, StrFormat(form, static_cast<unsigned>(line + 1), LCPTPIPLoadReport::Shown(name).c_str()));
+        LCPTPIPLoadReport::PortLeftOut(name);
+        m_Unread.push_back(name);
+        return false;
+    }
+    // Only a port file that is gone loses its line; the next name takes its place.
+    if (code == ERROR_FILE_NOT_FOUND && !doubled) {
+        LCPTPIPLoadReport::FileProblem(path, "файл не найден, строка удалена из списка портов");
+        LCPTPIPLoadReport::PortLeftOut(name);
+        list.DelStr(line);
+        try {
+            list.Save();
+        } catch (CException* e) {
+            e->Delete();  // the list keeps the name on disk; the port is left out all the same
+        }
+        return true;
+    }
+    KeepPortFile(name, path, LCPTPIPLoadReport::FileCause(path, code), true);
+    // The name may be garbled in the list (a cut last name is the list's being cut).
+    if (!cutName)
+        LCPTPIPLoadReport::HolderProblem(listPath, line + 1, "порта", name, LCPTPIPLoadReport::FileCause(path, code),
+                                         "порт не опрашивается");
+    return false;
+}
+
+bool LCPTPIP::KeepPortSettings(const std::string& name, const std::string& path, const PortFile& read)
+{
+    if (read.outcome == PortFile::Cut) {
+        // Cut short: the port runs with the defaults of what is missing, the file keeps its bytes.
+        KeepPortFile(name, path,
+                     "файл прочитан не полностью, недостающие настройки по умолчанию" + (read.told.empty() ? "" : "; " + read.told),
+                     false);
+    } else if (read.outcome == PortFile::Partial) {
+        // Read only in part: named, and kept as it is.
+        KeepPortFile(name, path, "файл повреждён: " + read.told + ", файл не изменён", false);
+    } else {
+        if (!read.told.empty())
+            LCPTPIPLoadReport::FileProblem(path, read.told + (read.replace ? ", файл записан заново" : ""));
+        return read.replace;
+    }
+    m_KeptFiles.back().number = read.port->GetNumber();
+    return false;
+}
+
+LCPTPIP::PortFile LCPTPIP::ReadPortFile(const std::string& path) const
+{
+    PortFile read;
+    LCFileStr file(LCFileStr::MODE_CRLF);
+    try {
+        file.Load(path);
+    } catch (CException* e) {
+        read.code = static_cast<DWORD>(LCPTPIPLoadReport::FileErrorCode(e, GetLastError()));
+        e->Delete();
+        return read;
+    }
+    // The empty line after a closing CR LF is no line of the file; a file of fewer than five
+    // lines without it was cut short.
+    DWORD lines = file.GetCount();
+    bool cut = false;
+    if (lines > 0) {
+        const char* last = file.GetStr(lines - 1);
+        if (!last || !*last)
+            --lines;
+        else
+            cut = lines < 5;
+    }
+    // Each line read with its conversion ("%u", "%x"). A line that reads only in part is not
+    // what the system wrote: it is named with its line, a default stands for it where there is
+    // one, and the file is not written again.
+    std::string& told = read.told;
+    bool partial = false;
+    auto tell = [&](DWORD at, const std::string& what) {
+        told += StrFormat("%sстрока %u: %s", told.empty() ? "" : "; ", static_cast<unsigned>(at + 1), what.c_str());
+    };
+    auto shown = [&](DWORD at) { return LCPTPIPLoadReport::Shown(file.GetStr(at)); };
+    unsigned int number = 0, speed = 0;
+    LCScan numberRead = LCScan::None, speedRead = LCScan::None;
+    if (lines >= 2) {
+        numberRead = LCScanValue(file.GetStr(0), 10, false, number);
+        speedRead = LCScanValue(file.GetStr(1), 10, false, speed);
+    }
+    if (numberRead == LCScan::None || speedRead == LCScan::None) {
+        read.outcome = PortFile::NoNumber;
+        read.empty = file.GetBuf().GetLength() == 0;
+        return read;
+    }
+    if (numberRead == LCScan::Partial) {
+        tell(0, StrFormat("\"%s\" прочитано как номер порта %u", shown(0).c_str(), number));
+        partial = true;
+    }
+    // The system names a port file by its number: one that says another number reaches another
+    // converter than its name tells, and its devices go unpolled. It is named and kept as it is.
+    const std::string name = path.substr(FolderOf(path).size());
+    if (const std::optional<unsigned long> named = PortNumberOfName(name); named && *named != number) {
+        tell(0, StrFormat("номер порта %u, а имя файла указывает порт %lu", number, *named));
+        partial = true;
+    }
+    if (speedRead == LCScan::Partial) {
+        tell(1, StrFormat("\"%s\" прочитано как скорость %u", shown(1).c_str(), speed));
+        partial = true;
+    } else if (!LCPTPIPHasBaudCode(speed)) {
+        // Stored only: the devices are reached at their own speeds, but the value is not one of a line.
+        tell(1, StrFormat("скорость %u не поддерживается преобразователем, сохранена как есть", speed));
+    }
+    read.port = std::make_unique<LCPTPIPPort>(number, m_hNotify, m_uNotifyMessage);
+    LCPTPIPPort* port = read.port.get();
+    port->SetSpeed(speed);
+
+    // Lines shifted by one added or lost: the values are where "false" puts them, the file is
+    // named and kept as it is.
+    const PortLines at = FindPortLines(file, lines);
+    if (at.shifted) {
+        told += (told.empty() ? "" : "; ") + at.shift;
+        partial = true;
+    }
+    auto has = [&](DWORD l) { return l < file.GetCount(); };
+
+    // What a file lacks is written with its defaults, unless the file was cut short; a value
+    // that does not read is replaced by its default, named, and written as well.
+    bool& replace = read.replace;
+    unsigned int lineByte = kDefaultLineByte;
+    bool beyond = false;
+    const LCScan byteRead =
+        has(at.lineByte) ? LCScanValue(file.GetStr(at.lineByte), 16, true, lineByte, &beyond) : LCScan::None;
+    if (byteRead != LCScan::None && !beyond && lineByte <= 0xFF) {
+        port->SetLineByte(static_cast<BYTE>(lineByte));
+        if (byteRead == LCScan::Partial) {
+            tell(at.lineByte, StrFormat("байт линии \"%s\" прочитан как %02Xh", shown(at.lineByte).c_str(), lineByte));
+            partial = true;
+        } else if (at.lineByte != 2) {
+            told += StrFormat("; байт линии %02Xh из строки %u", lineByte, static_cast<unsigned>(at.lineByte + 1));
+        }
+    } else {
+        replace = true;
+        if (has(at.lineByte) && *file.GetStr(at.lineByte))
+            tell(at.lineByte, StrFormat("байт линии \"%s\" не прочитан, принят FFh", shown(at.lineByte).c_str()));
+        else if (at.shifted)
+            told += "; байт линии не найден, принят FFh";
+    }
+
+    if (!at.shifted && (!has(3) || std::strcmp(file.GetStr(3), "false") != 0)) {
+        replace = true;
+        if (has(3) && *file.GetStr(3))
+            tell(3, StrFormat("\"%s\" вместо \"false\"", shown(3).c_str()));
+    }
+
+    // A negative time-out would make the reader wait for ever: the default is taken instead.
+    unsigned int timeout = 0;
+    const LCScan timeoutRead =
+        has(at.timeout) ? LCScanValue(file.GetStr(at.timeout), 10, false, timeout, &beyond) : LCScan::None;
+    const bool negative = has(at.timeout) && std::strchr(file.GetStr(at.timeout), '-') != nullptr;
+    if (timeoutRead != LCScan::None && !beyond && !negative && timeout <= 0x7FFFFFFFu) {
+        port->SetReplyTimeout(static_cast<int>(timeout));
+        if (timeoutRead == LCScan::Partial) {
+            tell(at.timeout, StrFormat("время ожидания ответа \"%s\" прочитано как %u мс", shown(at.timeout).c_str(),
+                                       timeout));
+            partial = true;
+        } else if (at.timeout != 4) {
+            told += StrFormat("; время ожидания ответа %u мс из строки %u", timeout, static_cast<unsigned>(at.timeout + 1));
+        }
+    } else {
+        replace = true;
+        if (timeoutRead == LCScan::Partial)
+            partial = true;
+        if (has(at.timeout) && *file.GetStr(at.timeout))
+            tell(at.timeout, StrFormat("время ожидания ответа \"%s\" не прочитано, принято %ld мс",
+                                       shown(at.timeout).c_str(), static_cast<long>(kDefaultReplyTimeout)));
+        else if (at.shifted)
+            told += StrFormat("; время ожидания ответа не найдено, принято %ld мс", static_cast<long>(kDefaultReplyTimeout));
+    }
+    read.outcome = cut ? PortFile::Cut : partial ? PortFile::Partial : PortFile::Whole;
+    return read;
 }
 
 void LCPTPIP::KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut)

@@ -43,7 +43,9 @@ public:
     HWND GetNotifyWindow() const { return m_hNotify; }
     UINT GetNotifyMessage() const { return m_uNotifyMessage; }
 
-    // Replaces every port by those of the port list (created empty when missing). Only a port file
+    // Replaces every port by those of the port list (created empty when missing; a list that names
+    // no file is named, a last name cut short names the list). Each port number is opened once: a
+    // later file holding it is named and left out. Only a port file
     // that is gone loses its line in the list, which is saved at once, and only when its name is
     // ASCII (another is taken for a damaged line: named, left out, kept); one that cannot be read or
     // holds no number or speed keeps its line and its bytes and is left out; one cut short runs with
@@ -124,6 +126,17 @@ private:
     // Clears the changed bytes of the device's outputs and keeps them with the command.
     void TakeChanged(LCPTPIPDevice* device, LCPTPIPCommand* command);
 
+    struct PortFile;
+    // The steps of LoadPorts. The list read or created (false, named, when it does not read); a
+    // list of lines that are no names, named; one port file read into a port, named nowhere yet;
+    // what its reading tells kept (true: the settings are to be written again); a file that did
+    // not read left out, its line deleted only when it is gone (true then).
+    bool OpenPortList(const std::string& path, LCFileStr& list, bool& created);
+    bool PortListDamaged(const LCFileStr& list) const;
+    PortFile ReadPortFile(const std::string& path) const;
+    bool KeepPortSettings(const std::string& name, const std::string& path, const PortFile& read);
+    bool LeaveUnreadFileOut(LCFileStr& list, DWORD line, const std::string& name, const std::string& path, DWORD code,
+                            bool cutName, bool doubled);
     // A port file the bus did not take whole: named in the report, kept as it is.
     void KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut);
 

@@ -189,6 +189,13 @@ TEST_F(PtpipPortsTest, ALineReadOnlyInPartOrReplacedIsNamedWithItsLine)
         {"7\r\n38400\r\n1Ah\r\nfalse\r\nfalse\r\n250\r\n", 0x1A, 250, "строки смещены: \"false\" в строках 4 и 5", nullptr},
         {"7\r\n38400\r\n1Ah\r\nfalse\r\n250\r\n40\r\n", 0x1A, 250, "строки смещены: строка 6 лишняя", nullptr},
         {"7\r\n38400\r\n1Ah\r\n250\r\n", 0x1A, 250, "в строке 4 число вместо \"false\"; время ожидания ответа 250 мс из строки 4", nullptr},
+        // The time-out moved up to line 4 read in part, or with a blank line after it: still its own.
+        {"7\r\n38400\r\n1Ah\r\n250ms\r\n", 0x1A, 250,
+         "в строке 4 число вместо \"false\"; строка 4: время ожидания ответа \"250ms\" прочитано как 250 мс", nullptr},
+        {"7\r\n38400\r\n1Ah\r\n250\r\n\r\n", 0x1A, 250, "время ожидания ответа 250 мс из строки 4", nullptr},
+        // A speed the converter has no code for is stored as it is, and named.
+        {"7\r\n99999999\r\nFFh\r\nfalse\r\n100\r\n", 0xFF, 100,
+         "строка 2: скорость 99999999 не поддерживается преобразователем, сохранена как есть", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -233,7 +240,11 @@ TEST_F(PtpipPortsTest, OnlyAMissingPortFileLosesItsLine)
     std::vector<std::string> named;
     for (const LCPTPIPLoadReport::File& f : report.GetFiles())
         named.push_back(f.path.substr(f.path.find_last_of('/') + 1));
-    EXPECT_EQ(named, (std::vector<std::string>{"Missing.ini", "Short.ini", "Cut.ini", "Port"}));
+    // The last name, cut short, names no file: the list is named for it, with its line in the list
+    // as saved (the missing file's line went before it).
+    EXPECT_EQ(named, (std::vector<std::string>{"Missing.ini", "Short.ini", "Cut.ini", "PTPIP.ini"}));
+    EXPECT_EQ(report.GetFiles()[3].cause, "файл обрезан: строка 6 \"Port\" без конца строки не называет файла порта, "
+                                          "порт не загружен");
     EXPECT_EQ(report.GetPortsLeftOut(), (std::vector<std::string>{"Missing.ini", "Short.ini", "Port"}));
 
     // Saved again, every port read whole gets its "Port%04u.ini" name; the others keep theirs.
@@ -297,6 +308,63 @@ TEST_F(PtpipPortsTest, ADamagedLineOfTheListIsToldAtEveryLoadAndKept)
     Write("PTPIP.ini", "Port0001.ini\r\nQort0002.ini\r\n");
     ASSERT_TRUE(Bus().LoadPorts(List()));
     EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\n");
+}
+
+// A list that gives no port for want of a name is itself named, never the devices behind it: empty,
+// blank lines only, created in place of a missing one, or cut in the middle of its only name.
+TEST_F(PtpipPortsTest, AListThatNamesNoPortFileIsNamedItself)
+{
+    Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    const struct {
+        const char* list;  // nullptr: missing
+        const char* cause;
+    } cases[] = {
+        {"", "список портов пуст, ни один порт не загружен"},
+        {"\r\n\r\n", "список портов пуст, ни один порт не загружен"},
+        {nullptr, "файл не найден и создан пустым, ни один порт не загружен"},
+        {"Port00", "файл обрезан: строка 1 \"Port00\" без конца строки не называет файла порта, порт не загружен"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        if (c.list)
+            Write("PTPIP.ini", c.list);
+        else
+            std::filesystem::remove(copy.Native("Object/Data/PTPIP/PTPIP.ini"));
+        LCPTPIPLoadReport report;
+        ASSERT_TRUE(Bus().LoadPorts(List()));
+        EXPECT_EQ(Bus().GetPortCount(), 0u);
+        ASSERT_EQ(report.GetFiles().size(), 1u);
+        EXPECT_EQ(report.GetFiles()[0].path, copy.Native("Object/Data/PTPIP/PTPIP.ini"));
+        EXPECT_EQ(report.GetFiles()[0].cause, c.cause);
+        EXPECT_EQ(Read("PTPIP.ini"), c.list ? c.list : "");
+        ResetBus();
+    }
+}
+
+// Two files holding one port number would run two ports on one converter: the first in the list is
+// opened, the second is named with the line of the first and kept as it is, in the list too.
+TEST_F(PtpipPortsTest, APortNumberHeldByTwoFilesIsOpenedOnce)
+{
+    Write("PTPIP.ini", "Port0001.ini\r\nPort0002.ini\r\nPort0003.ini\r\nPort0004.ini\r\n");
+    Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    Write("Port0002.ini", "2\r\n38400\r\n02h\r\nfalse\r\n100\r\n");
+    Write("Port0003.ini", "2\r\n19200\r\n03h\r\nfalse\r\n100\r\n");
+    Write("Port0004.ini", "4\r\n38400\r\nFFh\r\nfalse\r\n");  // no time-out: the settings are written again
+    LCPTPIPLoadReport report;
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    ASSERT_EQ(Bus().GetPortCount(), 3u);
+    EXPECT_EQ(Bus().GetPort(1)->GetNumber(), 2u);
+    EXPECT_EQ(Bus().GetPort(1)->GetLineByte(), 0x02);
+    EXPECT_EQ(Bus().GetPort(2)->GetNumber(), 4u);
+    ASSERT_EQ(report.GetFiles().size(), 1u);
+    EXPECT_EQ(report.GetFiles()[0].path, copy.Native("Object/Data/PTPIP/Port0003.ini"));
+    EXPECT_EQ(report.GetFiles()[0].cause,
+              "строка 1: номер порта 2, а имя файла указывает порт 3; номер порта 2 уже открыт по строке 2 списка "
+              "портов (\"Port0002.ini\"), порт открыт один раз, файл не изменён");
+    EXPECT_TRUE(report.GetPortsLeftOut().empty());
+    EXPECT_EQ(Read("Port0003.ini"), "2\r\n19200\r\n03h\r\nfalse\r\n100\r\n");
+    EXPECT_EQ(Read("Port0004.ini"), "4\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\nPort0004.ini\r\nPort0003.ini\r\n");
 }
 
 TEST_F(PtpipPortsTest, MissingPortListIsCreatedEmptyAndAnUnreachableOneGivesNoPorts)

@@ -34,6 +34,9 @@ TEST(WorkstationSettingsTest, KeysValuesAndWarnings)
         {"StationAddress=10.0.0.5\r\nStationAddress=a/b\r\n", true, "10.0.0.5", {}, 1},
         {std::string("StationPort=1\0\r\nPower\x01OffOnExit=0\r\n", 35), true, "", {}, 2},
         {"StationPort=79", true, "", {}, 1, 79},  // read, but the file may have been cut
+        // Digits and dots are an IPv4 address or nothing: never looked up as a name.
+        {"AllowedStations=999.1.1.1, 10.0.0.1, 1.2.3, 1.2.3.4.5, 1..2.3\r\n", true, "", {"10.0.0.1"}, 4},
+        {"StationAddress=10.0.0.5\r\nStationAddress=256.0.0.1\r\n", true, "10.0.0.5", {}, 1},
     };
     for (const Case& c : cases) {
         LCWorkstationSettings s;
@@ -61,6 +64,23 @@ TEST(WorkstationSettingsTest, EachWarningNamesItsLineAndWhatWasTaken)
     EXPECT_EQ(s.m_Warnings, expected);
     EXPECT_EQ(s.WarningsText(), expected[0] + "; " + expected[1] + "; " + expected[2] + "; " + expected[3] +
                                     "; и ещё предупреждений: 2");
+}
+
+// An address beyond IPv4 is named on its own line, never on another key's.
+TEST(WorkstationSettingsTest, AnAddressBeyondIPv4IsNamedWithItsOwnLine)
+{
+    LCWorkstationSettings s;
+    s.Parse("PowerOffOnExit=0\r\nAllowedStations=999.1.1.1,127.0.0.2\r\nStationAddress=10.0.0\r\n");
+    const std::vector<std::string> expected = {
+        "строка 2: станция \"999.1.1.1\" в AllowedStations не является адресом (число \"999\" адреса IPv4 не от 0 до "
+        "255), пропущена",
+        "строка 3: значение StationAddress \"10.0.0\" не является адресом (в адресе IPv4 не четыре числа), принят "
+        "«любой адрес»",
+    };
+    EXPECT_EQ(s.m_Warnings, expected);
+    EXPECT_FALSE(s.m_bPowerOffOnExit);
+    EXPECT_EQ(s.m_AllowedStations, (std::vector<std::string>{"127.0.0.2"}));
+    EXPECT_EQ(s.m_strStationAddress, "");
 }
 
 TEST(WorkstationSettingsTest, AMissingFileMeansTheDefaultsAndAFolderIsAWarning)

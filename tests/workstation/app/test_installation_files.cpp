@@ -500,6 +500,33 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          {{"02h", "FFFFFFFF"}}, "адрес \"FFFFFFFF\" больше FFh, принят FFh"},
         {"Data/Devices/QX21.ini", Damage::Edit, "Data/Devices/QX21.ini", {"Север: зона 2"}, nullptr,
          {{"In2.ini", "In1.ini"}}, "строка 7 повторяет файл канала \"In1.ini\" строки 6"},
+        // Ports and settings: a port list that names no port file is named itself, not the devices
+        // alone; a time-out moved to line 4 keeps its value; a port number two files hold, a speed
+        // the converter has no code for, an address beyond IPv4, each named where it lies.
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Empty, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr, {},
+         "\": список портов пуст, ни один порт не загружен"},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Missing, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr, {},
+         "\": файл не найден и создан пустым, ни один порт не загружен"},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, "Port00", {{"", "Port00"}},
+         "файл обрезан: строка 1 \"Port00\" без конца строки не называет файла порта, порт не загружен",
+         "Object/Data/PTPIP/Port00\""},
+        {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, "Port00",
+         {{"Port0002.ini\r\n", "Port00"}},
+         "файл обрезан: строка 2 \"Port00\" без конца строки не называет файла порта, порт не загружен",
+         "Object/Data/PTPIP/Port00\""},
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"false\r\n100\r\n", "250ms\r\n"}},
+         "строка 4: время ожидания ответа \"250ms\" прочитано как 250 мс, файл не изменён"},
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"false\r\n100\r\n", "250\r\n\r\n"}}, "время ожидания ответа 250 мс из строки 4, файл не изменён"},
+        {"Object/Data/PTPIP/Port0002.ini", Damage::Edit, "Object/Data/PTPIP/Port0002.ini", {}, nullptr, {{"2\r\n", "1\r\n"}},
+         "номер порта 1 уже открыт по строке 1 списка портов (\"Port0001.ini\"), порт открыт один раз, файл не изменён"},
+        {"Object/Data/PTPIP/Port0001.ini", Damage::Edit, "Object/Data/PTPIP/Port0001.ini", {}, nullptr,
+         {{"38400", "99999999"}}, "строка 2: скорость 99999999 не поддерживается преобразователем, сохранена как есть"},
+        {"Object/Data/Settings/Workstation.ini", Damage::Edit, "Object/Data/Settings/Workstation.ini", {}, nullptr,
+         {{"127.0.0.2", "999.1.1.1"}},
+         "строка 3: станция \"999.1.1.1\" в AllowedStations не является адресом (число \"999\" адреса IPv4 не от 0 до "
+         "255), пропущена"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
@@ -921,6 +948,13 @@ TEST_F(InstallationFilesTest, FilesInEveryFormTheyReadInStartCleanAndEveryDevice
           lf("Object/Data/PTPIP/Port0001.ini"), lf("Data/Devices/QX21.ini"), lf("Data/Devices/In1.ini"),
           lf("Data/Devices/States/InStates.ini"), lf("Object/Data/Segments/Segments.table"),
           lf("Object/Data/Settings/Workstation.ini")}},
+        // Ports and settings in the forms they read in.
+        {"a port at a converter speed, its own line byte and time-out",
+         {{"Object/Data/PTPIP/Port0001.ini", {{"38400", "115200"}, {"FFh", "1Ah"}, {"100", "250"}}}},
+         {}},
+        {"stations allowed by address, IPv6 and name",
+         {{"Object/Data/Settings/Workstation.ini", {{"127.0.0.2", "127.0.0.2, ::1, post3.local, 10.0.0.255"}}}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
