@@ -692,7 +692,8 @@ bool LCPTPIPDevices::LoadFromFiles()
         ports.emplace_back(port, path);
     }
     // A device on a port that the bus does not run is never polled; that port's line byte is not
-    // known, so nothing is renumbered.
+    // known, so nothing is renumbered. With no port at all the port list or the port files are at
+    // fault and named themselves: the devices are not listed one by one.
     if (m_pPorts)
         for (const auto& [number, path] : ports) {
             bool found = false;
@@ -701,7 +702,7 @@ bool LCPTPIPDevices::LoadFromFiles()
             if (found)
                 continue;
             keep = true;
-            if (LCPTPIPLoadReport::Current())
+            if (LCPTPIPLoadReport::Current() && m_pPorts->GetCount() > 0)
                 LCPTPIPLoadReport::FileProblem(path, StrFormat("порт %04u не загружен, устройство не опрашивается",
                                                                static_cast<unsigned>(number)));
         }

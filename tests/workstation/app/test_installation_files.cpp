@@ -504,9 +504,9 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         // alone; a time-out moved to line 4 keeps its value; a port number two files hold, a speed
         // the converter has no code for, an address beyond IPv4, each named where it lies.
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Empty, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr, {},
-         "\": список портов пуст, ни один порт не загружен"},
+         "\": список портов пуст, ни один порт не загружен", "Object/Data/Devices/Device000.ini"},
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Missing, "Object/Data/PTPIP/PTPIP.ini", {}, nullptr, {},
-         "\": файл не найден и создан пустым, ни один порт не загружен"},
+         "\": файл не найден и создан пустым, ни один порт не загружен", "Object/Data/Devices/Device000.ini"},
         {"Object/Data/PTPIP/PTPIP.ini", Damage::Edit, "Object/Data/PTPIP/PTPIP.ini", {}, "Port00", {{"", "Port00"}},
          "файл обрезан: строка 1 \"Port00\" без конца строки не называет файла порта, порт не загружен",
          "Object/Data/PTPIP/Port00\""},
