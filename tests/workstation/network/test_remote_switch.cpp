@@ -890,8 +890,10 @@ TEST_F(RemoteSwitch, AQuietStationIsServedAtOnceBesideACrowdOfStationsAtThePace)
         // The crowd did find the credit short, and what was not carried out is counted.
         EXPECT_GT(r.notCarriedOut, 0u);
         EXPECT_EQ(r.carriedOut + r.notCarriedOut + r.held, r.requests);
-        RecordProperty(std::string("crowd_not_carried_out_") + std::to_string(c.addresses) + "x" + std::to_string(c.outputs),
-                       static_cast<int>(r.notCarriedOut));
+        const std::string key = std::to_string(c.addresses) + "x" + std::to_string(c.outputs) + "_" + std::to_string(c.periodMs / 1000) + "s";
+        RecordProperty("crowd_not_carried_out_" + key, static_cast<int>(r.notCarriedOut));
+        RecordProperty("crowd_latest_ms_" + key, static_cast<int>(r.crowdLatest));
+        RecordProperty("quiet_latest_ms_" + key, static_cast<int>(*std::max_element(r.quietDelays.begin(), r.quietDelays.end())));
     }
 }
 
