@@ -114,16 +114,6 @@ bool SCRemoteSwitch::IsBeyondPace(const std::string& address) const
     return a.Beyond();
 }
 
-double SCRemoteSwitch::GetLoad(const std::string& address) const
-{
-    const auto it = m_Addresses.find(address);
-    if (it == m_Addresses.end())
-        return 0;
-    Address a = it->second;
-    a.Update(m_nTick);
-    return a.load;
-}
-
 bool SCRemoteSwitch::HeldBeyond(Segment& s)
 {
     s.by->Update(m_nTick);
@@ -169,8 +159,8 @@ void SCRemoteSwitch::Prune()
     for (auto it = m_Addresses.begin(); it != m_Addresses.end();) {
         Address& a = it->second;
         a.Update(m_nTick);
-        const bool whole = a.held == 0 && a.load < 0.5 && a.served < 0.5 && a.shortTerm.Full(kShortTerm) && a.steady.Full(kSteady) &&
-                           a.volume.Full(kVolume);
+        const bool whole = a.held == 0 && a.load < 0.5 && a.served < 0.5 && a.shortTerm.Full(kShortTerm) &&
+                           a.steady.Full(kSteady) && a.volume.Full(kVolume);
         it = whole ? m_Addresses.erase(it) : std::next(it);
     }
 }
@@ -315,7 +305,8 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
             if (TakeAtPace(*s->by, &floor))
                 due.push_back(s);
     }
-    std::sort(beyond.begin(), beyond.end(), [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; });
+    std::sort(beyond.begin(), beyond.end(),
+              [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; });
     for (Segment* s : beyond) {
         if (!TakeToken(m_nBeyond, kBeyondRefillTicks))
             break;

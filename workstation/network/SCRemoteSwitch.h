@@ -68,7 +68,7 @@ class SCRemoteSwitch {
 public:
     static constexpr UINT kTickMs = 100;
     static constexpr UINT kIntervalTicks = 10;  // one second
-    static constexpr UINT kPruneTicks = 600;    // addresses with their whole credits forgotten once a minute
+    static constexpr UINT kPruneTicks = 600;    // once a minute: addresses with whole credits and no load forgotten
     // A credit of an address: burst units, one back every refillTicks; overdrawn, it goes down to
     // floor units and the address is beyond the pace until it is back to mark.
     struct Pace {
@@ -116,8 +116,6 @@ public:
     size_t GetHeldCount() const;
     // Whether the address is beyond the pace now.
     bool IsBeyondPace(const std::string& address) const;
-    // The address's requests over the last hour, each fading with kLoadTicks; 0 when it is not known.
-    double GetLoad(const std::string& address) const;
 
 private:
     struct Address;

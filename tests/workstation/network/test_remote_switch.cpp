@@ -809,7 +809,8 @@ CrowdRun RunCrowd(const Crowd& c)
     Desk a(all, Allowed(0, c.addresses + 1));
     std::vector<SCSrvClient*> peers;
     for (int k = 0; k < c.addresses; ++k)
-        peers.push_back(&a.Connect("127.0.0." + std::to_string(50 + k), "Пост " + std::to_string(k), outputs[static_cast<size_t>(k)]));
+        peers.push_back(
+            &a.Connect("127.0.0." + std::to_string(50 + k), "Пост " + std::to_string(k), outputs[static_cast<size_t>(k)]));
     SCSrvClient& quiet = a.Connect("127.0.0." + std::to_string(50 + c.addresses), "Тихий пост", {quietOutput});
 
     CrowdRun r;
@@ -829,11 +830,11 @@ CrowdRun RunCrowd(const Crowd& c)
     for (uint64_t ms = 0; ms < c.endMs + 30 * 60000; ms += kStepMs) {
         for (int k = 0; ms < c.endMs && k < c.addresses; ++k) {
             const uint64_t offset = c.periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(c.addresses) / 1000 * 1000;
-            const bool now = c.periodMs ? ms % c.periodMs == offset
-                                        : std::find(c.at.begin(), c.at.end(), ms) != c.at.end();
-            if (!now)
+            const auto time = std::find(c.at.begin(), c.at.end(), ms);
+            if (c.periodMs ? ms % c.periodMs != offset : time == c.at.end())
                 continue;
-            const bool on = (c.periodMs ? ms / c.periodMs : static_cast<uint64_t>(std::find(c.at.begin(), c.at.end(), ms) - c.at.begin())) % 2 == 0;
+            const uint64_t turn = c.periodMs ? ms / c.periodMs : static_cast<uint64_t>(time - c.at.begin());
+            const bool on = turn % 2 == 0;
             std::vector<std::string> p;
             for (const std::string& o : outputs[static_cast<size_t>(k)]) {
                 p.insert(p.end(), {"SegmentStateSet", o, on ? "On" : "Off"});
@@ -842,16 +843,14 @@ CrowdRun RunCrowd(const Crowd& c)
             a.Send(*peers[static_cast<size_t>(k)], p);
             r.requests += p.size() / 3;
         }
-        if (ms >= c.quietFromMs && ms < c.quietFromMs + kQuietSwitches * kQuietPeriodMs && (ms - c.quietFromMs) % kQuietPeriodMs == 0) {
+        if (ms >= c.quietFromMs && ms < c.quietFromMs + kQuietSwitches * kQuietPeriodMs &&
+            (ms - c.quietFromMs) % kQuietPeriodMs == 0) {
             const bool on = (ms - c.quietFromMs) / kQuietPeriodMs % 2 == 0;
             askedAt[quietOutput] = ms;
             r.quietDelays.push_back(static_cast<uint64_t>(-1));
-            const size_t rows = a.Rows(quietOutput).size();
             a.Send(quiet, {"SegmentStateSet", quietOutput, on ? "On" : "Off"});
             ++r.requests;
             look();
-            // Its row with the switch; looked for again below if the switch waits.
-            r.quietRows += a.Rows(quietOutput).size() > rows;
         }
         a.Advance(kStepMs);
         look();
@@ -861,7 +860,6 @@ CrowdRun RunCrowd(const Crowd& c)
     for (const std::string& e : a.events)
         if (const size_t at = e.find("запросов не выполнено"); at != std::string::npos)
             r.notCarriedOut += NumberAfter(e.substr(at), ": ");
-    r.quietRows = 0;
     for (const std::string& e : a.events)
         r.quietRows += e.find("(Тихий пост)|Удалённое управление: " + quietOutput + " - ") != std::string::npos;
     return r;
@@ -890,10 +888,12 @@ TEST_F(RemoteSwitch, AQuietStationIsServedAtOnceBesideACrowdOfStationsAtThePace)
         // The crowd did find the credit short, and what was not carried out is counted.
         EXPECT_GT(r.notCarriedOut, 0u);
         EXPECT_EQ(r.carriedOut + r.notCarriedOut + r.held, r.requests);
-        const std::string key = std::to_string(c.addresses) + "x" + std::to_string(c.outputs) + "_" + std::to_string(c.periodMs / 1000) + "s";
+        const std::string key = std::to_string(c.addresses) + "x" + std::to_string(c.outputs) + "_" +
+                                std::to_string(c.periodMs / 1000) + "s";
         RecordProperty("crowd_not_carried_out_" + key, static_cast<int>(r.notCarriedOut));
         RecordProperty("crowd_latest_ms_" + key, static_cast<int>(r.crowdLatest));
-        RecordProperty("quiet_latest_ms_" + key, static_cast<int>(*std::max_element(r.quietDelays.begin(), r.quietDelays.end())));
+        const uint64_t quietLatest = *std::max_element(r.quietDelays.begin(), r.quietDelays.end());
+        RecordProperty("quiet_latest_ms_" + key, static_cast<int>(quietLatest));
     }
 }
 
