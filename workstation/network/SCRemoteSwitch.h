@@ -86,7 +86,7 @@ public:
     static constexpr Pace kShortTerm{kAddressBurst, kAddressRefillTicks, -static_cast<int>(kAddressBurst), kAddressBurst};
     static constexpr Pace kSteady{kSteadyBurst, kSteadyRefillTicks, 0, kSteadyBurst / 2};
     static constexpr Pace kVolume{kVolumeBurst, kVolumeRefillTicks, 0, kVolumeBurst / 2};
-    static constexpr UINT kAtPaceBurst = 600;
+    static constexpr UINT kAtPaceBurst = 300;
     static constexpr UINT kAtPaceRefillTicks = 90;  // nine seconds: 400 an hour
     static constexpr UINT kAtPaceReserve = 30;      // of it, kept for a quiet address
     static constexpr UINT kQuietShare = 2;          // a quiet address asked at most half as much

@@ -2,7 +2,9 @@
 // seconds and over hours, is served at once and archived whatever others do; an address that keeps
 // switching beyond it waits for a credit such addresses share, and what any number of addresses
 // cost the archive stays bounded, hour after hour; a request held for a station at the pace stays
-// its own; the operator's own switch cancels what a segment still owes; the row budgets survive
+// its own; a held request is carried out within 10 s or not at all; a quiet station is served at
+// once beside a crowd that spends the credit of those at the pace, and addresses asking alike share
+// it; the operator's own switch cancels what a segment still owes; the row budgets survive
 // their own flushes. Most cases run without sockets, on the manual clock, so that a day of
 // switching takes seconds.
 #include <algorithm>
@@ -455,19 +457,19 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndWaitForItTenSecondsA
 
 TEST_F(RemoteSwitch, ARequestHeldForTheCreditOfThoseAtThePaceIsCarriedOutWithinTenSecondsOrNotAtAll)
 {
-    // 30 addresses each switch 20 segments at once, their requests in turns: 600 requests, each
-    // within the pace of its address, and the credit all such share has 600. What is above its
-    // reserve goes at once; the last 30 wait for it, and when its next token has not come 10 s on,
-    // they go.
+    // Addresses each switch 20 segments at once, their requests in turns, as many as the credit all
+    // addresses at the pace share has, each within the pace of its address. What is above its
+    // reserve goes at once; the last ones wait for it, and when its next token has not come 10 s
+    // on, they go.
     Pacing p;
-    const int kAddresses = 30, kGroup = 20;
+    const int kGroup = 20, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
     for (int i = 0; i < kGroup; ++i)
         for (int k = 0; k < kAddresses; ++k)
             p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
     const size_t atOnce = SCRemoteSwitch::kAtPaceBurst - SCRemoteSwitch::kAtPaceReserve;
     ASSERT_EQ(p.done.size(), atOnce);
     EXPECT_EQ(p.pacing.GetHeldCount(), SCRemoteSwitch::kAtPaceReserve);
-    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1.30"));
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1." + std::to_string(kAddresses)));
     // An address that asked nothing yet is quiet beside them: served from the reserve at once.
     p.Request("10.0.2.1", "Котельная: зона 1");
     ASSERT_EQ(p.done.size(), atOnce + 1);
