@@ -1,7 +1,8 @@
 // The pacing of switching requests from other stations, alone, on the manual timer clock: the time
 // of one 100 ms tick while 64 addresses ask for S segments, each once a minute, after the credit
-// that addresses at the pace share was spent (past 1,920 segments the addresses are beyond their
-// pace too), the requests that come included; what is held then, carried out and dropped.
+// that addresses at the pace share was spent (with more segments than addresses each asks more than
+// once a minute and goes beyond its pace within minutes), the requests that come included; what is
+// held then, carried out and dropped.
 #include <benchmark/benchmark.h>
 
 #include <string>
