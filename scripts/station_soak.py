@@ -30,6 +30,12 @@ runs one case against it:
            twice 0.3 s apart; each switch is timed to the report of its state; `flooders` (the
            argument after `seconds`, 1) stations from 127.0.1.1 on flood the same segment as in
            `honest`, from 10 s before
+  crowd    60 stations from 127.0.1.1 on each switch one of the 7 segments of `honest` once a minute
+           (station k at second k of each minute, On and Off by turns) for `seconds` (1,200); from
+           minute 16 a station from 127.0.0.3 that had switched nothing switches "Котельная: зона 1"
+           once every 30 s for 3 minutes, each switch timed to the report of its state; the crowd's
+           rows are counted, and each switch row of the crowd is set against the request it carried
+           out (the delay in whole seconds of the archive's stamps)
 The program runs once per lock folder: runs at the same time each need an XDG_RUNTIME_DIR of their own
 (a folder of mode 0700). With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
 time.
@@ -562,6 +568,107 @@ def double(run, port, flooders):
         f"{'-' if a is None else f'{a:.2f}'}/{'-' if b is None else f'{b:.2f}'}" for a, b in rounds))
 
 
+def crowd(run, port, seconds):
+    segments = [n.encode("cp1251") for n in ("Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
+                                             "Юг: зона 1", "Восток: зона 1", "Склад: периметр")]
+    quiet_segment = "Котельная: зона 1".encode("cp1251")
+    before = archive_rows(run)
+    stop = threading.Event()
+    sent = [[] for _ in range(60)]  # (wall clock, segment, on) of each request, by station
+    failures = [0] * 60
+    start = time.time()
+
+    def station(k):
+        seg = segments[k % len(segments)]
+        try:
+            s = connect_from(f"127.0.1.{1 + k}", port)
+            s.sendall(hs_question(f"CROWD{k}".encode(), b"5") + packet([b"AddSegment", seg]))
+        except OSError:
+            failures[k] += 1
+            return
+        minute = 0
+        while not stop.is_set():
+            at = start + 60 * minute + k
+            while not stop.is_set() and time.time() < at:
+                s.setblocking(False)
+                try:
+                    while s.recv(65536):
+                        pass
+                except (BlockingIOError, socket.timeout, OSError):
+                    pass
+                stop.wait(min(0.5, max(0.0, at - time.time())))
+            if stop.is_set() or time.time() >= start + seconds:
+                break
+            on = (minute + k) % 2 == 0
+            try:
+                s.setblocking(True)
+                s.sendall(packet([b"SegmentStateSet", seg, b"On" if on else b"Off"]))
+                sent[k].append((time.time(), seg, on))
+            except OSError:
+                failures[k] += 1
+                break
+            minute += 1
+        s.close()
+
+    threads = [threading.Thread(target=station, args=(k,), daemon=True) for k in range(60)]
+    for t in threads:
+        t.start()
+    quiet_from = start + seconds - 240
+    while time.time() < quiet_from:
+        time.sleep(0.5)
+    q, rep, state = subscribe("127.0.0.3", port, b"QUIET", quiet_segment)
+    first_on = state == b"1"  # disarmed reports 1: the first request changes the state reported
+    asked, delays = [], []
+    for i in range(6):
+        while time.time() < quiet_from + 30 * i:
+            rep.read(time.monotonic() + 0.1)
+        on = (i % 2 == 0) == first_on
+        asked.append(time.time())
+        q.sendall(packet([b"SegmentStateSet", quiet_segment, b"On" if on else b"Off"]))
+        delay, state = rep.wait_change(state, 10.0)
+        delays.append(delay)
+    while time.time() < start + seconds:
+        rep.read(time.monotonic() + 0.5)
+    stop.set()
+    for t in threads:
+        t.join(5)
+    time.sleep(65)  # the minute's summaries
+    q.close()
+    added = added_rows(run, before)
+    stamps = row_stamps(run)
+    quiet_name = "Котельная: зона 1"
+    mine = [r for r in added if "(QUIET)" in r[1] and r[2].startswith("Удалённое управление: " + quiet_name)]
+    crowd_rows = [r for r in added if "127.0.0.3" not in r[1] and r[1] != quiet_name]
+    in_time = [r for r in crowd_rows if stamps[r[0]] < int(start + seconds) + 1]
+    late, worst, matched = 0, 0, 0
+    for r in crowd_rows:
+        if not r[2].startswith("Удалённое управление: ") or "(CROWD" not in r[1] or " - " not in r[2]:
+            continue
+        k = int(r[1].split("(CROWD")[1].split(")")[0])
+        stamp = stamps[r[0]]
+        earlier = [t for t, _, _ in sent[k] if int(t) <= stamp]
+        if not earlier:
+            continue
+        matched += 1
+        delay = stamp - int(earlier[-1])
+        worst = max(worst, delay)
+        late += delay > 10
+    requests = sum(len(x) for x in sent)
+    answered = [d for d in delays if d is not None]
+    print(f"crowd {seconds:.0f}s: 60 stations, {requests} requests, {sum(failures)} connection failures")
+    print(f"  quiet station: {len(asked)} switches, {sum(1 for d in answered if d <= 1.5)} reported within 1.5 s "
+          f"(delays s: {', '.join('-' if d is None else f'{d:.2f}' for d in delays)}), {len(mine)} switch rows")
+    print(f"  crowd rows: {len(in_time)} in the {seconds:.0f} s, {len(crowd_rows)} with the summaries after; "
+          f"switch rows set against their requests {matched}, the latest {worst} s after, over 10 s: {late}")
+    kinds = {}
+    for r in crowd_rows:
+        key = r[2] if r[2].startswith("Удалённое") or r[2].startswith("Вх.") else r[1] + ": " + r[2]
+        key = key.split(" - ")[0] if key.startswith("Удалённое управление: ") and " - " in key else key
+        kinds[key] = kinds.get(key, 0) + 1
+    for message, n in sorted(kinds.items(), key=lambda kv: -kv[1])[:14]:
+        print(f"  {n} x {message}")
+
+
 def main():
     build, run, port, case = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 30
@@ -587,6 +694,8 @@ def main():
                    int(sys.argv[7]) if len(sys.argv) > 7 else 0)
         elif case == "steady":
             steady(run, port, seconds)
+        elif case == "crowd":
+            crowd(run, port, float(sys.argv[5]) if len(sys.argv) > 5 else 1200)
         elif case == "double":
             double(run, port, int(sys.argv[6]) if len(sys.argv) > 6 else 1)
         print(f"program still running: {proc.poll() is None}, RSS {rss_mb(proc.pid):.0f} MB")

@@ -1,6 +1,8 @@
 #include "workstation/network/SCRemoteSwitch.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -50,13 +52,26 @@ void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
 void SCRemoteSwitch::Address::Update(uint64_t now)
 {
     const uint64_t n = now - at;
+    if (n == 0)
+        return;
     at = now;
     shortTerm.Refill(kShortTerm, n);
     steady.Refill(kSteady, n);
     volume.Refill(kVolume, n);
+    const double fade = std::exp(-static_cast<double>(n) / kLoadTicks);
+    load *= fade;
+    served *= fade;
 }
 
-SCRemoteSwitch::Address* SCRemoteSwitch::Find(const std::string& address) const
+bool SCRemoteSwitch::Floor::Below(const Address& a) const
+{
+    // At most 1/kQuietShare of what each other address that found the credit short asked; with
+    // none, not below.
+    const double other = &a == least ? second : first;
+    return least && other != std::numeric_limits<double>::infinity() && a.load * kQuietShare <= other;
+}
+
+SCRemoteSwitch::Address* SCRemoteSwitch::Bring(const std::string& address)
 {
     const auto it = m_Addresses.find(address);
     if (it == m_Addresses.end())
@@ -65,9 +80,9 @@ SCRemoteSwitch::Address* SCRemoteSwitch::Find(const std::string& address) const
     return &it->second;
 }
 
-bool SCRemoteSwitch::TakeAddress(const std::string& address)
+SCRemoteSwitch::Address* SCRemoteSwitch::TakeAddress(const std::string& address)
 {
-    Address* a = Find(address);
+    Address* a = Bring(address);
     if (!a) {
         a = &m_Addresses[address];
         a->at = m_nTick;
@@ -75,6 +90,7 @@ bool SCRemoteSwitch::TakeAddress(const std::string& address)
         a->steady.Fill(kSteady);
         a->volume.Fill(kVolume);
     }
+    a->load += 1;
     // A request within a second of the last one counted is one switching time with it.
     const bool newTime = !a->counted || m_nTick - a->lastCounted >= kIntervalTicks;
     if (newTime) {
@@ -85,30 +101,57 @@ bool SCRemoteSwitch::TakeAddress(const std::string& address)
     bool within = a->shortTerm.Pay(kShortTerm, 1);
     within = a->steady.Pay(kSteady, newTime ? 1 : 0) && within;
     within = a->volume.Pay(kVolume, 1) && within;
-    a->overdrafts += !within;
-    return within;
+    return within ? a : nullptr;
 }
 
 bool SCRemoteSwitch::IsBeyondPace(const std::string& address) const
 {
-    const Address* a = Find(address);
-    return a && a->Beyond();
+    const auto it = m_Addresses.find(address);
+    if (it == m_Addresses.end())
+        return false;
+    Address a = it->second;
+    a.Update(m_nTick);
+    return a.Beyond();
 }
 
-bool SCRemoteSwitch::HeldBeyond(const Segment& s) const
+bool SCRemoteSwitch::HeldBeyond(Segment& s)
 {
-    if (s.request.beyondPace)
-        return true;
-    // Only a request that costs more than a credit has puts an address beyond the pace.
-    if (s.by->overdrafts == s.overdrafts)
-        return false;
     s.by->Update(m_nTick);
     return s.by->Beyond();
 }
 
-bool SCRemoteSwitch::TakeAtPace()
+SCRemoteSwitch::Floor SCRemoteSwitch::MakeFloor()
 {
-    return TakeToken(m_nAtPace, kAtPaceRefillTicks);
+    Floor f;
+    for (auto& [name, a] : m_Addresses) {
+        if (!a.wasShort || m_nTick - a.shortAt >= kShortTicks)
+            continue;
+        a.Update(m_nTick);
+        if (a.load < f.first) {
+            f.second = f.first;
+            f.first = a.load;
+            f.least = &a;
+        } else if (a.load < f.second) {
+            f.second = a.load;
+        }
+    }
+    return f;
+}
+
+bool SCRemoteSwitch::TakeAtPace(Address& a, const Floor* floor)
+{
+    constexpr UINT kAboveReserve = (kAtPaceReserve + 1) * kAtPaceRefillTicks;
+    bool take = m_nAtPace >= kAboveReserve;
+    if (!take && m_nAtPace >= kAtPaceRefillTicks)
+        take = floor ? floor->Below(a) : MakeFloor().Below(a);
+    if (take) {
+        m_nAtPace -= kAtPaceRefillTicks;
+        a.served += 1;
+        return true;
+    }
+    a.wasShort = true;
+    a.shortAt = m_nTick;
+    return false;
 }
 
 void SCRemoteSwitch::Prune()
@@ -116,7 +159,8 @@ void SCRemoteSwitch::Prune()
     for (auto it = m_Addresses.begin(); it != m_Addresses.end();) {
         Address& a = it->second;
         a.Update(m_nTick);
-        const bool whole = a.held == 0 && a.shortTerm.Full(kShortTerm) && a.steady.Full(kSteady) && a.volume.Full(kVolume);
+        const bool whole = a.held == 0 && a.load < 0.5 && a.served < 0.5 && a.shortTerm.Full(kShortTerm) &&
+                           a.steady.Full(kSteady) && a.volume.Full(kVolume);
         it = whole ? m_Addresses.erase(it) : std::next(it);
     }
 }
@@ -138,14 +182,15 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
         m_pSide->CarryOut(request);
         return;
     }
-    request.beyondPace = !TakeAddress(request.address);
+    Address* a = TakeAddress(request.address);
+    request.beyondPace = !a;
     auto [it, added] = m_Recent.try_emplace(request.name);
     Segment& s = it->second;
     if (added)
         s.sinceLast = kIntervalTicks;
-    // A request beyond the pace waits for the next tick, where the shared credit goes to the one
-    // held longest.
-    if (!request.beyondPace && s.sinceLast >= kIntervalTicks && TakeAtPace()) {
+    // A request beyond the pace waits for the next tick, where the credit of those beyond it goes
+    // to the one held longest.
+    if (a && s.sinceLast >= kIntervalTicks && TakeAtPace(*a, nullptr)) {
         Drop(s);  // this later one takes its place
         s.sinceLast = 0;
         s.rested = false;
@@ -168,9 +213,9 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
 void SCRemoteSwitch::Hold(Segment& s, SCSwitchRequest request)
 {
     s.held = true;
+    s.heldAt = m_nTick;
     s.by = &m_Addresses[request.address];
     ++s.by->held;
-    s.overdrafts = s.by->overdrafts;
     s.request = std::move(request);
 }
 
@@ -219,22 +264,28 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
     m_nBeyond = std::min<UINT>(m_nBeyond + 1, kBeyondFull);
     if (m_nTick % kPruneTicks == 0)
         Prune();
-    // Due: the segments whose second is over, each on a token of the shared credit of its kind,
-    // the one held longest first; a request of an address beyond the pace (now, or when it came)
-    // on the credit of those beyond it. Only a credit with a token has requests due. Rested: those
-    // a second without a request since their last switch.
+    // Due: the segments whose second is over, each on a token of the shared credit of its kind: of
+    // those at the pace the address that had the fewest switches of it over the last hour first
+    // (then the one of the least load), of those beyond it (as the address is
+    // now) the one held longest first. Only a credit with a token has requests due. What is held
+    // kExpiryTicks and not due goes. Rested: those a second without a request since their last
+    // switch.
     const bool atPaceTokens = m_nAtPace >= kAtPaceRefillTicks, beyondTokens = m_nBeyond >= kBeyondRefillTicks;
-    std::vector<Segment*> atPace, beyond, due;
+    std::vector<Segment*> atPace, beyond, old;
     std::vector<std::string> rested;
     for (auto it = m_Recent.begin(); it != m_Recent.end();) {
         Segment& s = it->second;
         s.sinceLast = std::min<UINT>(s.sinceLast + 1, kIntervalTicks);
         if (s.held) {
-            if ((atPaceTokens || beyondTokens) && s.sinceLast >= kIntervalTicks) {
+            if (s.sinceLast >= kIntervalTicks) {
                 s.request.beyondPace = HeldBeyond(s);
                 if (s.request.beyondPace ? beyondTokens : atPaceTokens)
                     (s.request.beyondPace ? beyond : atPace).push_back(&s);
+                else if (!s.request.beyondPace)
+                    TakeAtPace(*s.by, nullptr);  // none there: the address is marked short
             }
+            if (m_nTick - s.heldAt >= kExpiryTicks)
+                old.push_back(&s);
             ++it;
             continue;
         }
@@ -244,28 +295,41 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         }
         it = s.rested ? m_Recent.erase(it) : std::next(it);
     }
-    const auto longest = [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; };
-    for (auto [held, credit, cost] : {std::make_tuple(&atPace, &m_nAtPace, kAtPaceRefillTicks),
-                                      std::make_tuple(&beyond, &m_nBeyond, kBeyondRefillTicks)}) {
-        std::sort(held->begin(), held->end(), longest);
-        for (Segment* s : *held) {
-            if (!TakeToken(*credit, cost))
-                break;
-            due.push_back(s);
-        }
+    std::vector<Segment*> due;
+    std::sort(atPace.begin(), atPace.end(), [](const Segment* a, const Segment* b) {
+        return std::tie(a->by->served, a->by->load, a->heldSince) < std::tie(b->by->served, b->by->load, b->heldSince);
+    });
+    if (!atPace.empty()) {
+        const Floor floor = MakeFloor();
+        for (Segment* s : atPace)
+            if (TakeAtPace(*s->by, &floor))
+                due.push_back(s);
     }
-    std::vector<SCSwitchRequest> requests;
+    std::sort(beyond.begin(), beyond.end(),
+              [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; });
+    for (Segment* s : beyond) {
+        if (!TakeToken(m_nBeyond, kBeyondRefillTicks))
+            break;
+        due.push_back(s);
+    }
+    std::vector<SCSwitchRequest> requests, dropped;
     for (Segment* s : due) {
         s->sinceLast = 0;
         s->rested = false;
         requests.push_back(Release(*s));
     }
+    for (Segment* s : old)
+        if (s->held)
+            dropped.push_back(Release(*s));
     if (m_Recent.empty() && m_nAtPace >= kAtPaceFull && m_nBeyond >= kBeyondFull) {
         Prune();
         if (m_Addresses.empty())
             m_Timer.Stop();
     }
-    // Carried out after the bookkeeping: what they cause may bring new requests or drop others.
+    // Told after the bookkeeping: what they cause may bring new requests or drop others.
+    for (const SCSwitchRequest& r : dropped)
+        if (m_pSide)
+            m_pSide->NotCarriedOut(r);
     for (const SCSwitchRequest& r : requests) {
         if (!m_pSide)
             break;

@@ -9,22 +9,30 @@
 //    within a second of the last one counted costing none of it (a group is one time): an address
 //    that keeps up the short-term pace spends it within minutes;
 //  - the volume: kVolumeBurst requests, one back every kVolumeRefillTicks.
-// Within all three the address is at the pace and served by the pacing alone: its switches take a
-// token of the credit that all addresses at the pace share (kAtPaceBurst, one back every
-// kAtPaceRefillTicks), which bounds what any number of them cost an hour, and wait for it only when
-// they have spent it all. An address that asks for more is beyond the pace: every request costs each
-// credit, down to its floor, and it stays beyond until each credit it overdrew is back to its mark.
-// Its requests wait for the credit that all addresses beyond the pace share (kBeyondBurst, one back
-// every kBeyondRefillTicks; the request held longest goes first). A flood or a script switching on
-// for hours thus costs the relays and the archive's state rows a bounded number of switches an
-// hour, and only the addresses beyond the pace wait.
+// Within all three the address is at the pace: its switches take a token of the credit that all
+// addresses at the pace share (kAtPaceBurst, one back every kAtPaceRefillTicks), which bounds what any
+// number of them cost an hour. The last kAtPaceReserve tokens of it are kept for a quiet address: one
+// that asked over the last hour (its load, kLoadTicks) at most 1/kQuietShare of what each other
+// address that found the credit short within kShortTicks asked, so that a crowd of addresses each
+// within the pace cannot hold back one that asks less than each of them. While the credit is short
+// the requests held for it are carried out as tokens come back, the address that had the fewest of
+// them over the last hour first: addresses that ask alike share it equally. An address that asks
+// for more is beyond the pace: every request costs each credit, down to its floor, and it stays
+// beyond until each credit it overdrew is back to its mark. Its requests wait for the credit that
+// all addresses beyond the pace share (kBeyondBurst, one back every kBeyondRefillTicks; the request
+// held longest goes first). A flood or a script switching on for hours thus costs the relays and the
+// archive's state rows a bounded number of switches an hour.
+// In time or not at all: a request held kExpiryTicks (10 s) without being carried out goes, counted
+// as not carried out, whatever it waits for.
 // The request a segment holds belongs to the station that asked: one of an address beyond the pace
-// never takes the place of one of an address at the pace; otherwise the latest wins. A request held
-// is asked again whether it may still be carried out when it falls due, and goes when this station
-// switches the segment itself or its connection closes meanwhile.
+// never takes the place of one of an address at the pace; otherwise the latest wins. Whether a held
+// request is of an address beyond the pace is asked again when it falls due, and so is whether it
+// may still be carried out; it goes when this station switches the segment itself or its connection
+// closes meanwhile.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -38,7 +46,7 @@ struct SCSwitchRequest {
     bool relay = false;            // a segment served by a third station
     SCSrvClient* from = nullptr;   // the connection it came on
     std::string address;           // of the peer: its share of the switching
-    bool beyondPace = false;       // the address was beyond the pace: carried out on the shared credit
+    bool beyondPace = false;       // the address is beyond the pace: carried out on the credit such share
 };
 
 // Where the requests go: the station's message handling.
@@ -60,7 +68,7 @@ class SCRemoteSwitch {
 public:
     static constexpr UINT kTickMs = 100;
     static constexpr UINT kIntervalTicks = 10;  // one second
-    static constexpr UINT kPruneTicks = 600;    // addresses with their whole credits forgotten once a minute
+    static constexpr UINT kPruneTicks = 600;    // once a minute: addresses with whole credits and no load forgotten
     // A credit of an address: burst units, one back every refillTicks; overdrawn, it goes down to
     // floor units and the address is beyond the pace until it is back to mark.
     struct Pace {
@@ -78,8 +86,13 @@ public:
     static constexpr Pace kShortTerm{kAddressBurst, kAddressRefillTicks, -static_cast<int>(kAddressBurst), kAddressBurst};
     static constexpr Pace kSteady{kSteadyBurst, kSteadyRefillTicks, 0, kSteadyBurst / 2};
     static constexpr Pace kVolume{kVolumeBurst, kVolumeRefillTicks, 0, kVolumeBurst / 2};
-    static constexpr UINT kAtPaceBurst = 600;
+    static constexpr UINT kAtPaceBurst = 300;
     static constexpr UINT kAtPaceRefillTicks = 90;  // nine seconds: 400 an hour
+    static constexpr UINT kAtPaceReserve = 30;      // of it, kept for a quiet address
+    static constexpr UINT kQuietShare = 2;          // a quiet address asked at most half as much
+    static constexpr UINT kLoadTicks = 36000;       // an hour: the time over which an address's load fades
+    static constexpr UINT kShortTicks = 6000;       // ten minutes: how long finding the credit short counts
+    static constexpr UINT kExpiryTicks = 100;       // ten seconds: a request not carried out by then goes
     static constexpr UINT kBeyondBurst = 6;
     static constexpr UINT kBeyondRefillTicks = 3000;  // five minutes
 
@@ -111,9 +124,9 @@ private:
         bool held = false;                // a request waits
         bool rested = false;              // told so since its last switch
         uint64_t heldSince = 0;           // order of the requests held
+        uint64_t heldAt = 0;              // tick the one held came
         SCSwitchRequest request;          // the one held
         Address* by = nullptr;            // of the one held
-        uint64_t overdrafts = 0;          // of that address when it was held
     };
     // One credit in ticks: a unit costs the pace's refillTicks, one tick comes back each tick.
     struct Credit {
@@ -131,28 +144,43 @@ private:
         uint64_t lastCounted = 0;  // tick of its last request that cost the steady credit
         bool counted = false;
         unsigned held = 0;        // requests held for it: kept while there are
-        uint64_t overdrafts = 0;  // requests it made beyond the pace
+        double load = 0;          // its requests, each fading over kLoadTicks
+        double served = 0;        // its tokens of the credit of those at the pace, fading so
+        uint64_t shortAt = 0;     // tick it last found the credit of those at the pace short
+        bool wasShort = false;
         Credit shortTerm, steady, volume;
         bool Beyond() const { return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn; }
         void Update(uint64_t now);
     };
+    // The least load of the addresses that found the at-pace credit short within kShortTicks, and
+    // the next least: a quiet address is below the least of the others.
+    struct Floor {
+        const Address* least = nullptr;
+        double first = std::numeric_limits<double>::infinity(), second = first;
+        bool Below(const Address& a) const;
+    };
     void Drop(Segment& s);
     void Hold(Segment& s, SCSwitchRequest request);
     SCSwitchRequest Release(Segment& s);
-    // The address's share for one more request: false when it is beyond the pace.
-    bool TakeAddress(const std::string& address);
-    // The address brought up to the tick now; null when it has its whole credits.
-    Address* Find(const std::string& address) const;
-    bool HeldBeyond(const Segment& s) const;  // the request held is of an address beyond the pace
-    // A token of the credit the addresses at the pace share.
-    bool TakeAtPace();
+    // The address's share for one more request, which adds to its load; null when it is beyond
+    // the pace.
+    Address* TakeAddress(const std::string& address);
+    // The address brought up to the tick now; null when it is not kept (forgotten by the prune with
+    // its whole credits and no load, or it never asked).
+    Address* Bring(const std::string& address);
+    bool HeldBeyond(Segment& s);  // the address of the request held is beyond the pace now
+    Floor MakeFloor();
+    // A token of the credit the addresses at the pace share: one above the reserve, or one of the
+    // reserve for an address below the floor. Without one the address is marked short.
+    // The floor is made when the reserve is asked for, if none is given.
+    bool TakeAtPace(Address& a, const Floor* floor);
     void Prune();
 
     LCWndTimer m_Timer;
     const UINT_PTR m_nId;
     SCRemoteSwitchSide* m_pSide = nullptr;
     std::map<std::string, Segment> m_Recent;             // switched and not yet rested
-    mutable std::map<std::string, Address> m_Addresses;  // with less than their whole credits
+    std::map<std::string, Address> m_Addresses;          // with less than their whole credits or a load
     uint64_t m_nTick = 0;                                // ticks of the pacing so far
     UINT m_nAtPace = kAtPaceBurst * kAtPaceRefillTicks;  // shared by the addresses at the pace
     UINT m_nBeyond = kBeyondBurst * kBeyondRefillTicks;  // shared by the addresses beyond it

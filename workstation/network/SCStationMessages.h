@@ -81,14 +81,16 @@ private:
     // A subscriber's request, paced per segment; an own segment's is archived within the budget of
     // the peer's address.
     void OnSegmentStateSet(SCSrvClient& client, const std::string& name, const std::string& onOff);
-    // The pacing's side: a held request still passes when its connection is attached and subscribed
-    // to the segment and, for a segment of this station, mode "E" is set.
+    // The pacing's side: a held request that falls due (within 10 s of its arrival) still passes
+    // when its connection is attached and subscribed to the segment and, for a segment of this
+    // station, mode "E" is set.
     bool MayCarryOut(const SCSwitchRequest& request) override;
     // An own segment's switch is archived before its effect: always for an address within the human
     // pace, within the budget of the peer's address beyond it; one left out is written when the segment's switching rests, if the segment's last row
     // names another state.
     void CarryOut(const SCSwitchRequest& request) override;
-    // Counted for the summary row of the peer's address.
+    // Counted for the summary row of the peer's address ("запросов не выполнено"), a held request
+    // that went after 10 s among them.
     void NotCarriedOut(const SCSwitchRequest& request) override;
     void Rested(const std::string& name) override;
     static std::string SwitchMessage(const std::string& name, bool on);

@@ -611,22 +611,24 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndAFloodingAddressWaitsAlone)
     EXPECT_EQ(st.Count("(Пост 2)|Удалённое управление: " + light), 3u);
     EXPECT_EQ(a.events.size() - before, carried * flooded.size() + 3);
 
-    // The minute's end tells how many requests were not carried out; no switch went unarchived.
+    // The held ones are not carried out 10 s after they came; the minute's end tells how many
+    // requests were not carried out, those among them; no switch went unarchived.
     Advance(40000);
+    EXPECT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
     const size_t sent = 1800 * (1 + 2 * 19);
     EXPECT_EQ(st.Count("127.0.0.1|Удалённое управление: запросов не выполнено за минуту: " +
-                       std::to_string(sent - carried * flooded.size() - flooded.size())),
+                       std::to_string(sent - carried * flooded.size())),
               1u);
     EXPECT_EQ(st.Count("не архивированы"), 0u);
     EXPECT_EQ(st.Count("127.0.0.2|"), 0u);
 
-    // The held ones go one each time the shared credit comes back. The address, quiet since, spent
-    // its volume: it is at the pace again once that is back to its mark, and then switched at once.
+    // The shared credit that comes back finds nothing of them: a switch is never carried out late.
+    // The address, quiet since, spent its volume: it is at the pace again once that is back to its
+    // mark, and then switched at once.
     const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
     Advance(flooded.size() * refillMs);
-    ASSERT_EQ(a.links->GetRemoteSwitch().GetHeldCount(), 0u);
     for (const std::string& seg : flooded)
-        EXPECT_EQ(st.Switched(seg), carried + 1) << seg;
+        EXPECT_EQ(st.Switched(seg), carried) << seg;
     EXPECT_TRUE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.1"));
     const uint64_t volumeMs = uint64_t{SCRemoteSwitch::kVolume.mark} * SCRemoteSwitch::kVolumeRefillTicks *
                               SCRemoteSwitch::kTickMs;

@@ -2,7 +2,9 @@
 // seconds and over hours, is served at once and archived whatever others do; an address that keeps
 // switching beyond it waits for a credit such addresses share, and what any number of addresses
 // cost the archive stays bounded, hour after hour; a request held for a station at the pace stays
-// its own; the operator's own switch cancels what a segment still owes; the row budgets survive
+// its own; a held request is carried out within 10 s or not at all; a quiet station is served at
+// once beside a crowd that spends the credit of those at the pace, and addresses asking alike share
+// it; the operator's own switch cancels what a segment still owes; the row budgets survive
 // their own flushes. Most cases run without sockets, on the manual clock, so that a day of
 // switching takes seconds.
 #include <algorithm>
@@ -74,6 +76,7 @@ public:
     void SwitchOwnSegment(const std::string& name, bool state) override
     {
         switched.push_back(name + (state ? " On" : " Off"));
+        switchedAt.push_back(clockMs);
         if (on[name] != state)
             ++stateRows[name];
         on[name] = state;
@@ -116,6 +119,7 @@ public:
         for (uint64_t done = 0; done < ms; done += 1000) {
             const uint64_t step = std::min<uint64_t>(1000, ms - done);
             *facts.now += step;
+            clockMs += step;  // the end of the step: what happens within it is stamped so
             AdvanceTimerClock(step);
         }
     }
@@ -142,6 +146,8 @@ public:
     std::map<std::string, bool> on;
     std::map<std::string, size_t> stateRows;
     std::vector<std::string> events, switched;
+    std::vector<uint64_t> switchedAt;  // the test clock's ms, by switch
+    uint64_t clockMs = 0;
 };
 
 std::string Flooder(int k)
@@ -405,7 +411,7 @@ TEST_F(RemoteSwitch, TheOperatorsSwitchCancelsTheRowASegmentOwes)
     }
 }
 
-TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndTheOthersWaitForNothing)
+TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndWaitForItTenSecondsAtMost)
 {
     Pacing p;
     // A group of 20 and then 10 more of one address, each segment once: all at once.
@@ -427,21 +433,61 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndTheOthersWaitForNoth
     p.Request("10.0.0.2", "Участок 300");
     EXPECT_EQ(p.done.back(), "10.0.0.2 Участок 300 On");
     const size_t carried = p.done.size();
-    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
-    AdvanceTimerClock(refillMs - SCRemoteSwitch::kTickMs);
-    EXPECT_EQ(p.done.size(), carried);
+
+    // The two left wait 10 s at most, then go, counted; the credit's next token, minutes later,
+    // finds nothing of them.
+    const uint64_t expiryMs = uint64_t{SCRemoteSwitch::kExpiryTicks} * SCRemoteSwitch::kTickMs;
+    AdvanceTimerClock(expiryMs - 2 * SCRemoteSwitch::kTickMs);
+    EXPECT_EQ(p.pacing.GetHeldCount(), 2u);
+    EXPECT_EQ(p.notCarriedOut, 0u);
     AdvanceTimerClock(SCRemoteSwitch::kTickMs);
-    ASSERT_EQ(p.done.size(), carried + 1);
-    EXPECT_EQ(p.done.back(), "10.0.0.1 Участок " + std::to_string(200 + SCRemoteSwitch::kBeyondBurst) + " On");
-    EXPECT_EQ(p.pacing.GetHeldCount(), 1u);
+    EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
+    EXPECT_EQ(p.notCarriedOut, 2u);
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
+    AdvanceTimerClock(refillMs);
+    EXPECT_EQ(p.done.size(), carried);
 
     // Its debt paid and its credit whole again (long before the shared credit came back), the
-    // address is at the pace again: its new requests are carried out at once; the one held from
-    // before still waits for the shared credit.
+    // address is at the pace again: its new requests are carried out at once.
     EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.0.1"));
     p.Request("10.0.0.1", "Участок 400");
     EXPECT_EQ(p.done.back(), "10.0.0.1 Участок 400 On");
-    EXPECT_EQ(p.pacing.GetHeldCount(), 1u);
+    EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
+}
+
+TEST_F(RemoteSwitch, ARequestHeldForTheCreditOfThoseAtThePaceIsCarriedOutWithinTenSecondsOrNotAtAll)
+{
+    // Addresses each switch 20 segments at once, their requests in turns, as many as the credit all
+    // addresses at the pace share has, each within the pace of its address. What is above its
+    // reserve goes at once; the last ones wait for it, and when its next token has not come 10 s
+    // on, they go.
+    Pacing p;
+    const int kGroup = 20, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
+    for (int i = 0; i < kGroup; ++i)
+        for (int k = 0; k < kAddresses; ++k)
+            p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+    const size_t atOnce = SCRemoteSwitch::kAtPaceBurst - SCRemoteSwitch::kAtPaceReserve;
+    ASSERT_EQ(p.done.size(), atOnce);
+    EXPECT_EQ(p.pacing.GetHeldCount(), SCRemoteSwitch::kAtPaceReserve);
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1." + std::to_string(kAddresses)));
+    // An address that asked nothing yet is quiet beside them: served from the reserve at once.
+    p.Request("10.0.2.1", "Котельная: зона 1");
+    ASSERT_EQ(p.done.size(), atOnce + 1);
+    EXPECT_EQ(p.done.back(), "10.0.2.1 Котельная: зона 1 On");
+    // Another of the crowd is not.
+    p.Request("10.0.1.1", "Участок 0-0", false);
+    EXPECT_EQ(p.done.size(), atOnce + 1);
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1.1"));
+
+    const uint64_t expiryMs = uint64_t{SCRemoteSwitch::kExpiryTicks} * SCRemoteSwitch::kTickMs;
+    AdvanceTimerClock(expiryMs - SCRemoteSwitch::kTickMs);
+    EXPECT_EQ(p.pacing.GetHeldCount(), SCRemoteSwitch::kAtPaceReserve + 1);
+    EXPECT_EQ(p.notCarriedOut, 0u);
+    AdvanceTimerClock(SCRemoteSwitch::kTickMs);
+    EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
+    EXPECT_EQ(p.notCarriedOut, SCRemoteSwitch::kAtPaceReserve + 1);
+    AdvanceTimerClock(10 * 60000);
+    EXPECT_EQ(p.done.size(), atOnce + 1);
 }
 
 TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
@@ -727,4 +773,160 @@ TEST_F(RemoteSwitch, ASubscriptionIsFoundByNameWithLettersOfEitherCase)
     EXPECT_FALSE(a.messages->IsSegmentSubscribed("Ворота: свет", &p));
     EXPECT_FALSE(a.messages->IsSegmentSubscribed("Ворота: свет", nullptr));
     p.m_pOwner = a.links.get();
+}
+
+namespace {
+
+// A crowd of stations at the pace that spends the credit all such share, and beside it a quiet
+// station that switches "Котельная: зона 1" now and then.
+struct Crowd {
+    const char* name;
+    int addresses;
+    int outputs;               // of each address, switched together
+    uint64_t periodMs;         // each address's, spread over it; 0: at the times below only
+    std::vector<uint64_t> at;  // ms
+    uint64_t quietFromMs;
+    uint64_t endMs;
+};
+
+struct CrowdRun {
+    std::vector<uint64_t> quietDelays;  // ms, by switch; -1 none
+    size_t quietRows = 0;
+    uint64_t crowdLatest = 0;  // ms from a request of the crowd to its switch, the most
+    size_t requests = 0, carriedOut = 0, notCarriedOut = 0, held = 0;
+};
+
+CrowdRun RunCrowd(const Crowd& c)
+{
+    const std::string quietOutput = "Котельная: зона 1";
+    const int kQuietSwitches = 6;
+    const uint64_t kQuietPeriodMs = 30000, kStepMs = 100;
+    std::vector<std::vector<std::string>> outputs(static_cast<size_t>(c.addresses));
+    std::vector<std::string> all = {quietOutput};
+    for (int k = 0; k < c.addresses; ++k)
+        for (int i = 0; i < c.outputs; ++i) {
+            outputs[static_cast<size_t>(k)].push_back("Пост " + std::to_string(k) + ": выход " + std::to_string(i + 1));
+            all.push_back(outputs[static_cast<size_t>(k)].back());
+        }
+    Desk a(all, Allowed(0, c.addresses + 1));
+    std::vector<SCSrvClient*> peers;
+    for (int k = 0; k < c.addresses; ++k)
+        peers.push_back(
+            &a.Connect("127.0.0." + std::to_string(50 + k), "Пост " + std::to_string(k), outputs[static_cast<size_t>(k)]));
+    SCSrvClient& quiet = a.Connect("127.0.0." + std::to_string(50 + c.addresses), "Тихий пост", {quietOutput});
+
+    CrowdRun r;
+    std::map<std::string, uint64_t> askedAt;
+    size_t seen = 0;
+    auto look = [&] {
+        for (; seen < a.switched.size(); ++seen) {
+            const std::string& e = a.switched[seen];
+            const std::string output = e.substr(0, e.rfind(' '));
+            const uint64_t delay = a.switchedAt[seen] - askedAt[output];
+            if (output == quietOutput)
+                r.quietDelays.back() = delay;
+            else
+                r.crowdLatest = std::max(r.crowdLatest, delay);
+        }
+    };
+    for (uint64_t ms = 0; ms < c.endMs + 30 * 60000; ms += kStepMs) {
+        for (int k = 0; ms < c.endMs && k < c.addresses; ++k) {
+            const uint64_t offset = c.periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(c.addresses) / 1000 * 1000;
+            const auto time = std::find(c.at.begin(), c.at.end(), ms);
+            if (c.periodMs ? ms % c.periodMs != offset : time == c.at.end())
+                continue;
+            const uint64_t turn = c.periodMs ? ms / c.periodMs : static_cast<uint64_t>(time - c.at.begin());
+            const bool on = turn % 2 == 0;
+            std::vector<std::string> p;
+            for (const std::string& o : outputs[static_cast<size_t>(k)]) {
+                p.insert(p.end(), {"SegmentStateSet", o, on ? "On" : "Off"});
+                askedAt[o] = ms;
+            }
+            a.Send(*peers[static_cast<size_t>(k)], p);
+            r.requests += p.size() / 3;
+        }
+        if (ms >= c.quietFromMs && ms < c.quietFromMs + kQuietSwitches * kQuietPeriodMs &&
+            (ms - c.quietFromMs) % kQuietPeriodMs == 0) {
+            const bool on = (ms - c.quietFromMs) / kQuietPeriodMs % 2 == 0;
+            askedAt[quietOutput] = ms;
+            r.quietDelays.push_back(static_cast<uint64_t>(-1));
+            a.Send(quiet, {"SegmentStateSet", quietOutput, on ? "On" : "Off"});
+            ++r.requests;
+            look();
+        }
+        a.Advance(kStepMs);
+        look();
+    }
+    r.held = a.links->GetRemoteSwitch().GetHeldCount();
+    r.carriedOut = a.switched.size();
+    for (const std::string& e : a.events)
+        if (const size_t at = e.find("запросов не выполнено"); at != std::string::npos)
+            r.notCarriedOut += NumberAfter(e.substr(at), ": ");
+    for (const std::string& e : a.events)
+        r.quietRows += e.find("(Тихий пост)|Удалённое управление: " + quietOutput + " - ") != std::string::npos;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(RemoteSwitch, AQuietStationIsServedAtOnceBesideACrowdOfStationsAtThePace)
+{
+    // Each crowd spends the credit all addresses at the pace share; a station that asks less than
+    // each of them (6 switches 30 s apart) has each carried out within 1.5 s and archived, and no
+    // request of the crowd is carried out more than 10 s after it came.
+    const Crowd crowds[] = {
+        {"60 addresses once a minute", 60, 1, 60000, {}, 16 * 60000, 20 * 60000},
+        {"60 addresses once every 2 minutes", 60, 1, 120000, {}, 40 * 60000, 44 * 60000},
+        {"20 addresses each a group of 30 at 0 and 10 minutes", 20, 30, 0, {0, 10 * 60000}, 11 * 60000, 15 * 60000},
+    };
+    for (const Crowd& c : crowds) {
+        SCOPED_TRACE(c.name);
+        const CrowdRun r = RunCrowd(c);
+        ASSERT_EQ(r.quietDelays.size(), 6u);
+        for (size_t i = 0; i < r.quietDelays.size(); ++i)
+            EXPECT_LE(r.quietDelays[i], 1500u) << "switch " << i;
+        EXPECT_EQ(r.quietRows, 6u);
+        EXPECT_LE(r.crowdLatest, 10000u);
+        // The crowd did find the credit short, and what was not carried out is counted.
+        EXPECT_GT(r.notCarriedOut, 0u);
+        EXPECT_EQ(r.carriedOut + r.notCarriedOut + r.held, r.requests);
+        const std::string key = std::to_string(c.addresses) + "x" + std::to_string(c.outputs) + "_" +
+                                std::to_string(c.periodMs / 1000) + "s";
+        RecordProperty("crowd_not_carried_out_" + key, static_cast<int>(r.notCarriedOut));
+        RecordProperty("crowd_latest_ms_" + key, static_cast<int>(r.crowdLatest));
+        const uint64_t quietLatest = *std::max_element(r.quietDelays.begin(), r.quietDelays.end());
+        RecordProperty("quiet_latest_ms_" + key, static_cast<int>(quietLatest));
+    }
+}
+
+TEST_F(RemoteSwitch, AddressesAskingAlikeShareTheCreditOfThoseAtThePace)
+{
+    // 64 addresses each switch a segment of their own once a minute for two hours, nine times what
+    // the shared credit gives back: in the second hour every one of them has switches carried out,
+    // about its share of the credit.
+    Pacing p;
+    const int kAddresses = 64;
+    const uint64_t kHourMs = 3600000;
+    std::map<std::string, int> secondHour;
+    for (uint64_t ms = 0; ms < 2 * kHourMs; ms += 1000) {
+        for (int k = 0; k < kAddresses; ++k)
+            if (ms % 60000 == static_cast<uint64_t>(k) * 60000 / kAddresses / 1000 * 1000)
+                p.Request("10.0.3." + std::to_string(k + 1), "Участок " + std::to_string(k), ms / 60000 % 2 == 0);
+        const size_t done = p.done.size();
+        AdvanceTimerClock(1000);
+        if (ms >= kHourMs)
+            for (size_t i = done; i < p.done.size(); ++i)
+                ++secondHour[p.done[i].substr(0, p.done[i].find(' '))];
+    }
+    ASSERT_EQ(secondHour.size(), static_cast<size_t>(kAddresses));
+    int least = 1000, most = 0, total = 0;
+    for (const auto& [address, n] : secondHour) {
+        least = std::min(least, n);
+        most = std::max(most, n);
+        total += n;
+    }
+    EXPECT_GE(least, 3) << "most " << most << ", in all " << total;
+    EXPECT_LE(most, 10) << "least " << least << ", in all " << total;
+    RecordProperty("least_an_hour", least);
+    RecordProperty("most_an_hour", most);
 }
