@@ -352,7 +352,8 @@ bool LCPTPIPSegments::AskMissingDevices(LCPTPIPDevices* devices, const std::vect
         return false;
     };
     const auto shownPath = [](const std::string& path) {
-        return "\"" + LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path)) + "\"";
+        // One call: GCC's Release optimiser warns of the string sum.
+        return StrFormat("\"%s\"", LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path)).c_str());
     };
     // A list that did not read whole is why devices are missing: it is named, and asked of once.
     if (devices && !devices->GetUnreadFiles().empty()) {
