@@ -8,39 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Window.h"
 #include "platform/WindowTimer.h"
-#include "workstation/network/SCRemoteSwitch.h"
+#include "tests/workstation/network/PacingWindow.h"
 
 namespace {
 
-constexpr UINT_PTR kTimerId = 1001;
-
-class Pacing : public CWnd, public SCRemoteSwitchSide {
-public:
-    Pacing() : pacing(kTimerId)
-    {
-        CreateHandle();
-        pacing.SetSide(this);
-    }
-    ~Pacing() override
-    {
-        pacing.Stop();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER)
-            pacing.OnTimer(wParam);
-        return 0;
-    }
-    bool MayCarryOut(const SCSwitchRequest&) override { return true; }
-    void CarryOut(const SCSwitchRequest&) override { ++carried; }
-    void NotCarriedOut(const SCSwitchRequest&) override { ++dropped; }
-
-    SCRemoteSwitch pacing;
-    size_t carried = 0, dropped = 0;
-};
+using Pacing = PacingWindow;
 
 void BM_PacingTickWithHeldSegments(benchmark::State& state)
 {
@@ -57,20 +30,18 @@ void BM_PacingTickWithHeldSegments(benchmark::State& state)
         // The shared credit spent first by addresses of their own.
         for (int k = 0; k < 20; ++k)
             for (UINT i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
-                p.pacing.Request(&p, {"Склад " + std::to_string(k) + "-" + std::to_string(i), true, false, nullptr,
-                                      "10.1.0." + std::to_string(1 + k)});
+                p.Request("10.1.0." + std::to_string(1 + k), "Склад " + std::to_string(k) + "-" + std::to_string(i));
         uint64_t tick = 0;
         for (auto _ : state) {
             // Each segment asked for once a minute, the segments spread over it.
             for (int i = static_cast<int>(tick % 600); i < segments; i += 600)
-                p.pacing.Request(&p, {name[static_cast<size_t>(i)], tick / 600 % 2 == 0, false, nullptr,
-                                      address[static_cast<size_t>(i)]});
+                p.Request(address[static_cast<size_t>(i)], name[static_cast<size_t>(i)], tick / 600 % 2 == 0);
             AdvanceTimerClock(SCRemoteSwitch::kTickMs);
             ++tick;
         }
         state.counters["held"] = static_cast<double>(p.pacing.GetHeldCount());
-        state.counters["carried"] = static_cast<double>(p.carried);
-        state.counters["dropped"] = static_cast<double>(p.dropped);
+        state.counters["carried"] = static_cast<double>(p.done.size());
+        state.counters["dropped"] = static_cast<double>(p.notCarriedOut);
     }
     UseManualTimerClock(false);
 }

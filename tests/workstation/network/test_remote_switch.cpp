@@ -15,6 +15,7 @@
 
 #include "LinkFixture.h"
 #include "LinkWindow.h"
+#include "PacingWindow.h"
 #include "workstation/network/SCPeerAdmission.h"
 #include "workstation/network/SCStationMessages.h"
 
@@ -173,37 +174,7 @@ size_t NumberAfter(const std::string& row, const std::string& text)
     return at == std::string::npos ? 0 : std::stoul(row.substr(at + text.size()));
 }
 
-// The pacing alone, on a window of the test's own: what it carries out, by address and segment.
-class Pacing : public CWnd, public SCRemoteSwitchSide {
-public:
-    Pacing() : pacing(wstimer::kSwitchPacing)
-    {
-        CreateHandle();
-        pacing.SetSide(this);
-    }
-    ~Pacing() override
-    {
-        pacing.Stop();
-        DestroyWindow();
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_TIMER)
-            pacing.OnTimer(wParam);
-        return 0;
-    }
-    bool MayCarryOut(const SCSwitchRequest&) override { return true; }
-    void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.address + " " + r.name + (r.on ? " On" : " Off")); }
-    void NotCarriedOut(const SCSwitchRequest&) override { ++notCarriedOut; }
-    void Request(const std::string& address, const std::string& segment, bool on = true, bool relay = false)
-    {
-        pacing.Request(this, {segment, on, relay, nullptr, address});
-    }
-
-    SCRemoteSwitch pacing;
-    std::vector<std::string> done;
-    size_t notCarriedOut = 0;
-};
+using Pacing = PacingWindow;
 
 using RemoteSwitch = StationLinks;
 
