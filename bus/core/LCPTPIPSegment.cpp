@@ -19,13 +19,13 @@
 
 LCPTPIPSegment::LCPTPIPSegment(LCPTPIPDevices* devices, const std::string& name, const std::string& deviceType,
                                const std::string& kindKeyword, const std::string& chanelName, DWORD serial,
-                               const std::string& remoteStation, bool ask)
+                               const std::string& remoteStation)
     : m_strName(name), m_pDevices(devices)
 {
     SetDeviceType(deviceType);
     SetChanelType(kindKeyword);
     FindChanelIndex(chanelName);
-    FindDevice(devices, serial, ask);
+    FindDevice(devices, serial);
     m_strRemoteStation = remoteStation;
 }
 
@@ -92,7 +92,7 @@ void LCPTPIPSegment::FindChanelIndex(const std::string& chanelName)
     }
 }
 
-bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial, bool ask)
+bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial)
 {
     BindingChanged();
     m_dwSerial = 0;
@@ -101,25 +101,10 @@ bool LCPTPIPSegment::FindDevice(LCPTPIPDevices* devices, DWORD serial, bool ask)
         return false;
     m_dwSerial = serial;
     const int found = devices ? devices->FindDevice(m_strDeviceType.c_str(), serial) : -1;
-    if (found >= 0) {
-        m_pDevice = devices->GetDevice(static_cast<DWORD>(found));
-        return true;
-    }
-    // A remote station's device is made by the workstation's frame after the table is read.
-    if (LCPTPIPDevice::IsNetType(m_strDeviceType) || !ask)
-        return false;
-    const std::string text = StrFormat(
-        "Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.\n\nПродолжить ?",
-        m_strDeviceType.c_str(), static_cast<unsigned>(serial));
-    if (MessageBoxA(nullptr, text.c_str(), "Предупреждение об ошибке в конфигурации системы",
-                    MB_YESNO | MB_ICONWARNING) == IDNO) {
-        m_bAbandoned = true;
-        if (devices)
-            devices->EndProgram(1);
-        else
-            LCPTPIPDevices::Exit(1);
-    }
-    return false;
+    if (found < 0)
+        return false;  // a remote station's device is made by the workstation's frame after the table is read
+    m_pDevice = devices->GetDevice(static_cast<DWORD>(found));
+    return true;
 }
 
 LCPTPIPDeviceChanel* LCPTPIPSegment::GetChanel() const
@@ -437,11 +422,11 @@ bool LCPTPIPSegments::AddRow(const std::vector<const LCFileTableCell*>& row, con
                                               StrFormat("%08X", static_cast<unsigned>(serial)));
     // The operator is asked of the missing devices once the table is read (AskMissingDevices).
     auto* segment = new LCPTPIPSegment(devices, name, row[1]->GetText(), row[2]->GetText(), row[3]->GetText(),
-                                       note.empty() ? serial : 0, remote.value_or(""), false);
+                                       note.empty() ? serial : 0, remote.value_or(""));
     const std::string unwatched = ", участок \"" + LCPTPIPLoadReport::ShownName(name) + "\" не контролируется";
     const bool net = LCPTPIPDevice::IsNetType(segment->GetDeviceType());
     if (!note.empty()) {
-        segment->FindDevice(devices, serial, false);
+        segment->FindDevice(devices, serial);
         read.serials.push_back({line, note + (segment->GetDevice() || net ? "" : unwatched)});
     } else if (blank && !read.serialsUnread && !net && remote.value_or("").empty()) {
         // No number: a local segment that no device will ever take.

@@ -23,7 +23,7 @@ class LCPTPIPSegment {
 public:
     LCPTPIPSegment(LCPTPIPDevices* devices, const std::string& name, const std::string& deviceType,
                    const std::string& kindKeyword, const std::string& chanelName, DWORD serial,
-                   const std::string& remoteStation, bool ask = true);
+                   const std::string& remoteStation);
     virtual ~LCPTPIPSegment();
     LCPTPIPSegment(const LCPTPIPSegment&) = delete;
     LCPTPIPSegment& operator=(const LCPTPIPSegment&) = delete;
@@ -39,9 +39,9 @@ public:
     void SetChanelType(const std::string& keyword);
     // The position of the first channel file of the kind whose line 0 is the name, or -1.
     void FindChanelIndex(const std::string& chanelName);
-    // Binds the device of the type with the serial. Serial 0: no binding, false. A device that is
-    // not in the list asks the operator whether to go on (unless `ask` is false); No ends the program.
-    bool FindDevice(LCPTPIPDevices* devices, DWORD serial, bool ask = true);
+    // Binds the device of the type with the serial. Serial 0, or no such device: no binding, false
+    // (the table asks the operator of the missing devices once it is read).
+    bool FindDevice(LCPTPIPDevices* devices, DWORD serial);
     // The bound channel, or null.
     LCPTPIPDeviceChanel* GetChanel() const;
 
@@ -57,8 +57,6 @@ public:
     void SetSerial(DWORD serial) { m_dwSerial = serial; }
     LCPTPIPDevice* GetDevice() const { return m_pDevice; }
     const std::string& GetRemoteStation() const { return m_strRemoteStation; }
-    // Set when the operator answered No: the program is ending.
-    bool IsAbandoned() const { return m_bAbandoned; }
 
     // Moves on with every change of any segment's binding (device, kind, index), so that an index
     // of the bindings knows when it is out of date.
@@ -76,7 +74,6 @@ private:
     static void BindingChanged() { s_BindingStamp.fetch_add(1, std::memory_order_relaxed); }
 
     LCPTPIPDevices* m_pDevices;
-    bool m_bAbandoned = false;
     inline static std::atomic<uint64_t> s_BindingStamp{0};
 };
 
