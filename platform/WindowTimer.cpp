@@ -189,6 +189,19 @@ void UseManualTimerClock(bool manual)
         ArmDriver();
 }
 
+uint64_t TimerClockNow()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return NowLocked();
+}
+
+void StallTimerClock(uint64_t ms)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    if (State().manual)
+        State().manualNow += ms;
+}
+
 size_t AdvanceTimerClock(uint64_t ms)
 {
     if (!CheckUIThread())

@@ -18,12 +18,18 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
 // Stops the timer; FALSE when the window has no timer of that id. User-interface thread only.
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+// The clock the timers run on, in ms: monotonic (the manual one while it is on).
+uint64_t TimerClockNow();
+
 // Test hooks. With the manual clock on, timers run on a clock that only AdvanceTimerClock moves and
 // the event loop leaves them alone; switching it on or off keeps every timer's remaining time.
 void UseManualTimerClock(bool manual);
 // Moves the manual clock forward by ms and fires every timer that falls due on the way, in time
 // order (a 1000 ms timer fires 30 times in 30000 ms). Returns the number of WM_TIMER messages sent.
 size_t AdvanceTimerClock(uint64_t ms);
+// Moves the manual clock forward by ms and fires nothing, as a stalled event loop would; the next
+// AdvanceTimerClock fires each timer that fell due meanwhile once, late.
+void StallTimerClock(uint64_t ms);
 // Fires every timer that is due now (the event loop calls this); returns the number fired.
 size_t FireDueTimers();
 // Number of running timers of a window (all windows for null).

@@ -29,7 +29,7 @@ void BM_PacingTickWithHeldSegments(benchmark::State& state)
         }
         // The shared credit spent first by addresses of their own.
         for (int k = 0; k < 20; ++k)
-            for (UINT i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
+            for (int i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
                 p.Request("10.1.0." + std::to_string(1 + k), "Склад " + std::to_string(k) + "-" + std::to_string(i));
         uint64_t tick = 0;
         for (auto _ : state) {

@@ -1,16 +1,16 @@
 #include "workstation/network/SCRemoteSwitch.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/WindowTimer.h"
+
 namespace {
 
 // The shared credit's token, when it is there.
-bool TakeToken(UINT& credit, UINT cost)
+bool TakeToken(uint64_t& credit, uint64_t cost)
 {
     if (credit < cost)
         return false;
@@ -22,24 +22,64 @@ bool TakeToken(UINT& credit, UINT cost)
 
 bool SCRemoteSwitch::Credit::Pay(const Pace& pace, int units)
 {
-    const int cost = units * pace.refillTicks;
-    if (!overdrawn && ticks >= cost) {
-        ticks -= cost;
+    const int64_t cost = int64_t{units} * pace.refillMs;
+    if (!overdrawn && ms >= cost) {
+        ms -= cost;
         return true;
     }
     // Beyond the pace: the credit goes down to its floor, so that an address asking on stays
     // beyond however its requests come.
     overdrawn = true;
-    ticks = std::max(ticks - cost, pace.floor * pace.refillTicks);
+    ms = std::max(ms - cost, int64_t{pace.floor} * pace.refillMs);
     return false;
 }
 
-void SCRemoteSwitch::Credit::Refill(const Pace& pace, uint64_t n)
+void SCRemoteSwitch::Credit::Refill(const Pace& pace, uint64_t elapsed)
 {
-    const int full = pace.burst * pace.refillTicks;
-    ticks += static_cast<int>(std::min<uint64_t>(n, static_cast<uint64_t>(full - std::min(ticks, full))));
-    if (overdrawn && ticks >= pace.mark * pace.refillTicks)
+    const int64_t full = int64_t{pace.burst} * pace.refillMs;
+    ms += static_cast<int64_t>(std::min<uint64_t>(elapsed, static_cast<uint64_t>(full - std::min(ms, full))));
+    if (overdrawn && ms >= int64_t{pace.mark} * pace.refillMs)
         overdrawn = false;
+}
+
+void SCRemoteSwitch::HourCount::Add(uint64_t now)
+{
+    if (at.size() == kHourCountCap)
+        at.pop_front();
+    at.push_back(now);
+}
+
+void SCRemoteSwitch::HourCount::Forget(uint64_t now)
+{
+    while (!at.empty() && now - at.front() >= kHourMs)
+        at.pop_front();
+}
+
+void SCRemoteSwitch::Address::Update(uint64_t now)
+{
+    const uint64_t elapsed = now - at;
+    if (elapsed == 0)
+        return;
+    at = now;
+    shortTerm.Refill(kShortTerm, elapsed);
+    steady.Refill(kSteady, elapsed);
+    volume.Refill(kVolume, elapsed);
+    asked.Forget(now);
+    given.Forget(now);
+}
+
+void SCRemoteSwitch::Least::Add(const Address& a)
+{
+    if (&a == least)
+        return;
+    const size_t n = a.asked.Count();
+    if (n < first) {
+        second = first;
+        first = n;
+        least = &a;
+    } else if (n < second) {
+        second = n;
+    }
 }
 
 void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
@@ -49,53 +89,43 @@ void SCRemoteSwitch::SetSide(SCRemoteSwitchSide* side)
         Stop();
 }
 
-void SCRemoteSwitch::Address::Update(uint64_t now)
+void SCRemoteSwitch::Bring(uint64_t now)
 {
-    const uint64_t n = now - at;
-    if (n == 0)
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_nNow = now;
+        m_nPruneAt = now + kPruneMs;
+    }
+    if (now <= m_nNow)
         return;
-    at = now;
-    shortTerm.Refill(kShortTerm, n);
-    steady.Refill(kSteady, n);
-    volume.Refill(kVolume, n);
-    const double fade = std::exp(-static_cast<double>(n) / kLoadTicks);
-    load *= fade;
-    served *= fade;
-}
-
-bool SCRemoteSwitch::Floor::Below(const Address& a) const
-{
-    // At most 1/kQuietShare of what each other address that found the credit short asked; with
-    // none, not below.
-    const double other = &a == least ? second : first;
-    return least && other != std::numeric_limits<double>::infinity() && a.load * kQuietShare <= other;
-}
-
-SCRemoteSwitch::Address* SCRemoteSwitch::Bring(const std::string& address)
-{
-    const auto it = m_Addresses.find(address);
-    if (it == m_Addresses.end())
-        return nullptr;
-    it->second.Update(m_nTick);
-    return &it->second;
+    const uint64_t elapsed = now - m_nNow;
+    m_nNow = now;
+    m_nAtPace = std::min<uint64_t>(m_nAtPace + elapsed, uint64_t{kAtPaceBurst} * kAtPaceRefillMs);
+    m_nBeyond = std::min<uint64_t>(m_nBeyond + elapsed, uint64_t{kBeyondBurst} * kBeyondRefillMs);
+    if (now >= m_nPruneAt) {
+        m_nPruneAt = now + kPruneMs;
+        Prune();
+    }
 }
 
 SCRemoteSwitch::Address* SCRemoteSwitch::TakeAddress(const std::string& address)
 {
-    Address* a = Bring(address);
-    if (!a) {
-        a = &m_Addresses[address];
-        a->at = m_nTick;
+    auto [it, added] = m_Addresses.try_emplace(address);
+    Address* a = &it->second;
+    if (added) {
+        a->at = m_nNow;
         a->shortTerm.Fill(kShortTerm);
         a->steady.Fill(kSteady);
         a->volume.Fill(kVolume);
+    } else {
+        a->Update(m_nNow);
     }
-    a->load += 1;
+    a->asked.Add(m_nNow);
     // A request within a second of the last one counted is one switching time with it.
-    const bool newTime = !a->counted || m_nTick - a->lastCounted >= kIntervalTicks;
+    const bool newTime = !a->counted || m_nNow - a->lastCounted >= kIntervalMs;
     if (newTime) {
         a->counted = true;
-        a->lastCounted = m_nTick;
+        a->lastCounted = m_nNow;
     }
     // Every request costs each credit, within the pace or beyond it.
     bool within = a->shortTerm.Pay(kShortTerm, 1);
@@ -110,57 +140,54 @@ bool SCRemoteSwitch::IsBeyondPace(const std::string& address) const
     if (it == m_Addresses.end())
         return false;
     Address a = it->second;
-    a.Update(m_nTick);
+    a.Update(std::max(m_nNow, TimerClockNow()));
     return a.Beyond();
 }
 
 bool SCRemoteSwitch::HeldBeyond(Segment& s)
 {
-    s.by->Update(m_nTick);
+    s.by->Update(m_nNow);
     return s.by->Beyond();
 }
 
-SCRemoteSwitch::Floor SCRemoteSwitch::MakeFloor()
+SCRemoteSwitch::Line SCRemoteSwitch::MakeLine()
 {
-    Floor f;
+    Line line;
     for (auto& [name, a] : m_Addresses) {
-        if (!a.wasShort || m_nTick - a.shortAt >= kShortTicks)
+        const bool refused = a.RefusedWithin(m_nNow), recent = a.AskedWithin(m_nNow);
+        if (!refused && !recent)
             continue;
-        a.Update(m_nTick);
-        if (a.load < f.first) {
-            f.second = f.first;
-            f.first = a.load;
-            f.least = &a;
-        } else if (a.load < f.second) {
-            f.second = a.load;
-        }
+        a.Update(m_nNow);
+        if (refused)
+            line.refused.Add(a);
+        if (recent)
+            line.recent.Add(a);
     }
-    return f;
+    return line;
 }
 
-bool SCRemoteSwitch::TakeAtPace(Address& a, const Floor* floor)
+bool SCRemoteSwitch::TakeAtPace(Address& a, const Line* line)
 {
-    constexpr UINT kAboveReserve = (kAtPaceReserve + 1) * kAtPaceRefillTicks;
-    bool take = m_nAtPace >= kAboveReserve;
-    if (!take && m_nAtPace >= kAtPaceRefillTicks)
-        take = floor ? floor->Below(a) : MakeFloor().Below(a);
-    if (take) {
-        m_nAtPace -= kAtPaceRefillTicks;
-        a.served += 1;
-        return true;
+    constexpr uint64_t kAboveReserve = uint64_t{kAtPaceReserve + 1} * kAtPaceRefillMs;
+    const bool take = m_nAtPace >= kAboveReserve ||
+                      (m_nAtPace >= kAtPaceRefillMs && (line ? line->Before(a) : MakeLine().Before(a)));
+    if (!take) {
+        a.refused = true;
+        a.refusedAt = m_nNow;
+        return false;
     }
-    a.wasShort = true;
-    a.shortAt = m_nTick;
-    return false;
+    m_nAtPace -= kAtPaceRefillMs;
+    a.given.Add(m_nNow);
+    return true;
 }
 
 void SCRemoteSwitch::Prune()
 {
     for (auto it = m_Addresses.begin(); it != m_Addresses.end();) {
         Address& a = it->second;
-        a.Update(m_nTick);
-        const bool whole = a.held == 0 && a.load < 0.5 && a.served < 0.5 && a.shortTerm.Full(kShortTerm) &&
-                           a.steady.Full(kSteady) && a.volume.Full(kVolume);
+        a.Update(m_nNow);
+        const bool whole = a.held == 0 && a.asked.Count() == 0 && a.given.Count() == 0 && !a.RefusedWithin(m_nNow) &&
+                           a.shortTerm.Full(kShortTerm) && a.steady.Full(kSteady) && a.volume.Full(kVolume);
         it = whole ? m_Addresses.erase(it) : std::next(it);
     }
 }
@@ -169,11 +196,19 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
 {
     if (!m_pSide)
         return;
+    Bring(TimerClockNow());
+    Address* a = TakeAddress(request.address);
+    request.beyondPace = !a;
+    // Passed on at once or not at all: the station that owns the segment paces it.
+    if (request.relay) {
+        const bool now = a ? TakeAtPace(*a, nullptr) : TakeToken(m_nBeyond, kBeyondRefillMs);
+        if (now)
+            m_pSide->CarryOut(request);
+        else
+            m_pSide->NotCarriedOut(request);
+        return;
+    }
     if (!m_Timer.IsRunning()) {
-        m_Recent.clear();
-        m_Addresses.clear();
-        m_nAtPace = kAtPaceBurst * kAtPaceRefillTicks;
-        m_nBeyond = kBeyondBurst * kBeyondRefillTicks;
         m_Timer.Configure(window, m_nId, kTickMs, 1);
         m_Timer.Start();
     }
@@ -182,18 +217,13 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
         m_pSide->CarryOut(request);
         return;
     }
-    Address* a = TakeAddress(request.address);
-    request.beyondPace = !a;
-    auto [it, added] = m_Recent.try_emplace(request.name);
-    Segment& s = it->second;
-    if (added)
-        s.sinceLast = kIntervalTicks;
+    Segment& s = m_Recent[request.name];
     // A request beyond the pace waits for the next tick, where the credit of those beyond it goes
     // to the one held longest.
-    if (a && s.sinceLast >= kIntervalTicks && TakeAtPace(*a, nullptr)) {
+    if (a && s.Free(m_nNow) && TakeAtPace(*a, nullptr)) {
         Drop(s);  // this later one takes its place
-        s.sinceLast = 0;
-        s.rested = false;
+        s.switched = true;
+        s.switchedAt = m_nNow;
         m_pSide->CarryOut(request);
         return;
     }
@@ -213,7 +243,7 @@ void SCRemoteSwitch::Request(CWnd* window, SCSwitchRequest request)
 void SCRemoteSwitch::Hold(Segment& s, SCSwitchRequest request)
 {
     s.held = true;
-    s.heldAt = m_nTick;
+    s.heldAt = m_nNow;
     s.by = &m_Addresses[request.address];
     ++s.by->held;
     s.request = std::move(request);
@@ -257,75 +287,59 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         return false;
     if (!m_Timer.Tick(id))
         return true;
-    ++m_nTick;
-    constexpr UINT kAtPaceFull = kAtPaceBurst * kAtPaceRefillTicks;
-    constexpr UINT kBeyondFull = kBeyondBurst * kBeyondRefillTicks;
-    m_nAtPace = std::min<UINT>(m_nAtPace + 1, kAtPaceFull);
-    m_nBeyond = std::min<UINT>(m_nBeyond + 1, kBeyondFull);
-    if (m_nTick % kPruneTicks == 0)
-        Prune();
-    // Due: the segments whose second is over, each on a token of the shared credit of its kind: of
-    // those at the pace the address that had the fewest switches of it over the last hour first
-    // (then the one of the least load), of those beyond it (as the address is
-    // now) the one held longest first. Only a credit with a token has requests due. What is held
-    // kExpiryTicks and not due goes. Rested: those a second without a request since their last
-    // switch.
-    const bool atPaceTokens = m_nAtPace >= kAtPaceRefillTicks, beyondTokens = m_nBeyond >= kBeyondRefillTicks;
-    std::vector<Segment*> atPace, beyond, old;
+    Bring(TimerClockNow());
+    // What is held 10 s goes. Due: the segments whose second is over, of those at the pace in the
+    // order of the shared credit, of those beyond it (as the address is now) the one held longest
+    // first, each on a token of its kind. Rested: those a second without a request since their
+    // last switch.
+    std::vector<Segment*> atPace, beyond;
+    std::vector<SCSwitchRequest> dropped, requests;
     std::vector<std::string> rested;
     for (auto it = m_Recent.begin(); it != m_Recent.end();) {
         Segment& s = it->second;
-        s.sinceLast = std::min<UINT>(s.sinceLast + 1, kIntervalTicks);
+        if (s.held && m_nNow - s.heldAt >= kExpiryMs)
+            dropped.push_back(Release(s));
+        const bool free = s.Free(m_nNow);
         if (s.held) {
-            if (s.sinceLast >= kIntervalTicks) {
+            if (free) {
                 s.request.beyondPace = HeldBeyond(s);
-                if (s.request.beyondPace ? beyondTokens : atPaceTokens)
-                    (s.request.beyondPace ? beyond : atPace).push_back(&s);
-                else if (!s.request.beyondPace)
-                    TakeAtPace(*s.by, nullptr);  // none there: the address is marked short
+                (s.request.beyondPace ? beyond : atPace).push_back(&s);
             }
-            if (m_nTick - s.heldAt >= kExpiryTicks)
-                old.push_back(&s);
             ++it;
             continue;
         }
-        if (!s.rested && s.sinceLast >= kIntervalTicks) {
-            s.rested = true;
+        if (s.switched && free)
             rested.push_back(it->first);
-        }
-        it = s.rested ? m_Recent.erase(it) : std::next(it);
+        it = free ? m_Recent.erase(it) : std::next(it);
     }
     std::vector<Segment*> due;
-    std::sort(atPace.begin(), atPace.end(), [](const Segment* a, const Segment* b) {
-        return std::tie(a->by->served, a->by->load, a->heldSince) < std::tie(b->by->served, b->by->load, b->heldSince);
-    });
     if (!atPace.empty()) {
-        const Floor floor = MakeFloor();
+        std::sort(atPace.begin(), atPace.end(), [](const Segment* a, const Segment* b) {
+            return std::make_tuple(a->by->asked.Count(), a->by->given.Count(), a->heldSince) <
+                   std::make_tuple(b->by->asked.Count(), b->by->given.Count(), b->heldSince);
+        });
+        // Those that wait now stand in the line with those refused lately.
+        Line line = MakeLine();
         for (Segment* s : atPace)
-            if (TakeAtPace(*s->by, &floor))
+            line.refused.Add(*s->by);
+        for (Segment* s : atPace)
+            if (TakeAtPace(*s->by, &line))
                 due.push_back(s);
     }
     std::sort(beyond.begin(), beyond.end(),
               [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; });
     for (Segment* s : beyond) {
-        if (!TakeToken(m_nBeyond, kBeyondRefillTicks))
+        if (!TakeToken(m_nBeyond, kBeyondRefillMs))
             break;
         due.push_back(s);
     }
-    std::vector<SCSwitchRequest> requests, dropped;
     for (Segment* s : due) {
-        s->sinceLast = 0;
-        s->rested = false;
+        s->switched = true;
+        s->switchedAt = m_nNow;
         requests.push_back(Release(*s));
     }
-    for (Segment* s : old)
-        if (s->held)
-            dropped.push_back(Release(*s));
-    if (m_Recent.empty() && m_nAtPace >= kAtPaceFull && m_nBeyond >= kBeyondFull) {
-        Prune();
-        if (m_Addresses.empty())
-            m_Timer.Stop();
-    }
+    if (m_Recent.empty())
+        m_Timer.Stop();
     // Told after the bookkeeping: what they cause may bring new requests or drop others.
     for (const SCSwitchRequest& r : dropped)
         if (m_pSide)
@@ -349,6 +363,9 @@ void SCRemoteSwitch::Stop()
     m_Timer.Stop();
     m_Recent.clear();
     m_Addresses.clear();
+    m_bStarted = false;
+    m_nAtPace = uint64_t{kAtPaceBurst} * kAtPaceRefillMs;
+    m_nBeyond = uint64_t{kBeyondBurst} * kBeyondRefillMs;
 }
 
 size_t SCRemoteSwitch::GetHeldCount() const

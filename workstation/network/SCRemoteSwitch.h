@@ -1,38 +1,26 @@
-// Switching requests of other stations, paced per segment and shared out per peer address.
-// A segment is switched from outside at most once a second: the first request of a quiet segment
-// is carried out at once; one that follows within the second is held and carried out when the
-// second is over, which starts the segment's next second.
-// Each address has three credits, a human pace over seconds and over hours:
-//  - the short-term one: kAddressBurst requests, one back every kAddressRefillTicks (a whole group
-//    switched at once, one segment every few seconds);
-//  - the steady one: kSteadyBurst switching times, one back every kSteadyRefillTicks, a request
-//    within a second of the last one counted costing none of it (a group is one time): an address
-//    that keeps up the short-term pace spends it within minutes;
-//  - the volume: kVolumeBurst requests, one back every kVolumeRefillTicks.
-// Within all three the address is at the pace: its switches take a token of the credit that all
-// addresses at the pace share (kAtPaceBurst, one back every kAtPaceRefillTicks), which bounds what any
-// number of them cost an hour. The last kAtPaceReserve tokens of it are kept for a quiet address: one
-// that asked over the last hour (its load, kLoadTicks) at most 1/kQuietShare of what each other
-// address that found the credit short within kShortTicks asked, so that a crowd of addresses each
-// within the pace cannot hold back one that asks less than each of them. While the credit is short
-// the requests held for it are carried out as tokens come back, the address that had the fewest of
-// them over the last hour first: addresses that ask alike share it equally. An address that asks
-// for more is beyond the pace: every request costs each credit, down to its floor, and it stays
-// beyond until each credit it overdrew is back to its mark. Its requests wait for the credit that
-// all addresses beyond the pace share (kBeyondBurst, one back every kBeyondRefillTicks; the request
-// held longest goes first). A flood or a script switching on for hours thus costs the relays and the
-// archive's state rows a bounded number of switches an hour.
-// In time or not at all: a request held kExpiryTicks (10 s) without being carried out goes, counted
-// as not carried out, whatever it waits for.
+// Switching requests of other stations, paced per segment and shared out per peer address. Time is
+// the timers' monotonic clock; the 100 ms timer only wakes the pacing, however late it fires.
+// - A segment is switched from outside at most once a second: the first request of a quiet segment
+//   at once, of those that follow within the second the latest at its end.
+// - The human pace of an address: three credits that each request costs (kShortTerm, kSteady,
+//   kVolume). An address that overdraws one is beyond the pace until it is back to its mark; such
+//   addresses share kBeyondBurst switches, one back every 5 minutes, the request held longest first.
+// - The switches of all addresses at the pace share one credit (kAtPaceBurst, one back every 9 s).
+//   Requests refused a token are held, in one order: least asked first (the address's requests
+//   over the last hour), then the fewest switches given over it, then held longest. Tokens go down
+//   that order; the last kAtPaceReserve go only to one that stands first: its address asked less
+//   than each other refused within the last 10 s (with none, each that asked within it), so a
+//   crowd cannot hold back a station that asks less than each of its members.
+// - In time or not at all: a request held 10 s goes, counted as not carried out. A relayed one is
+//   never held here (the owner paces it): it is passed on at once or not at all.
 // The request a segment holds belongs to the station that asked: one of an address beyond the pace
-// never takes the place of one of an address at the pace; otherwise the latest wins. Whether a held
-// request is of an address beyond the pace is asked again when it falls due, and so is whether it
-// may still be carried out; it goes when this station switches the segment itself or its connection
-// closes meanwhile.
+// never takes the place of one of an address at the pace; otherwise the latest wins. When a held
+// request falls due, its address's pace and whether it may still be carried out are asked again;
+// it goes when this station switches the segment itself or its connection closes meanwhile.
 #pragma once
 
 #include <cstdint>
-#include <limits>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -66,35 +54,33 @@ public:
 
 class SCRemoteSwitch {
 public:
-    static constexpr UINT kTickMs = 100;
-    static constexpr UINT kIntervalTicks = 10;  // one second
-    static constexpr UINT kPruneTicks = 600;    // once a minute: addresses with whole credits and no load forgotten
-    // A credit of an address: burst units, one back every refillTicks; overdrawn, it goes down to
-    // floor units and the address is beyond the pace until it is back to mark.
+    static constexpr UINT kTickMs = 100;         // the timer's period
+    static constexpr uint64_t kIntervalMs = 1000;  // a segment's second
+    static constexpr uint64_t kExpiryMs = 10000;   // a request not carried out by then goes
+    static constexpr uint64_t kLineMs = 10000;     // how long a refusal or a request keeps an address in the line
+    static constexpr uint64_t kHourMs = 3600000;   // what an address asked and was given is counted over it
+    static constexpr uint64_t kPruneMs = 60000;    // addresses with whole credits and nothing counted forgotten
+    // A credit of an address: burst units, one back every refillMs; overdrawn, it goes down to floor
+    // units and the address is beyond the pace until it is back to mark.
     struct Pace {
         int burst;
-        int refillTicks;
+        int refillMs;
         int floor;
         int mark;
     };
-    static constexpr UINT kAddressBurst = 30;
-    static constexpr UINT kAddressRefillTicks = 20;  // two seconds
-    static constexpr UINT kSteadyBurst = 50;
-    static constexpr UINT kSteadyRefillTicks = 100;  // ten seconds
-    static constexpr UINT kVolumeBurst = 120;
-    static constexpr UINT kVolumeRefillTicks = 600;  // a minute
-    static constexpr Pace kShortTerm{kAddressBurst, kAddressRefillTicks, -static_cast<int>(kAddressBurst), kAddressBurst};
-    static constexpr Pace kSteady{kSteadyBurst, kSteadyRefillTicks, 0, kSteadyBurst / 2};
-    static constexpr Pace kVolume{kVolumeBurst, kVolumeRefillTicks, 0, kVolumeBurst / 2};
+    static constexpr int kAddressBurst = 30;
+    static constexpr Pace kShortTerm{kAddressBurst, 2000, -kAddressBurst, kAddressBurst};
+    // Switching times: a request within a second of the last one counted costs none of it.
+    static constexpr Pace kSteady{50, 10000, 0, 25};
+    static constexpr Pace kVolume{120, 60000, 0, 60};
     static constexpr UINT kAtPaceBurst = 300;
-    static constexpr UINT kAtPaceRefillTicks = 90;  // nine seconds: 400 an hour
-    static constexpr UINT kAtPaceReserve = 30;      // of it, kept for a quiet address
-    static constexpr UINT kQuietShare = 2;          // a quiet address asked at most half as much
-    static constexpr UINT kLoadTicks = 36000;       // an hour: the time over which an address's load fades
-    static constexpr UINT kShortTicks = 6000;       // ten minutes: how long finding the credit short counts
-    static constexpr UINT kExpiryTicks = 100;       // ten seconds: a request not carried out by then goes
+    static constexpr UINT kAtPaceRefillMs = 9000;  // 400 an hour
+    static constexpr UINT kAtPaceReserve = 30;
     static constexpr UINT kBeyondBurst = 6;
-    static constexpr UINT kBeyondRefillTicks = 3000;  // five minutes
+    static constexpr UINT kBeyondRefillMs = 300000;
+    // What is counted of an address over the hour: at most this many (an address at the pace asks
+    // at most kVolume.burst plus an hour's refill).
+    static constexpr size_t kHourCountCap = 256;
 
     explicit SCRemoteSwitch(UINT_PTR timerId) : m_nId(timerId) {}
     SCRemoteSwitch(const SCRemoteSwitch&) = delete;
@@ -110,7 +96,7 @@ public:
     void DropFrom(const SCSrvClient* from);
     // The links' WM_TIMER: true when the id is the pacing's.
     bool OnTimer(UINT_PTR id);
-    // Stops the pacing; what is held goes without a word.
+    // Stops the pacing and forgets the addresses; what is held goes without a word.
     void Stop();
 
     size_t GetHeldCount() const;
@@ -120,69 +106,86 @@ public:
 private:
     struct Address;
     struct Segment {
-        UINT sinceLast = 0;               // ticks since its last switch, up to kIntervalTicks
+        bool switched = false;            // from outside within its second
+        uint64_t switchedAt = 0;
         bool held = false;                // a request waits
-        bool rested = false;              // told so since its last switch
         uint64_t heldSince = 0;           // order of the requests held
-        uint64_t heldAt = 0;              // tick the one held came
+        uint64_t heldAt = 0;              // when the one held came
         SCSwitchRequest request;          // the one held
         Address* by = nullptr;            // of the one held
+        bool Free(uint64_t now) const { return !switched || now - switchedAt >= kIntervalMs; }
     };
-    // One credit in ticks: a unit costs the pace's refillTicks, one tick comes back each tick.
+    // One credit in ms: a unit costs the pace's refillMs, and time brings it back.
     struct Credit {
-        int ticks = 0;
+        int64_t ms = 0;
         bool overdrawn = false;
-        void Fill(const Pace& pace) { ticks = pace.burst * pace.refillTicks; }
-        bool Full(const Pace& pace) const { return !overdrawn && ticks >= pace.burst * pace.refillTicks; }
+        void Fill(const Pace& pace) { ms = int64_t{pace.burst} * pace.refillMs; }
+        bool Full(const Pace& pace) const { return !overdrawn && ms >= int64_t{pace.burst} * pace.refillMs; }
         // Takes the units; false (and overdrawn) when they are not there or it is overdrawn.
         bool Pay(const Pace& pace, int units);
-        void Refill(const Pace& pace, uint64_t ticks);
+        void Refill(const Pace& pace, uint64_t elapsed);
     };
-    // An address's credits as of the tick at (brought up to date when it is looked at).
+    // Times within the last hour, the latest kHourCountCap of them.
+    struct HourCount {
+        std::deque<uint64_t> at;
+        void Add(uint64_t now);
+        void Forget(uint64_t now);
+        size_t Count() const { return at.size(); }
+    };
+    // An address's share as of the time at (brought up to date when it is looked at).
     struct Address {
         uint64_t at = 0;
-        uint64_t lastCounted = 0;  // tick of its last request that cost the steady credit
+        uint64_t lastCounted = 0;  // of its last request that cost the steady credit
         bool counted = false;
-        unsigned held = 0;        // requests held for it: kept while there are
-        double load = 0;          // its requests, each fading over kLoadTicks
-        double served = 0;        // its tokens of the credit of those at the pace, fading so
-        uint64_t shortAt = 0;     // tick it last found the credit of those at the pace short
-        bool wasShort = false;
+        unsigned held = 0;         // requests held for it: kept while there are
+        HourCount asked, given;    // its requests, and its tokens of the credit of those at the pace
+        uint64_t refusedAt = 0;    // when it was last refused a token of that credit
+        bool refused = false;
         Credit shortTerm, steady, volume;
         bool Beyond() const { return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn; }
+        bool RefusedWithin(uint64_t now) const { return refused && now - refusedAt < kLineMs; }
+        bool AskedWithin(uint64_t now) const { return asked.Count() && now - asked.at.back() < kLineMs; }
         void Update(uint64_t now);
     };
-    // The least load of the addresses that found the at-pace credit short within kShortTicks, and
-    // the next least: a quiet address is below the least of the others.
-    struct Floor {
+    // The least asked of a set of addresses, and the next least.
+    struct Least {
         const Address* least = nullptr;
-        double first = std::numeric_limits<double>::infinity(), second = first;
-        bool Below(const Address& a) const;
+        size_t first = SIZE_MAX, second = SIZE_MAX;
+        void Add(const Address& a);
+        bool HasOtherThan(const Address& a) const { return (least && least != &a) || second != SIZE_MAX; }
+        bool Below(const Address& a) const { return a.asked.Count() < (&a == least ? second : first); }
     };
+    // What the reserve is kept against: the addresses refused a token within kLineMs; with none
+    // but the one asking, those that asked within kLineMs.
+    struct Line {
+        Least refused, recent;
+        bool Before(const Address& a) const { return refused.HasOtherThan(a) ? refused.Below(a) : recent.Below(a); }
+    };
+    // Time up to now: the shared credits refilled, the prune when it is due.
+    void Bring(uint64_t now);
     void Drop(Segment& s);
     void Hold(Segment& s, SCSwitchRequest request);
     SCSwitchRequest Release(Segment& s);
-    // The address's share for one more request, which adds to its load; null when it is beyond
+    // The address's share for one more request, which it is counted with; null when it is beyond
     // the pace.
     Address* TakeAddress(const std::string& address);
-    // The address brought up to the tick now; null when it is not kept (forgotten by the prune with
-    // its whole credits and no load, or it never asked).
-    Address* Bring(const std::string& address);
     bool HeldBeyond(Segment& s);  // the address of the request held is beyond the pace now
-    Floor MakeFloor();
+    Line MakeLine();
     // A token of the credit the addresses at the pace share: one above the reserve, or one of the
-    // reserve for an address below the floor. Without one the address is marked short.
-    // The floor is made when the reserve is asked for, if none is given.
-    bool TakeAtPace(Address& a, const Floor* floor);
+    // reserve for an address before the line (made here when none is given). Without one the
+    // address is marked refused.
+    bool TakeAtPace(Address& a, const Line* line);
     void Prune();
 
     LCWndTimer m_Timer;
     const UINT_PTR m_nId;
     SCRemoteSwitchSide* m_pSide = nullptr;
     std::map<std::string, Segment> m_Recent;             // switched and not yet rested
-    std::map<std::string, Address> m_Addresses;          // with less than their whole credits or a load
-    uint64_t m_nTick = 0;                                // ticks of the pacing so far
-    UINT m_nAtPace = kAtPaceBurst * kAtPaceRefillTicks;  // shared by the addresses at the pace
-    UINT m_nBeyond = kBeyondBurst * kBeyondRefillTicks;  // shared by the addresses beyond it
-    uint64_t m_nHeld = 0;                                // requests held so far
+    std::map<std::string, Address> m_Addresses;          // with less than their whole credits or a count
+    bool m_bStarted = false;                             // the clock is taken
+    uint64_t m_nNow = 0;                                 // ms of the timers' clock, as of the last look
+    uint64_t m_nPruneAt = 0;
+    uint64_t m_nAtPace = uint64_t{kAtPaceBurst} * kAtPaceRefillMs;  // shared by the addresses at the pace
+    uint64_t m_nBeyond = uint64_t{kBeyondBurst} * kBeyondRefillMs;  // shared by the addresses beyond it
+    uint64_t m_nHeld = 0;                                           // requests held so far
 };

@@ -1,11 +1,13 @@
 // The pacing of remote switching alone, on a window of its own: what it carries out, by address and
-// segment, and how many requests it did not carry out.
+// segment, when, and how many requests it did not carry out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Window.h"
+#include "platform/WindowTimer.h"
 #include "workstation/WSFrameTimerIds.h"
 #include "workstation/network/SCRemoteSwitch.h"
 
@@ -28,7 +30,11 @@ public:
         return 0;
     }
     bool MayCarryOut(const SCSwitchRequest&) override { return true; }
-    void CarryOut(const SCSwitchRequest& r) override { done.push_back(r.address + " " + r.name + (r.on ? " On" : " Off")); }
+    void CarryOut(const SCSwitchRequest& r) override
+    {
+        done.push_back(r.address + " " + r.name + (r.on ? " On" : " Off"));
+        doneAt.push_back(TimerClockNow());
+    }
     void NotCarriedOut(const SCSwitchRequest&) override { ++notCarriedOut; }
     void Request(const std::string& address, const std::string& segment, bool on = true, bool relay = false)
     {
@@ -37,5 +43,6 @@ public:
 
     SCRemoteSwitch pacing;
     std::vector<std::string> done;
+    std::vector<uint64_t> doneAt;  // the timers' clock, by switch
     size_t notCarriedOut = 0;
 };

@@ -625,13 +625,12 @@ TEST_F(Messages, RemoteSwitchingIsPacedPerSegmentAndAFloodingAddressWaitsAlone)
     // The shared credit that comes back finds nothing of them: a switch is never carried out late.
     // The address, quiet since, spent its volume: it is at the pace again once that is back to its
     // mark, and then switched at once.
-    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillMs};
     Advance(flooded.size() * refillMs);
     for (const std::string& seg : flooded)
         EXPECT_EQ(st.Switched(seg), carried) << seg;
     EXPECT_TRUE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.1"));
-    const uint64_t volumeMs = uint64_t{SCRemoteSwitch::kVolume.mark} * SCRemoteSwitch::kVolumeRefillTicks *
-                              SCRemoteSwitch::kTickMs;
+    const uint64_t volumeMs = uint64_t(SCRemoteSwitch::kVolume.mark) * uint64_t(SCRemoteSwitch::kVolume.refillMs);
     Advance(volumeMs - flooded.size() * refillMs);
     EXPECT_FALSE(a.links->GetRemoteSwitch().IsBeyondPace("127.0.0.1"));
     const size_t rows = st.Count(floodRow);

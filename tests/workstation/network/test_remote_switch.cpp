@@ -2,9 +2,10 @@
 // seconds and over hours, is served at once and archived whatever others do; an address that keeps
 // switching beyond it waits for a credit such addresses share, and what any number of addresses
 // cost the archive stays bounded, hour after hour; a request held for a station at the pace stays
-// its own; a held request is carried out within 10 s or not at all; a quiet station is served at
-// once beside a crowd that spends the credit of those at the pace, and addresses asking alike share
-// it; the operator's own switch cancels what a segment still owes; the row budgets survive
+// its own; a held request is carried out within 10 s by the clock or not at all, and a relayed one
+// is never held; a quiet station is served at once beside a crowd that spends the credit of those
+// at the pace, and addresses asking alike share it; the operator's own switch cancels what a
+// segment still owes; the row budgets survive
 // their own flushes. Most cases run without sockets, on the manual clock, so that a day of
 // switching takes seconds.
 #include <algorithm>
@@ -304,7 +305,7 @@ TEST_F(RemoteSwitch, StationsSwitchingEveryTwoMinutesBesideFortyFloodingOnesAreA
                                seconds / SCPeerRows::kCommonRefillS + seconds / SCPeerRows::kQuietRefillS +
                                seconds / SCPeerRows::kClosingRefillS;
     const uint64_t beyondSwitches =
-        SCRemoteSwitch::kBeyondBurst + seconds * 1000 / (uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs);
+        SCRemoteSwitch::kBeyondBurst + seconds * 1000 / uint64_t{SCRemoteSwitch::kBeyondRefillMs};
     // Besides, each flooder's first requests were within the pace: its first switch of each output.
     const uint64_t firstSwitches = 2u * kFlooders;
     EXPECT_LE(floodRows, linkBound + beyondSwitches + 2 * firstSwitches)
@@ -386,7 +387,7 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndWaitForItTenSecondsA
 {
     Pacing p;
     // A group of 20 and then 10 more of one address, each segment once: all at once.
-    for (UINT i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
+    for (int i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
         p.Request("10.0.0.1", "Участок " + std::to_string(100 + i));
     EXPECT_EQ(p.done.size(), SCRemoteSwitch::kAddressBurst);
     EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.0.1"));
@@ -407,14 +408,14 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndWaitForItTenSecondsA
 
     // The two left wait 10 s at most, then go, counted; the credit's next token, minutes later,
     // finds nothing of them.
-    const uint64_t expiryMs = uint64_t{SCRemoteSwitch::kExpiryTicks} * SCRemoteSwitch::kTickMs;
+    const uint64_t expiryMs = SCRemoteSwitch::kExpiryMs;
     AdvanceTimerClock(expiryMs - 2 * SCRemoteSwitch::kTickMs);
     EXPECT_EQ(p.pacing.GetHeldCount(), 2u);
     EXPECT_EQ(p.notCarriedOut, 0u);
     AdvanceTimerClock(SCRemoteSwitch::kTickMs);
     EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
     EXPECT_EQ(p.notCarriedOut, 2u);
-    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillTicks} * SCRemoteSwitch::kTickMs;
+    const uint64_t refillMs = uint64_t{SCRemoteSwitch::kBeyondRefillMs};
     AdvanceTimerClock(refillMs);
     EXPECT_EQ(p.done.size(), carried);
 
@@ -430,8 +431,8 @@ TEST_F(RemoteSwitch, ARequestHeldForTheCreditOfThoseAtThePaceIsCarriedOutWithinT
 {
     // Addresses each switch 20 segments at once, their requests in turns, as many as the credit all
     // addresses at the pace share has, each within the pace of its address. What is above its
-    // reserve goes at once; the last ones wait for it, and when its next token has not come 10 s
-    // on, they go.
+    // reserve goes at once; the last ones wait for it (each asked as much as the others that asked
+    // meanwhile), and when its next token has not come 10 s on, they go.
     Pacing p;
     const int kGroup = 20, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
     for (int i = 0; i < kGroup; ++i)
@@ -450,7 +451,7 @@ TEST_F(RemoteSwitch, ARequestHeldForTheCreditOfThoseAtThePaceIsCarriedOutWithinT
     EXPECT_EQ(p.done.size(), atOnce + 1);
     EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1.1"));
 
-    const uint64_t expiryMs = uint64_t{SCRemoteSwitch::kExpiryTicks} * SCRemoteSwitch::kTickMs;
+    const uint64_t expiryMs = SCRemoteSwitch::kExpiryMs;
     AdvanceTimerClock(expiryMs - SCRemoteSwitch::kTickMs);
     EXPECT_EQ(p.pacing.GetHeldCount(), SCRemoteSwitch::kAtPaceReserve + 1);
     EXPECT_EQ(p.notCarriedOut, 0u);
@@ -459,6 +460,86 @@ TEST_F(RemoteSwitch, ARequestHeldForTheCreditOfThoseAtThePaceIsCarriedOutWithinT
     EXPECT_EQ(p.notCarriedOut, SCRemoteSwitch::kAtPaceReserve + 1);
     AdvanceTimerClock(10 * 60000);
     EXPECT_EQ(p.done.size(), atOnce + 1);
+}
+
+TEST_F(RemoteSwitch, AHeldRequestGoesTenSecondsAfterItCameByTheClockWhateverTheTimerDid)
+{
+    // Requests held for the credit of those at the pace, and one for its segment's second: the
+    // clock decides when they go, not the number of the pacing timer's turns. A loop that stalls
+    // 12 s carries none of them out after it; one whose every turn is 30 ms late carries out only
+    // those younger than 10 s and drops the rest by their 10 s.
+    struct Case {
+        const char* name;
+        uint64_t lateMs;  // each turn of the timer late by
+        uint64_t stallMs;  // once, at first
+    };
+    const Case cases[] = {{"the loop stalls 12 s", 0, 12000}, {"each turn 30 ms late", 30, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pacing p;
+        const uint64_t asked = TimerClockNow();
+        p.Request("10.0.9.1", "Ворота: свет");
+        p.Request("10.0.9.1", "Ворота: свет", false);
+        const int kGroup = 30, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
+        for (int i = 0; i < kGroup; ++i)
+            for (int k = 0; k < kAddresses; ++k)
+                p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+        const size_t held = p.pacing.GetHeldCount(), atOnce = p.done.size();
+        ASSERT_GT(held, 1u);
+        StallTimerClock(c.stallMs);
+        AdvanceTimerClock(0);
+        while (p.pacing.GetHeldCount() && TimerClockNow() - asked < 20000) {
+            StallTimerClock(SCRemoteSwitch::kTickMs + c.lateMs);
+            AdvanceTimerClock(0);
+        }
+        EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
+        EXPECT_EQ(p.done.size() - atOnce + p.notCarriedOut, held);
+        for (size_t i = atOnce; i < p.done.size(); ++i)
+            EXPECT_LT(p.doneAt[i] - asked, SCRemoteSwitch::kExpiryMs) << p.done[i];
+        if (c.stallMs)
+            EXPECT_EQ(p.done.size(), atOnce);
+        else
+            EXPECT_LT(TimerClockNow() - asked, SCRemoteSwitch::kExpiryMs + SCRemoteSwitch::kTickMs + c.lateMs);
+    }
+}
+
+TEST_F(RemoteSwitch, ARelayedRequestIsPassedOnAtOnceOrNotAtAll)
+{
+    // The station that owns a relayed segment paces it: here a relayed request is never held, so
+    // that it is held once at most on its way. It is passed on at once on the credits of its
+    // address, or not carried out.
+    Pacing p;
+    const std::string relayed = "Юг: реле";
+    p.Request("10.0.9.1", relayed, true, true);
+    p.Request("10.0.9.1", relayed, false, true);
+    ASSERT_EQ(p.done, (std::vector<std::string>{"10.0.9.1 " + relayed + " On", "10.0.9.1 " + relayed + " Off"}));
+
+    // The credit of those at the pace spent down to its reserve by a crowd, whose last requests
+    // wait: one of the crowd is not passed on, a quiet address is, from the reserve.
+    const int kGroup = 20, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
+    for (int i = 0; i < kGroup; ++i)
+        for (int k = 0; k < kAddresses; ++k)
+            p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+    const size_t held = p.pacing.GetHeldCount(), done = p.done.size();
+    ASSERT_GT(held, 0u);
+    p.Request("10.0.1.1", relayed, true, true);
+    EXPECT_EQ(p.done.size(), done);
+    EXPECT_EQ(p.notCarriedOut, 1u);
+    p.Request("10.0.2.1", relayed, true, true);
+    ASSERT_EQ(p.done.size(), done + 1);
+    EXPECT_EQ(p.done.back(), "10.0.2.1 " + relayed + " On");
+    EXPECT_EQ(p.pacing.GetHeldCount(), held);
+
+    // Beyond the pace: passed on while the credit such addresses share lasts, then not.
+    for (int i = 0; i < SCRemoteSwitch::kAddressBurst; ++i)
+        p.Request("10.0.3.1", "Север: реле " + std::to_string(i), true, true);
+    const size_t before = p.done.size(), refused = p.notCarriedOut;
+    for (UINT i = 0; i < SCRemoteSwitch::kBeyondBurst + 3; ++i)
+        p.Request("10.0.3.1", relayed, i % 2 == 0, true);
+    EXPECT_TRUE(p.pacing.IsBeyondPace("10.0.3.1"));
+    EXPECT_EQ(p.done.size() - before, SCRemoteSwitch::kBeyondBurst);
+    EXPECT_EQ(p.notCarriedOut - refused, 3u);
+    EXPECT_EQ(p.pacing.GetHeldCount(), held);
 }
 
 TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
@@ -480,7 +561,7 @@ TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pacing p;
-        for (UINT i = 0; i <= SCRemoteSwitch::kAddressBurst; ++i)
+        for (int i = 0; i <= SCRemoteSwitch::kAddressBurst; ++i)
             p.Request("b", "Участок " + std::to_string(i));
         AdvanceTimerClock(SCRemoteSwitch::kTickMs);
         ASSERT_TRUE(p.pacing.IsBeyondPace("b"));
@@ -491,7 +572,7 @@ TEST_F(RemoteSwitch, TheRequestASegmentHoldsBelongsToTheStationThatAsked)
             AdvanceTimerClock(SCRemoteSwitch::kTickMs);
             p.Request(address, "S", on);
         }
-        AdvanceTimerClock((SCRemoteSwitch::kIntervalTicks - c.within.size() - 1) * SCRemoteSwitch::kTickMs);
+        AdvanceTimerClock(SCRemoteSwitch::kIntervalMs - (c.within.size() + 1) * SCRemoteSwitch::kTickMs);
         EXPECT_EQ(p.done.size(), done);
         AdvanceTimerClock(SCRemoteSwitch::kTickMs);
         ASSERT_EQ(p.done.size(), done + 1);
@@ -643,7 +724,7 @@ TEST_F(RemoteSwitch, SixtyStationsAtThePaceForADayCostABoundedNumberOfRowsAnHour
     };
     const Case cases[] = {
         {"every 2 s", 2000},
-        {"at the volume's refill", uint64_t{SCRemoteSwitch::kVolumeRefillTicks} * SCRemoteSwitch::kTickMs},
+        {"at the volume's refill", uint64_t(SCRemoteSwitch::kVolume.refillMs)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -748,8 +829,9 @@ TEST_F(RemoteSwitch, ASubscriptionIsFoundByNameWithLettersOfEitherCase)
 
 namespace {
 
-// A crowd of stations at the pace that spends the credit all such share, and beside it a quiet
-// station that switches "Котельная: зона 1" now and then.
+// A crowd of stations at the pace that spends the credit all such share, and beside it quiet
+// stations that switch an output of their own now and then, each asking less than each member of
+// the crowd; a light station may ask for a group of its own once.
 struct Crowd {
     const char* name;
     int addresses;
@@ -758,10 +840,15 @@ struct Crowd {
     std::vector<uint64_t> at;  // ms
     uint64_t quietFromMs;
     uint64_t endMs;
+    int quietStations = 1;  // each from quietFromMs, 3 s after the one before
+    int quietSwitches = 7;  // 30 s apart
+    uint64_t changeAtMs = 0, changedPeriodMs = 0;  // the crowd's period from then on
+    uint64_t lightAtMs = 0;
+    int lightOutputs = 0;
 };
 
 struct CrowdRun {
-    std::vector<uint64_t> quietDelays;  // ms, by switch; -1 none
+    std::vector<uint64_t> quietDelays;  // ms, by switch of all quiet stations; -1 none
     size_t quietRows = 0;
     uint64_t crowdLatest = 0;  // ms from a request of the crowd to its switch, the most
     size_t requests = 0, carriedOut = 0, notCarriedOut = 0, held = 0;
@@ -769,45 +856,60 @@ struct CrowdRun {
 
 CrowdRun RunCrowd(const Crowd& c)
 {
-    const std::string quietOutput = "Котельная: зона 1";
-    const int kQuietSwitches = 6;
     const uint64_t kQuietPeriodMs = 30000, kStepMs = 100;
     std::vector<std::vector<std::string>> outputs(static_cast<size_t>(c.addresses));
-    std::vector<std::string> all = {quietOutput};
+    std::vector<std::string> all, quietOutputs, lightOutputs;
+    for (int q = 0; q < c.quietStations; ++q)
+        quietOutputs.push_back("Котельная: зона " + std::to_string(q + 1));
+    for (int i = 0; i < c.lightOutputs; ++i)
+        lightOutputs.push_back("Склад: выход " + std::to_string(i + 1));
+    all = quietOutputs;
+    all.insert(all.end(), lightOutputs.begin(), lightOutputs.end());
     for (int k = 0; k < c.addresses; ++k)
         for (int i = 0; i < c.outputs; ++i) {
             outputs[static_cast<size_t>(k)].push_back("Пост " + std::to_string(k) + ": выход " + std::to_string(i + 1));
             all.push_back(outputs[static_cast<size_t>(k)].back());
         }
-    Desk a(all, Allowed(0, c.addresses + 1));
-    std::vector<SCSrvClient*> peers;
+    Desk a(all, Allowed(0, c.addresses + c.quietStations + 1));
+    std::vector<SCSrvClient*> peers, quiet;
     for (int k = 0; k < c.addresses; ++k)
         peers.push_back(
             &a.Connect("127.0.0." + std::to_string(50 + k), "Пост " + std::to_string(k), outputs[static_cast<size_t>(k)]));
-    SCSrvClient& quiet = a.Connect("127.0.0." + std::to_string(50 + c.addresses), "Тихий пост", {quietOutput});
+    for (int q = 0; q < c.quietStations; ++q)
+        quiet.push_back(&a.Connect("127.0.0." + std::to_string(50 + c.addresses + q), "Тихий пост",
+                                   {quietOutputs[static_cast<size_t>(q)]}));
+    SCSrvClient& light =
+        a.Connect("127.0.0." + std::to_string(50 + c.addresses + c.quietStations), "Лёгкий пост", lightOutputs);
 
     CrowdRun r;
     std::map<std::string, uint64_t> askedAt;
+    std::map<std::string, size_t> quietSwitch;  // the quiet output's switch under way
+    std::vector<int> turns(static_cast<size_t>(c.addresses));
     size_t seen = 0;
     auto look = [&] {
         for (; seen < a.switched.size(); ++seen) {
             const std::string& e = a.switched[seen];
             const std::string output = e.substr(0, e.rfind(' '));
             const uint64_t delay = a.switchedAt[seen] - askedAt[output];
-            if (output == quietOutput)
-                r.quietDelays.back() = delay;
-            else
+            if (const auto it = quietSwitch.find(output); it != quietSwitch.end())
+                r.quietDelays[it->second] = delay;
+            else if (std::find(lightOutputs.begin(), lightOutputs.end(), output) == lightOutputs.end())
                 r.crowdLatest = std::max(r.crowdLatest, delay);
         }
     };
+    auto asks = [&](int k, uint64_t ms) {
+        const bool changed = c.changeAtMs && ms >= c.changeAtMs;
+        const uint64_t period = changed ? c.changedPeriodMs : c.periodMs;
+        if (!period)
+            return std::find(c.at.begin(), c.at.end(), ms) != c.at.end();
+        const uint64_t offset = period * static_cast<uint64_t>(k) / static_cast<uint64_t>(c.addresses) / 1000 * 1000;
+        return (ms - (changed ? c.changeAtMs : 0)) % period == offset;
+    };
     for (uint64_t ms = 0; ms < c.endMs + 30 * 60000; ms += kStepMs) {
         for (int k = 0; ms < c.endMs && k < c.addresses; ++k) {
-            const uint64_t offset = c.periodMs * static_cast<uint64_t>(k) / static_cast<uint64_t>(c.addresses) / 1000 * 1000;
-            const auto time = std::find(c.at.begin(), c.at.end(), ms);
-            if (c.periodMs ? ms % c.periodMs != offset : time == c.at.end())
+            if (!asks(k, ms))
                 continue;
-            const uint64_t turn = c.periodMs ? ms / c.periodMs : static_cast<uint64_t>(time - c.at.begin());
-            const bool on = turn % 2 == 0;
+            const bool on = turns[static_cast<size_t>(k)]++ % 2 == 0;
             std::vector<std::string> p;
             for (const std::string& o : outputs[static_cast<size_t>(k)]) {
                 p.insert(p.end(), {"SegmentStateSet", o, on ? "On" : "Off"});
@@ -816,12 +918,23 @@ CrowdRun RunCrowd(const Crowd& c)
             a.Send(*peers[static_cast<size_t>(k)], p);
             r.requests += p.size() / 3;
         }
-        if (ms >= c.quietFromMs && ms < c.quietFromMs + kQuietSwitches * kQuietPeriodMs &&
-            (ms - c.quietFromMs) % kQuietPeriodMs == 0) {
-            const bool on = (ms - c.quietFromMs) / kQuietPeriodMs % 2 == 0;
-            askedAt[quietOutput] = ms;
+        if (c.lightOutputs && ms == c.lightAtMs) {
+            std::vector<std::string> p;
+            for (const std::string& o : lightOutputs)
+                p.insert(p.end(), {"SegmentStateSet", o, "On"});
+            a.Send(light, p);
+            r.requests += lightOutputs.size();
+        }
+        for (int q = 0; q < c.quietStations; ++q) {
+            const uint64_t from = c.quietFromMs + 3000 * static_cast<uint64_t>(q);
+            if (ms < from || ms >= from + c.quietSwitches * kQuietPeriodMs || (ms - from) % kQuietPeriodMs != 0)
+                continue;
+            const std::string& output = quietOutputs[static_cast<size_t>(q)];
+            const bool on = (ms - from) / kQuietPeriodMs % 2 == 0;
+            askedAt[output] = ms;
+            quietSwitch[output] = r.quietDelays.size();
             r.quietDelays.push_back(static_cast<uint64_t>(-1));
-            a.Send(quiet, {"SegmentStateSet", quietOutput, on ? "On" : "Off"});
+            a.Send(*quiet[static_cast<size_t>(q)], {"SegmentStateSet", output, on ? "On" : "Off"});
             ++r.requests;
             look();
         }
@@ -830,11 +943,11 @@ CrowdRun RunCrowd(const Crowd& c)
     }
     r.held = a.links->GetRemoteSwitch().GetHeldCount();
     r.carriedOut = a.switched.size();
-    for (const std::string& e : a.events)
+    for (const std::string& e : a.events) {
         if (const size_t at = e.find("запросов не выполнено"); at != std::string::npos)
             r.notCarriedOut += NumberAfter(e.substr(at), ": ");
-    for (const std::string& e : a.events)
-        r.quietRows += e.find("(Тихий пост)|Удалённое управление: " + quietOutput + " - ") != std::string::npos;
+        r.quietRows += e.find("(Тихий пост)|Удалённое управление: Котельная: зона ") != std::string::npos;
+    }
     return r;
 }
 
@@ -842,31 +955,43 @@ CrowdRun RunCrowd(const Crowd& c)
 
 TEST_F(RemoteSwitch, AQuietStationIsServedAtOnceBesideACrowdOfStationsAtThePace)
 {
-    // Each crowd spends the credit all addresses at the pace share; a station that asks less than
-    // each of them (6 switches 30 s apart) has each carried out within 1.5 s and archived, and no
-    // request of the crowd is carried out more than 10 s after it came.
+    // Each crowd spends the credit all addresses at the pace share, each member asking more than a
+    // quiet station (7 switches 30 s apart) over the last hour: each of its switches is carried out
+    // within 1.5 s and archived, beside crowds of every rate, crowds whose rate changes, other quiet
+    // stations and a light one that asked for a group once; no request of the crowd is carried out
+    // 10 s or more after it came.
+    const uint64_t kMin = 60000;
     const Crowd crowds[] = {
-        {"60 addresses once a minute", 60, 1, 60000, {}, 16 * 60000, 20 * 60000},
-        {"60 addresses once every 2 minutes", 60, 1, 120000, {}, 40 * 60000, 44 * 60000},
-        {"20 addresses each a group of 30 at 0 and 10 minutes", 20, 30, 0, {0, 10 * 60000}, 11 * 60000, 15 * 60000},
+        {"60 addresses once a minute", 60, 1, kMin, {}, 16 * kMin, 20 * kMin},
+        {"60 addresses once every 2 minutes", 60, 1, 2 * kMin, {}, 16 * kMin, 20 * kMin},
+        {"60 addresses once every 2 minutes, the quiet station from minute 20", 60, 1, 2 * kMin, {}, 20 * kMin, 24 * kMin},
+        {"60 addresses once every 2 minutes, the quiet station from minute 40", 60, 1, 2 * kMin, {}, 40 * kMin, 44 * kMin},
+        {"60 addresses once a minute, then once every 10 minutes", 60, 1, kMin, {}, 16 * kMin, 20 * kMin, 1, 7, 10 * kMin,
+         10 * kMin},
+        {"60 addresses once every 2 minutes, then once a minute", 60, 1, 2 * kMin, {}, 16 * kMin, 20 * kMin, 1, 7, 10 * kMin,
+         kMin},
+        {"60 addresses once a minute, three quiet stations", 60, 1, kMin, {}, 16 * kMin, 20 * kMin, 3},
+        {"60 addresses once a minute, a light station's 10 segments at minute 15", 60, 1, kMin, {}, 16 * kMin, 20 * kMin, 1, 7,
+         0, 0, 15 * kMin, 10},
+        {"60 addresses once a minute, a light station's 10 segments at minute 19, 13 quiet switches", 60, 1, kMin, {},
+         20 * kMin, 27 * kMin, 1, 13, 0, 0, 19 * kMin, 10},
+        {"20 addresses each a group of 30 at 0 and 10 minutes", 20, 30, 0, {0, 10 * kMin}, 11 * kMin, 15 * kMin},
     };
     for (const Crowd& c : crowds) {
         SCOPED_TRACE(c.name);
         const CrowdRun r = RunCrowd(c);
-        ASSERT_EQ(r.quietDelays.size(), 6u);
+        ASSERT_EQ(r.quietDelays.size(), static_cast<size_t>(c.quietStations * c.quietSwitches));
         for (size_t i = 0; i < r.quietDelays.size(); ++i)
             EXPECT_LE(r.quietDelays[i], 1500u) << "switch " << i;
-        EXPECT_EQ(r.quietRows, 6u);
-        EXPECT_LE(r.crowdLatest, 10000u);
+        EXPECT_EQ(r.quietRows, r.quietDelays.size());
+        EXPECT_LT(r.crowdLatest, 10000u);
         // The crowd did find the credit short, and what was not carried out is counted.
         EXPECT_GT(r.notCarriedOut, 0u);
         EXPECT_EQ(r.carriedOut + r.notCarriedOut + r.held, r.requests);
-        const std::string key = std::to_string(c.addresses) + "x" + std::to_string(c.outputs) + "_" +
-                                std::to_string(c.periodMs / 1000) + "s";
-        RecordProperty("crowd_not_carried_out_" + key, static_cast<int>(r.notCarriedOut));
-        RecordProperty("crowd_latest_ms_" + key, static_cast<int>(r.crowdLatest));
+        RecordProperty(std::string("crowd_not_carried_out: ") + c.name, static_cast<int>(r.notCarriedOut));
+        RecordProperty(std::string("crowd_latest_ms: ") + c.name, static_cast<int>(r.crowdLatest));
         const uint64_t quietLatest = *std::max_element(r.quietDelays.begin(), r.quietDelays.end());
-        RecordProperty("quiet_latest_ms_" + key, static_cast<int>(quietLatest));
+        RecordProperty(std::string("quiet_latest_ms: ") + c.name, static_cast<int>(quietLatest));
     }
 }
 
