@@ -139,9 +139,14 @@ bool SCRemoteSwitch::IsBeyondPace(const std::string& address) const
     const auto it = m_Addresses.find(address);
     if (it == m_Addresses.end())
         return false;
-    Address a = it->second;
-    a.Update(std::max(m_nNow, TimerClockNow()));
-    return a.Beyond();
+    // The credits alone brought up to now: what it asked stays as it is.
+    const Address& a = it->second;
+    const uint64_t elapsed = std::max(m_nNow, TimerClockNow()) - a.at;
+    Credit shortTerm = a.shortTerm, steady = a.steady, volume = a.volume;
+    shortTerm.Refill(kShortTerm, elapsed);
+    steady.Refill(kSteady, elapsed);
+    volume.Refill(kVolume, elapsed);
+    return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn;
 }
 
 bool SCRemoteSwitch::HeldBeyond(Segment& s)
@@ -157,7 +162,7 @@ SCRemoteSwitch::Line SCRemoteSwitch::MakeLine()
         const bool refused = a.RefusedWithin(m_nNow), recent = a.AskedWithin(m_nNow);
         if (!refused && !recent)
             continue;
-        a.Update(m_nNow);
+        a.asked.Forget(m_nNow);
         if (refused)
             line.refused.Add(a);
         if (recent)
@@ -168,8 +173,7 @@ SCRemoteSwitch::Line SCRemoteSwitch::MakeLine()
 
 bool SCRemoteSwitch::TakeAtPace(Address& a, const Line* line)
 {
-    constexpr uint64_t kAboveReserve = uint64_t{kAtPaceReserve + 1} * kAtPaceRefillMs;
-    const bool take = m_nAtPace >= kAboveReserve ||
+    const bool take = m_nAtPace >= kAboveReserveMs ||
                       (m_nAtPace >= kAtPaceRefillMs && (line ? line->Before(a) : MakeLine().Before(a)));
     if (!take) {
         a.refused = true;
@@ -292,6 +296,8 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
     // order of the shared credit, of those beyond it (as the address is now) the one held longest
     // first, each on a token of its kind. Rested: those a second without a request since their
     // last switch.
+    // Only a credit with a token has requests due; without one those at the pace are refused.
+    const bool atPaceToken = m_nAtPace >= kAtPaceRefillMs, beyondToken = m_nBeyond >= kBeyondRefillMs;
     std::vector<Segment*> atPace, beyond;
     std::vector<SCSwitchRequest> dropped, requests;
     std::vector<std::string> rested;
@@ -303,7 +309,10 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
         if (s.held) {
             if (free) {
                 s.request.beyondPace = HeldBeyond(s);
-                (s.request.beyondPace ? beyond : atPace).push_back(&s);
+                if (s.request.beyondPace ? beyondToken : atPaceToken)
+                    (s.request.beyondPace ? beyond : atPace).push_back(&s);
+                else if (!s.request.beyondPace)
+                    TakeAtPace(*s.by, nullptr);
             }
             ++it;
             continue;
@@ -318,13 +327,20 @@ bool SCRemoteSwitch::OnTimer(UINT_PTR id)
             return std::make_tuple(a->by->asked.Count(), a->by->given.Count(), a->heldSince) <
                    std::make_tuple(b->by->asked.Count(), b->by->given.Count(), b->heldSince);
         });
-        // Those that wait now stand in the line with those refused lately.
-        Line line = MakeLine();
-        for (Segment* s : atPace)
-            line.refused.Add(*s->by);
-        for (Segment* s : atPace)
-            if (TakeAtPace(*s->by, &line))
+        // Once the credit is down to its reserve, those that wait now stand in the line with
+        // those refused lately.
+        Line line;
+        bool made = false;
+        for (Segment* s : atPace) {
+            if (!made && m_nAtPace < kAboveReserveMs) {
+                line = MakeLine();
+                for (Segment* d : atPace)
+                    line.refused.Add(*d->by);
+                made = true;
+            }
+            if (TakeAtPace(*s->by, made ? &line : nullptr))
                 due.push_back(s);
+        }
     }
     std::sort(beyond.begin(), beyond.end(),
               [](const Segment* a, const Segment* b) { return a->heldSince < b->heldSince; });

@@ -76,6 +76,7 @@ public:
     static constexpr UINT kAtPaceBurst = 300;
     static constexpr UINT kAtPaceRefillMs = 9000;  // 400 an hour
     static constexpr UINT kAtPaceReserve = 30;
+    static constexpr uint64_t kAboveReserveMs = uint64_t{kAtPaceReserve + 1} * kAtPaceRefillMs;
     static constexpr UINT kBeyondBurst = 6;
     static constexpr UINT kBeyondRefillMs = 300000;
     // What is counted of an address over the hour: at most this many (an address at the pace asks

@@ -427,21 +427,31 @@ TEST_F(RemoteSwitch, AddressesBeyondThePaceShareOneCreditAndWaitForItTenSecondsA
     EXPECT_EQ(p.pacing.GetHeldCount(), 0u);
 }
 
+namespace {
+
+// Addresses 10.0.1.1 on each switch a group of segments at once, their requests in turns, as many
+// as the credit all addresses at the pace share has, each within the pace of its address.
+void SpendAtPace(Pacing& p, int group)
+{
+    const int addresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / group;
+    for (int i = 0; i < group; ++i)
+        for (int k = 0; k < addresses; ++k)
+            p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+}
+
+}  // namespace
+
 TEST_F(RemoteSwitch, ARequestHeldForTheCreditOfThoseAtThePaceIsCarriedOutWithinTenSecondsOrNotAtAll)
 {
-    // Addresses each switch 20 segments at once, their requests in turns, as many as the credit all
-    // addresses at the pace share has, each within the pace of its address. What is above its
-    // reserve goes at once; the last ones wait for it (each asked as much as the others that asked
-    // meanwhile), and when its next token has not come 10 s on, they go.
+    // Addresses each switch 20 segments at once, as many as the credit of those at the pace has.
+    // What is above its reserve goes at once; the last ones wait for it (each asked as much as the
+    // others that asked meanwhile), and when its next token has not come 10 s on, they go.
     Pacing p;
-    const int kGroup = 20, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
-    for (int i = 0; i < kGroup; ++i)
-        for (int k = 0; k < kAddresses; ++k)
-            p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+    SpendAtPace(p, 20);
     const size_t atOnce = SCRemoteSwitch::kAtPaceBurst - SCRemoteSwitch::kAtPaceReserve;
     ASSERT_EQ(p.done.size(), atOnce);
     EXPECT_EQ(p.pacing.GetHeldCount(), SCRemoteSwitch::kAtPaceReserve);
-    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1." + std::to_string(kAddresses)));
+    EXPECT_FALSE(p.pacing.IsBeyondPace("10.0.1." + std::to_string(SCRemoteSwitch::kAtPaceBurst / 20)));
     // An address that asked nothing yet is quiet beside them: served from the reserve at once.
     p.Request("10.0.2.1", "Котельная: зона 1");
     ASSERT_EQ(p.done.size(), atOnce + 1);
@@ -480,10 +490,7 @@ TEST_F(RemoteSwitch, AHeldRequestGoesTenSecondsAfterItCameByTheClockWhateverTheT
         const uint64_t asked = TimerClockNow();
         p.Request("10.0.9.1", "Ворота: свет");
         p.Request("10.0.9.1", "Ворота: свет", false);
-        const int kGroup = 30, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
-        for (int i = 0; i < kGroup; ++i)
-            for (int k = 0; k < kAddresses; ++k)
-                p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+        SpendAtPace(p, 30);
         const size_t held = p.pacing.GetHeldCount(), atOnce = p.done.size();
         ASSERT_GT(held, 1u);
         StallTimerClock(c.stallMs);
@@ -516,10 +523,7 @@ TEST_F(RemoteSwitch, ARelayedRequestIsPassedOnAtOnceOrNotAtAll)
 
     // The credit of those at the pace spent down to its reserve by a crowd, whose last requests
     // wait: one of the crowd is not passed on, a quiet address is, from the reserve.
-    const int kGroup = 20, kAddresses = static_cast<int>(SCRemoteSwitch::kAtPaceBurst) / kGroup;
-    for (int i = 0; i < kGroup; ++i)
-        for (int k = 0; k < kAddresses; ++k)
-            p.Request("10.0.1." + std::to_string(k + 1), "Участок " + std::to_string(k) + "-" + std::to_string(i));
+    SpendAtPace(p, 20);
     const size_t held = p.pacing.GetHeldCount(), done = p.done.size();
     ASSERT_GT(held, 0u);
     p.Request("10.0.1.1", relayed, true, true);
