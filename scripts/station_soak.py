@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Soak runs of the station link against the running workstation, on the loopback only.
 
-    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch,honest,steady,double}
+    scripts/station_soak.py BUILD_DIR RUN_DIR PORT {flood,refuse,trickle,idle,switch,honest,steady,double,crowd,stops}
                             [seconds]
                             [period flooders]
+                            [--period S] [--light MIN] [--quiet MIN] [--quiet-every S]   (crowd)
+                            [--at MIN,MIN,...] [--length S] [--period S]                 (stops)
 
 Copies BUILD_DIR's Bin/, Object/ and Data/ to RUN_DIR (once), writes a Workstation.ini that listens on
 127.0.0.1:PORT and allows 127.0.0.2 to 127.0.0.10 and 127.0.1.1 to 127.0.1.64, starts Bin/VESKSys on the offscreen platform and
@@ -30,12 +32,27 @@ runs one case against it:
            twice 0.3 s apart; each switch is timed to the report of its state; `flooders` (the
            argument after `seconds`, 1) stations from 127.0.1.1 on flood the same segment as in
            `honest`, from 10 s before
-  crowd    60 stations from 127.0.1.1 on each switch one of the 7 segments of `honest` once a minute
-           (station k at second k of each minute, On and Off by turns) for `seconds` (1,200); from
-           minute 16 a station from 127.0.0.3 that had switched nothing switches "Котельная: зона 1"
-           once every 30 s for 3 minutes, each switch timed to the report of its state; the crowd's
-           rows are counted, and each switch row of the crowd is set against the request it carried
-           out (the delay in whole seconds of the archive's stamps)
+  crowd    60 stations from 127.0.1.1 on each switch one of the 7 segments of `honest` once a period
+           (`--period`, or the argument after `seconds`: 60 s, or 120; station k at second k * period / 60
+           of each period, On and Off by turns) for `seconds` (1,200); with `--light MIN` a station from
+           127.0.0.4 (LIGHT) subscribes to the 10 segments switched here (all of the sample's but "Пост 2:
+           зона 1", which is relayed to the other computer) and at minute MIN asks for each once, in one
+           write, each input timed to the report of its new state (outputs report none) and its row
+           looked for; from minute `--quiet` (`seconds` less 240 s: 16 for 1,200) a station from 127.0.0.3
+           that had switched nothing switches "Котельная: зона 1" 7 times, every `--quiet-every` s (30),
+           each switch timed to the report of its state (1.5 s) and its row looked for; the crowd's rows
+           are counted (in `seconds`, and with the summaries after), and each switch row of the crowd is
+           set against the station's last request with that segment and state before the row's stamp.
+           The stamps are whole seconds, so a delay is only known to lie in [stamp - request, stamp + 1 -
+           request): a switch counts as over 10 s when the upper end is, and a state report the station
+           got within the row's second, when there is one, gives the delay to the hundredth
+  stops    the crowd of `crowd` (`--period`, 60) for `seconds` (1,080); at the minutes `--at` (8,11,14),
+           when the shared credit is short, the program is stopped with SIGSTOP for `--length` s (12) and
+           continued with SIGCONT, and a fresh handshake from 127.0.0.10 is timed; for each stop: the
+           requests sent at least 0.3 s before it and not carried out before it, how many of them were
+           carried out after it (none should be: they are more than 10 s old when the program resumes),
+           the requests sent during the stop (read after SIGCONT) and what became of them, and the latest
+           delay of the switches carried out after it
 The program runs once per lock folder: runs at the same time each need an XDG_RUNTIME_DIR of their own
 (a folder of mode 0700). With SOAK_NICE set (e.g. -10) the program runs at that priority. Everything is bounded in count and
 time.
@@ -128,8 +145,8 @@ def archive_rows(run):
 
 def prepare(build, run, port):
     if not os.path.isdir(run):
-        for part in ("Bin", "Object", "Data"):
-            shutil.copytree(os.path.join(build, part), os.path.join(run, part), symlinks=True)
+        for folder in ("Bin", "Object", "Data"):
+            shutil.copytree(os.path.join(build, folder), os.path.join(run, folder), symlinks=True)
     allowed = ",".join([f"127.0.0.{i}" for i in range(2, 11)] + [f"127.0.1.{i}" for i in range(1, 65)])
     with open(os.path.join(run, "Object", "Data", "Settings", "Workstation.ini"), "w", encoding="cp1251") as f:
         f.write(f"PowerOffOnExit=0\nStationAddress={HOST}\nStationPort={port}\nAllowedStations={allowed}\n")
@@ -568,110 +585,415 @@ def double(run, port, flooders):
         f"{'-' if a is None else f'{a:.2f}'}/{'-' if b is None else f'{b:.2f}'}" for a, b in rounds))
 
 
-def crowd(run, port, seconds):
-    segments = [n.encode("cp1251") for n in ("Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
-                                             "Юг: зона 1", "Восток: зона 1", "Склад: периметр")]
-    quiet_segment = "Котельная: зона 1".encode("cp1251")
-    before = archive_rows(run)
-    stop = threading.Event()
-    sent = [[] for _ in range(60)]  # (wall clock, segment, on) of each request, by station
-    failures = [0] * 60
-    start = time.time()
+CROWD_SEGMENTS = ("Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена", "Юг: зона 1",
+                  "Восток: зона 1", "Склад: периметр")
+# The sample's segments switched here (a row each); "Пост 2: зона 1" belongs to the other computer and is
+# relayed, not switched here, so it is left out.
+LIGHT_SEGMENTS = ("Север: устройство", "Север: зона 1", "Север: зона 2", "Ворота: калитка", "Ворота: сирена",
+                  "Прожектор", "Юг: зона 1", "Восток: зона 1", "Склад: периметр", "Котельная: зона 1")
+SWITCH_ROW = "Удалённое управление: "
 
-    def station(k):
-        seg = segments[k % len(segments)]
+
+class Crowd:
+    """60 stations from 127.0.1.1 on, station k subscribed to CROWD_SEGMENTS[k % 7] and asking for it at
+    second k * period / 60 of each period, On and Off by turns, from `start` (wall clock) until `end`.
+    Each station keeps the requests it sent, (wall clock, on), and the state reports of its segment,
+    (wall clock, state); a connection the program closes is counted and opened again."""
+
+    def __init__(self, port, start, end, period, count=60):
+        self.port, self.start, self.end, self.period, self.count = port, start, end, period, count
+        self.segments = [CROWD_SEGMENTS[k % len(CROWD_SEGMENTS)].encode("cp1251") for k in range(count)]
+        self.sent = [[] for _ in range(count)]
+        self.reports = [[] for _ in range(count)]
+        self.failures = [0] * count
+        self.closed = [[] for _ in range(count)]  # wall clock of each close by the program
+        self.stop = threading.Event()
+        self.threads = [threading.Thread(target=self.station, args=(k,), daemon=True) for k in range(count)]
+
+    def run(self):
+        for t in self.threads:
+            t.start()
+
+    def join(self):
+        self.stop.set()
+        for t in self.threads:
+            t.join(5)
+
+    def connect(self, k):
+        s = connect_from(f"127.0.1.{1 + k}", self.port)
+        s.sendall(hs_question(f"CROWD{k}".encode(), b"5") + packet([b"AddSegment", self.segments[k]]))
+        return s
+
+    def station(self, k):
+        seg = self.segments[k]
         try:
-            s = connect_from(f"127.0.1.{1 + k}", port)
-            s.sendall(hs_question(f"CROWD{k}".encode(), b"5") + packet([b"AddSegment", seg]))
+            s = self.connect(k)
         except OSError:
-            failures[k] += 1
+            self.failures[k] += 1
             return
-        minute = 0
-        while not stop.is_set():
-            at = start + 60 * minute + k
-            while not stop.is_set() and time.time() < at:
-                s.setblocking(False)
+        buf, n = b"", 0
+        while not self.stop.is_set():
+            at = self.start + self.period * n + k * self.period / 60
+            if at >= self.end:
+                self.stop.wait()  # open until the run ends: a close drops what is held for it
+                break
+            while not self.stop.is_set() and time.time() < at:
+                s.settimeout(max(0.01, min(0.5, at - time.time())))
                 try:
-                    while s.recv(65536):
-                        pass
-                except (BlockingIOError, socket.timeout, OSError):
-                    pass
-                stop.wait(min(0.5, max(0.0, at - time.time())))
-            if stop.is_set() or time.time() >= start + seconds:
+                    chunk = s.recv(65536)
+                except socket.timeout:
+                    continue
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    self.closed[k].append(time.time())
+                    s.close()
+                    try:
+                        s, buf = self.connect(k), b""
+                    except OSError:
+                        self.failures[k] += 1
+                        return
+                    continue
+                now = time.time()
+                got, buf = answers(s, buf + chunk)
+                for strings in got:
+                    if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] == seg:
+                        self.reports[k].append((now, strings[4]))
+            if self.stop.is_set():
                 break
-            on = (minute + k) % 2 == 0
+            on = (n + k) % 2 == 0
             try:
-                s.setblocking(True)
+                t = time.time()
                 s.sendall(packet([b"SegmentStateSet", seg, b"On" if on else b"Off"]))
-                sent[k].append((time.time(), seg, on))
+                self.sent[k].append((t, on))
             except OSError:
-                failures[k] += 1
+                self.failures[k] += 1
                 break
-            minute += 1
+            n += 1
         s.close()
 
-    threads = [threading.Thread(target=station, args=(k,), daemon=True) for k in range(60)]
-    for t in threads:
-        t.start()
-    quiet_from = start + seconds - 240
-    while time.time() < quiet_from:
-        time.sleep(0.5)
+    def requests(self):
+        return sum(len(x) for x in self.sent)
+
+    def match(self, added, stamps):
+        """Sets each switch row of the crowd against the station's last request with that state sent
+        before the row's stamp (its second or an earlier one). Returns the matches, a dict
+        (k, index of the request) -> (stamp, precise delay or None), and the rows that matched none.
+        The precise delay is from the request to the first report of the state asked for that the
+        station got at or after the request and within the row's second (and 0.5 s after it);
+        switches of outputs report no state, so theirs is None."""
+        matches, unmatched = {}, []
+        for r in added:
+            if not r[2].startswith(SWITCH_ROW) or "(CROWD" not in r[1] or " - " not in r[2]:
+                continue
+            k = int(r[1].split("(CROWD")[1].split(")")[0])
+            on = r[2].endswith("- вкл.")
+            stamp = stamps[r[0]]
+            earlier = [i for i, (t, o) in enumerate(self.sent[k]) if o == on and int(t) <= stamp]
+            if not earlier:
+                unmatched.append(r)
+                continue
+            i = earlier[-1]
+            t = self.sent[k][i][0]
+            want = b"0" if on else b"1"  # an input armed reports 0, disarmed 1
+            rep = next((rt for rt, st in self.reports[k]
+                        if st == want and rt >= t and stamp - 0.05 <= rt < stamp + 1.5), None)
+            if (k, i) in matches:
+                unmatched.append(r)  # a second row for one request
+                continue
+            matches[(k, i)] = (stamp, None if rep is None else rep - t)
+        return matches, unmatched
+
+
+def delay_bounds(t, stamp):
+    """What a whole-second stamp says of the delay from a request at t: at least stamp - t (0 when the
+    stamp is the request's own second), less than stamp + 1 - t."""
+    return max(0.0, stamp - t), stamp + 1 - t
+
+
+def judge_late(crowd, matches, limit=10.0):
+    """Counts of the matched switches over the limit: for certain (stamp - request > limit), possibly
+    (stamp + 1 - request > limit), and, of the possible ones, those a report shows within the limit; the
+    latest delay's bounds and the latest precise delay."""
+    sure, possible, cleared, worst_low, worst_high, worst_precise = 0, 0, 0, 0.0, 0.0, 0.0
+    for (k, i), (stamp, precise) in matches.items():
+        low, high = delay_bounds(crowd.sent[k][i][0], stamp)
+        worst_low, worst_high = max(worst_low, low), max(worst_high, high)
+        if precise is not None:
+            worst_precise = max(worst_precise, precise)
+        sure += low > limit
+        if high > limit:
+            possible += 1
+            cleared += precise is not None and precise <= limit
+    return sure, possible, cleared, worst_low, worst_high, worst_precise
+
+
+def first_short(crowd, matches, limit=2.0):
+    """The wall clock of the first request not carried out within `limit` s (no row, or a stamp more
+    than `limit` s after it), or None."""
+    firsts = []
+    for k, sent in enumerate(crowd.sent):
+        for i, (t, _) in enumerate(sent):
+            m = matches.get((k, i))
+            if m is None or m[0] - t > limit:
+                firsts.append(t)
+                break
+    return min(firsts, default=None)
+
+
+def missed_summaries(added):
+    total, rows = 0, 0
+    for r in added:
+        if "запросов не выполнено за минуту:" in r[2]:
+            rows += 1
+            try:
+                total += int(r[2].split("за минуту:", 1)[1].split()[0])
+            except (ValueError, IndexError):
+                pass
+    return rows, total
+
+
+def print_kinds(rows, top=14):
+    kinds = {}
+    for r in rows:
+        key = r[2] if r[2].startswith("Удалённое") or r[2].startswith("Вх.") else r[1] + ": " + r[2]
+        key = key.split(" - ")[0] if key.startswith(SWITCH_ROW) and " - " in key else key
+        kinds[key] = kinds.get(key, 0) + 1
+    for message, n in sorted(kinds.items(), key=lambda kv: -kv[1])[:top]:
+        print(f"  {n} x {message}")
+
+
+def light_station(port, at):
+    """A station from 127.0.0.4 (LIGHT) subscribes to LIGHT_SEGMENTS 5 s before `at` and at `at` asks
+    for each once, all in one write; each input's switch is timed to the report of its new state.
+    Returns (wall clock of the requests, {segment: (on, delay or None, reports a state)})."""
+    while time.time() < at - 5:
+        time.sleep(0.2)
+    names = [n.encode("cp1251") for n in LIGHT_SEGMENTS]
+    s = connect_from("127.0.0.4", port)
+    s.sendall(hs_question(b"LIGHT", b"5") + b"".join(packet([b"AddSegment", n]) for n in names))
+    buf, state, kind = b"", {}, {}
+
+    def read(until):
+        nonlocal buf
+        out = []
+        while time.time() < until:
+            s.settimeout(max(0.005, until - time.time()))
+            try:
+                chunk = s.recv(65536)
+            except socket.timeout:
+                break
+            if not chunk:
+                break
+            now = time.time()
+            got, buf = answers(s, buf + chunk)
+            for strings in got:
+                if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] in names:
+                    out.append((now, strings[1], strings[4], strings[3]))
+        return out
+
+    for _, n, st, kd in read(at):
+        state[n], kind[n] = st, kd
+    asked = {n: state.get(n) == b"1" or kind.get(n) != b"In" for n in names}  # On unless armed
+    t0 = time.time()
+    s.sendall(b"".join(packet([b"SegmentStateSet", n, b"On" if asked[n] else b"Off"]) for n in names))
+    delays = {}
+    for now, n, st, _ in read(t0 + 12):
+        want = b"0" if asked[n] else b"1"
+        if n not in delays and st == want:
+            delays[n] = now - t0
+    s.close()
+    return t0, {n.decode("cp1251"): (asked[n], delays.get(n), kind.get(n) == b"In") for n in names}
+
+
+def crowd(run, port, seconds, period=60.0, light_at=None, quiet_at=None, quiet_every=30.0):
+    quiet_name = "Котельная: зона 1"
+    quiet_segment = quiet_name.encode("cp1251")
+    quiet_at = seconds - 240 if quiet_at is None else quiet_at
+    before = archive_rows(run)
+    start = time.time()
+    c = Crowd(port, start, start + seconds, period)
+    c.run()
+    light = light_station(port, start + light_at) if light_at is not None else None
+    while time.time() < start + quiet_at - 1:
+        time.sleep(0.2)
     q, rep, state = subscribe("127.0.0.3", port, b"QUIET", quiet_segment)
     first_on = state == b"1"  # disarmed reports 1: the first request changes the state reported
-    asked, delays = [], []
-    for i in range(6):
-        while time.time() < quiet_from + 30 * i:
-            rep.read(time.monotonic() + 0.1)
+    asked, delays = [], []  # (wall clock, on) of each request; seconds to its report or None
+    for i in range(7):
+        while time.time() < start + quiet_at + quiet_every * i:
+            rep.read(time.monotonic() + min(0.1, max(0.005, start + quiet_at + quiet_every * i - time.time())))
         on = (i % 2 == 0) == first_on
-        asked.append(time.time())
+        asked.append((time.time(), on))
         q.sendall(packet([b"SegmentStateSet", quiet_segment, b"On" if on else b"Off"]))
         delay, state = rep.wait_change(state, 10.0)
         delays.append(delay)
     while time.time() < start + seconds:
         rep.read(time.monotonic() + 0.5)
-    stop.set()
-    for t in threads:
-        t.join(5)
+    c.join()
     time.sleep(65)  # the minute's summaries
     q.close()
     added = added_rows(run, before)
     stamps = row_stamps(run)
-    quiet_name = "Котельная: зона 1"
-    mine = [r for r in added if "(QUIET)" in r[1] and r[2].startswith("Удалённое управление: " + quiet_name)]
-    crowd_rows = [r for r in added if "127.0.0.3" not in r[1] and r[1] != quiet_name]
+    mine = [r for r in added if "(QUIET)" in r[1] and r[2].startswith(SWITCH_ROW + quiet_name)]
+    archived = 0
+    for t, on in asked:
+        want = SWITCH_ROW + quiet_name + (" - вкл." if on else " - выкл.")
+        archived += any(r[2] == want and int(t) <= stamps[r[0]] <= int(t) + 2 for r in mine)
+    within = sum(1 for d in delays if d is not None and d <= 1.5)
+    crowd_rows = [r for r in added if "127.0.0.3" not in r[1] and "127.0.0.4" not in r[1] and r[1] != quiet_name]
+    crowd_switches = [r for r in crowd_rows if r[2].startswith(SWITCH_ROW) and "(CROWD" in r[1]]
     in_time = [r for r in crowd_rows if stamps[r[0]] < int(start + seconds) + 1]
-    late, worst, matched = 0, 0, 0
-    for r in crowd_rows:
-        if not r[2].startswith("Удалённое управление: ") or "(CROWD" not in r[1] or " - " not in r[2]:
-            continue
-        k = int(r[1].split("(CROWD")[1].split(")")[0])
-        stamp = stamps[r[0]]
-        earlier = [t for t, _, _ in sent[k] if int(t) <= stamp]
-        if not earlier:
-            continue
-        matched += 1
-        delay = stamp - int(earlier[-1])
-        worst = max(worst, delay)
-        late += delay > 10
-    requests = sum(len(x) for x in sent)
-    answered = [d for d in delays if d is not None]
-    print(f"crowd {seconds:.0f}s: 60 stations, {requests} requests, {sum(failures)} connection failures")
-    print(f"  quiet station: {len(asked)} switches, {sum(1 for d in answered if d <= 1.5)} reported within 1.5 s "
-          f"(delays s: {', '.join('-' if d is None else f'{d:.2f}' for d in delays)}), {len(mine)} switch rows")
-    print(f"  crowd rows: {len(in_time)} in the {seconds:.0f} s, {len(crowd_rows)} with the summaries after; "
-          f"switch rows set against their requests {matched}, the latest {worst} s after, over 10 s: {late}")
-    kinds = {}
-    for r in crowd_rows:
-        key = r[2] if r[2].startswith("Удалённое") or r[2].startswith("Вх.") else r[1] + ": " + r[2]
-        key = key.split(" - ")[0] if key.startswith("Удалённое управление: ") and " - " in key else key
-        kinds[key] = kinds.get(key, 0) + 1
-    for message, n in sorted(kinds.items(), key=lambda kv: -kv[1])[:14]:
-        print(f"  {n} x {message}")
+    in_time_switches = [r for r in in_time if r[2].startswith(SWITCH_ROW) and "(CROWD" in r[1]]
+    matches, unmatched = c.match(added, stamps)
+    sure, possible, cleared, low, high, precise = judge_late(c, matches)
+    short = first_short(c, matches)
+    summaries, missed = missed_summaries(added)
+    print(f"crowd {seconds:.0f}s: 60 stations asking once every {period:g} s, {c.requests()} requests, "
+          f"{sum(c.failures)} connection failures, {sum(len(x) for x in c.closed)} connections closed by the program")
+    print(f"  quiet station from {quiet_at:.0f} s every {quiet_every:g} s: {len(asked)} switches, {within} reported "
+          f"within 1.5 s, {archived} archived (row of the state asked within 2 s of the request); delays s: "
+          f"{', '.join('-' if d is None else f'{d:.2f}' for d in delays)}; {len(mine)} switch rows")
+    if light is not None:
+        t0, result = light
+        rows = [r for r in added if "(LIGHT)" in r[1] and r[2].startswith(SWITCH_ROW)]
+        rowed = {r[2][len(SWITCH_ROW):].rsplit(" - ", 1)[0]: stamps[r[0]] - int(t0) for r in rows}
+        inputs = [n for n, (_, _, rp) in result.items() if rp]
+        fast = [n for n in inputs if result[n][1] is not None and result[n][1] <= 1.5]
+        print(f"  light station at {light_at:.0f} s: {len(result)} segments asked at once, {len(rowed)} archived "
+              f"({', '.join(f'{n} +{d}s' for n, d in rowed.items())}); of the {len(inputs)} inputs "
+              f"(the outputs report no state) {len(fast)} reported within 1.5 s (s: "
+              f"{', '.join(f'{n} ' + ('-' if result[n][1] is None else f'{result[n][1]:.2f}') for n in inputs)})")
+    print(f"  crowd rows (all but the quiet and light stations' and the quiet segment's): {len(in_time)} in the "
+          f"{seconds:.0f} s (limit 1,000), of them {len(in_time_switches)} switch rows; {len(crowd_rows)} with the "
+          f"summaries after ({len(crowd_switches)} switch rows)")
+    print(f"  crowd switch rows set against their requests: {len(matches)} of {c.requests()} requests carried out, "
+          f"{len(unmatched)} rows matching no request; the stamps are whole seconds, so each delay is only known "
+          f"to lie in [stamp - request, stamp + 1 - request)")
+    print(f"  latest crowd switch: at least {low:.2f} s and less than {high:.2f} s after its request "
+          f"(latest timed to a report: {precise:.2f} s); over 10 s for certain {sure}, possibly (stamp + 1 - request "
+          f"> 10 s, counted as over) {possible}, of which a report shows {cleared} within 10 s")
+    print(f"  first crowd request not carried out within 2 s: "
+          + ("none" if short is None else f"{short - start:.0f} s after the start")
+          + f"; the program's summaries: {summaries} rows, {missed} requests not carried out "
+          f"(the script counts {c.requests() - len(matches)} without a row)")
+    print_kinds(crowd_rows)
+
+
+def stops(run, port, seconds, proc, at=(480.0, 660.0, 840.0), length=12.0, period=60.0):
+    before = archive_rows(run)
+    start = time.time()
+    c = Crowd(port, start, start + seconds, period)
+    c.run()
+    windows, handshakes = [], []  # (wall clock of SIGSTOP, of SIGCONT); ms to the HSAnswer after each
+    for a in at:
+        while time.time() < start + a:
+            time.sleep(0.05)
+        t_stop = time.time()
+        os.kill(proc.pid, signal.SIGSTOP)
+        time.sleep(length)
+        t_cont = time.time()
+        os.kill(proc.pid, signal.SIGCONT)
+        windows.append((t_stop, t_cont))
+        handshakes.append(handshake_ms("127.0.0.10", port, 10.0))
+    while time.time() < start + seconds:
+        time.sleep(0.5)
+    c.join()
+    time.sleep(65)  # the minute's summaries
+    added = added_rows(run, before)
+    stamps = row_stamps(run)
+    matches, unmatched = c.match(added, stamps)
+    short = first_short(c, matches)
+    summaries, missed = missed_summaries(added)
+    print(f"stops {seconds:.0f}s: 60 stations asking once every {period:g} s, {c.requests()} requests, "
+          f"{len(matches)} carried out, {len(unmatched)} switch rows matching no request; "
+          f"{sum(c.failures)} connection failures, {sum(len(x) for x in c.closed)} connections closed by the program")
+    print(f"  first request not carried out within 2 s: "
+          + ("none" if short is None else f"{short - start:.0f} s after the start")
+          + f"; stopped {len(at)} times for {length:g} s at "
+          + ", ".join(f"{w[0] - start:.1f} s" for w in windows)
+          + " (the stamps are whole seconds: a delay lies in [stamp - request, stamp + 1 - request))")
+    requests = [(t, k, i) for k, sent in enumerate(c.sent) for i, (t, _) in enumerate(sent)]
+    for j, ((t_stop, t_cont), hs) in enumerate(zip(windows, handshakes)):
+        nxt = windows[j + 1][0] if j + 1 < len(windows) else start + seconds + 60
+        stop_s, cont_s = int(t_stop), int(t_cont)
+
+        def carried_before(key):
+            m = matches.get(key)
+            return m is not None and m[0] <= stop_s
+
+        def carried_after(key):
+            m = matches.get(key)
+            return m is not None and m[0] >= cont_s
+
+        held = [(t, k, i) for t, k, i in requests if t <= t_stop - 0.3 and not carried_before((k, i))]
+        recent = [x for x in held if x[0] >= t_stop - 10.3]
+        after_held = [x for x in held if carried_after((x[1], x[2]))]
+        edge = [x for x in requests if t_stop - 0.3 < x[0] <= t_stop]
+        during = [x for x in requests if t_stop < x[0] < t_cont]
+        during_done = [x for x in during if (x[1], x[2]) in matches]
+        after_rows = [(key, m) for key, m in matches.items() if cont_s <= m[0] < int(nxt)]
+        worst = max((delay_bounds(c.sent[k][i][0], m[0]) for (k, i), m in after_rows), default=None)
+        worst_precise = max((m[1] for _, m in after_rows if m[1] is not None), default=None)
+        soon = [(key, m) for key, m in after_rows if m[0] <= cont_s + 15]
+        print(f"  stop {j + 1} at {t_stop - start:.1f} s, SIGCONT at {t_cont - start:.1f} s: a fresh handshake "
+              + ("not answered within 10 s" if hs is None else f"answered in {hs:.1f} ms"))
+        print(f"    sent at least 0.3 s before the stop and not carried out before it: {len(held)} "
+              f"({len(recent)} of them within the 10 s before it); carried out after the stop: {len(after_held)}"
+              + (" (" + ", ".join(f"CROWD{k} sent {t - start:.1f} s, stamp {matches[(k, i)][0] - start:.0f} s"
+                                  for t, k, i in after_held[:5]) + ")" if after_held else ""))
+        if edge:
+            print(f"    sent in the 0.3 s before the stop: {len(edge)}, carried out after it: "
+                  f"{sum(carried_after((k, i)) for _, k, i in edge)}")
+        if during:
+            ds = [delay_bounds(c.sent[k][i][0], matches[(k, i)][0]) for _, k, i in during_done]
+            cs = [delay_bounds(t_cont, matches[(k, i)][0]) for _, k, i in during_done]
+            print(f"    sent during the stop (read after SIGCONT): {len(during)}, carried out {len(during_done)}, "
+                  f"dropped {len(during) - len(during_done)}"
+                  + (f"; latest after its request [{max(ds)[0]:.2f}, {max(ds)[1]:.2f}) s, after SIGCONT "
+                     f"[{max(cs)[0]:.2f}, {max(cs)[1]:.2f}) s" if ds else ""))
+        near = sorted(x for x in requests if t_stop - 0.3 < x[0] <= t_cont + 15)
+        print("    requests sent from 0.3 s before the stop to 15 s after SIGCONT, by time sent (s from SIGCONT): "
+              + ", ".join(f"CROWD{k} {t - t_cont:+.1f}: " + (f"row +{matches[(k, i)][0] - int(t_cont)}"
+                                                             if (k, i) in matches else "none")
+                          for t, k, i in near))
+        print(f"    switches carried out after the stop until the next: {len(after_rows)} ({len(soon)} within 15 s of "
+              f"SIGCONT); the latest after its request "
+              + ("-" if worst is None else f"at least {worst[0]:.2f} s, less than {worst[1]:.2f} s")
+              + ("" if worst_precise is None else f" (latest timed to a report {worst_precise:.2f} s)"))
+    # The requests sent during a stop, or just before it, are read after SIGCONT: the program counts
+    # their 10 s from then, so they are left out here and reported by stop above.
+    unread = {(k, i) for k, sent in enumerate(c.sent) for i, (t, _) in enumerate(sent)
+              if any(t_stop - 0.3 < t < t_cont for t_stop, t_cont in windows)}
+    sure, possible, cleared, low, high, precise = judge_late(
+        c, {key: m for key, m in matches.items() if key not in unread})
+    print(f"  crowd switches of the requests read in time (all but the {len(unread)} sent during a stop or in the "
+          f"0.3 s before it): the latest at least {low:.2f} s and less than {high:.2f} s after its request "
+          f"(latest timed to a report {precise:.2f} s); over 10 s for certain {sure}, possibly {possible} "
+          f"(of which a report shows {cleared} within 10 s)")
+    print(f"  the program's summaries: {summaries} rows, {missed} requests not carried out (the script counts "
+          f"{c.requests() - len(matches)} without a row); program still answering: "
+          f"{handshake_ms('127.0.0.10', port, 10.0) is not None}")
+    print_kinds(added)
+
+
+def options(args):
+    """Splits `--name value` pairs from the positional arguments."""
+    pos, opt, i = [], {}, 0
+    while i < len(args):
+        if args[i].startswith("--") and i + 1 < len(args):
+            opt[args[i][2:]] = args[i + 1]
+            i += 2
+        else:
+            pos.append(args[i])
+            i += 1
+    return pos, opt
 
 
 def main():
     build, run, port, case = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-    seconds = float(sys.argv[5]) if len(sys.argv) > 5 else 30
+    pos, opt = options(sys.argv[5:])
+    seconds = float(pos[0]) if pos else 30
     assert port > 20000
     prepare(build, run, port)
     proc = start(run, port)
@@ -690,16 +1012,25 @@ def main():
         elif case == "switch":
             switch(run, port, seconds)
         elif case == "honest":
-            honest(run, port, seconds, float(sys.argv[6]) if len(sys.argv) > 6 else 4.0,
-                   int(sys.argv[7]) if len(sys.argv) > 7 else 0)
+            honest(run, port, seconds, float(pos[1]) if len(pos) > 1 else 4.0, int(pos[2]) if len(pos) > 2 else 0)
         elif case == "steady":
             steady(run, port, seconds)
         elif case == "crowd":
-            crowd(run, port, float(sys.argv[5]) if len(sys.argv) > 5 else 1200)
+            crowd(run, port, float(pos[0]) if pos else 1200, float(pos[1]) if len(pos) > 1 else
+                  float(opt.get("period", 60)),
+                  float(opt["light"]) * 60 if "light" in opt else None,
+                  float(opt["quiet"]) * 60 if "quiet" in opt else None,
+                  float(opt.get("quiet-every", 30)))
+        elif case == "stops":
+            stops(run, port, float(pos[0]) if pos else 1080, proc,
+                  tuple(float(m) * 60 for m in opt.get("at", "8,11,14").split(",")),
+                  float(opt.get("length", 12)), float(opt.get("period", 60)))
         elif case == "double":
-            double(run, port, int(sys.argv[6]) if len(sys.argv) > 6 else 1)
+            double(run, port, int(pos[1]) if len(pos) > 1 else 1)
         print(f"program still running: {proc.poll() is None}, RSS {rss_mb(proc.pid):.0f} MB")
     finally:
+        if proc.poll() is None:
+            os.kill(proc.pid, signal.SIGCONT)  # in case a stop was cut short
         proc.send_signal(signal.SIGTERM)
         try:
             proc.wait(10)
