@@ -706,8 +706,11 @@ bool LCPTPIPDevices::LoadFromFiles()
                 LCPTPIPLoadReport::FileProblem(path, StrFormat("порт %04u не загружен, устройство не опрашивается",
                                                                static_cast<unsigned>(number)));
         }
-    if (LCPTPIPLoadReport::Current())
+    // A device file named for its type is kept as it is, as every file named for what it holds.
+    if (LCPTPIPLoadReport::Current() && !unknown.empty()) {
         CheckUnknownTypes(unknown);
+        keep = true;
+    }
     // Saving after an incomplete load would drop the files that were not read.
     if (renumber && complete && !keep) {
         Renumber();
