@@ -324,10 +324,11 @@ std::string QuotedPath(const std::string& path)
 }
 
 // A type name in quotes, with a blank that ends it told: the table keeps blanks, a box hides them.
+// One call, as QuotedPath.
 std::string QuotedType(const std::string& type)
 {
     const bool blankEnd = !type.empty() && type.back() == ' ';
-    return "\"" + LCPTPIPLoadReport::ShownName(type) + "\"" + (blankEnd ? " (с пробелом в конце)" : "");
+    return StrFormat("\"%s\"%s", LCPTPIPLoadReport::ShownName(type).c_str(), blankEnd ? " (с пробелом в конце)" : "");
 }
 
 // The file name of a path, as the load report shows it.
