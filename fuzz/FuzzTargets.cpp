@@ -471,6 +471,13 @@ void RunPorts(const std::string& input)
         if (portFile && file.path == dir + "/Port0001.ini" && file.cause.rfind("файл повреждён", 0) == 0 &&
             ReadFile(dir + "/Port0001.ini") != rest)
             FuzzFail("a port file read only in part was rewritten");
+        // A port file said unchanged keeps its bytes, whichever file the list gave first for its number.
+        const std::string port1 = portFile ? rest : Sample("Object/Data/PTPIP/Port0001.ini");
+        for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"/Port0001.ini", port1},
+                                          {"/Port0002.ini", Sample("Object/Data/PTPIP/Port0002.ini")}})
+            if (file.path == dir + name && file.cause.find("файл не изменён") != std::string::npos &&
+                ReadFile(dir + name) != bytes)
+                FuzzFail("a port file said unchanged was written");
     }
     if (after == list)
         return;

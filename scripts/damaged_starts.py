@@ -58,7 +58,7 @@ def c(s):
     return s.encode("cp1251")
 
 
-# A damage: (op, rel, *args). Ops: edit (from, to) at the first place, empty, half, folder, lf,
+# A damage: (op, rel, *args); may_change gives the files a start writes again, with their bytes after. Ops: edit (from, to) at the first place, empty, half, folder, lf,
 # remove, write (bytes).
 CASES = [
     # Type file that Devices.ini gives for the QX72 device.
@@ -231,6 +231,37 @@ CASES = [
          clean=True),
     dict(name="clean_seg_type_line_1mib", damage=[("edit", SEG, b"|A01|0\r\n", b"|A01|0" + b"|0" * (512 << 10) + b"\r\n")],
          clean=True),
+    # Two files of port 1, the first under another name: the second, said unchanged, keeps its bytes;
+    # the file without its time-out is the only one written, the list is neither written nor named.
+    dict(name="port_number_twice_other_name",
+         damage=[("write", PTPIP, b"Line.ini\r\nPort0001.ini\r\nPort0003.ini\r\n"),
+                 ("write", "Object/Data/PTPIP/Line.ini", b"1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"),
+                 ("write", PORT1, b"1\r\n19200\r\n05h\r\nfalse\r\n777\r\n"),
+                 ("write", "Object/Data/PTPIP/Port0003.ini", b"3\r\n38400\r\nFFh\r\nfalse\r\n")],
+         named=PORT1, may_change={"Object/Data/PTPIP/Port0003.ini": b"3\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+         phrases=['номер порта 1 уже открыт по строке 1 списка портов ("Line.ini"), порт открыт один раз, файл не изменён'],
+         forbid=['PTPIP/PTPIP.ini"', 'PTPIP/Line.ini"', 'PTPIP/Port0003.ini"']),
+    # The segments and a device file disagree on a type: the side no type file holds is named, with
+    # its line; both where both types are known. A device file the device list lacks names the list.
+    dict(name="seg_type_trailing_blank", damage=[("edit", SEG, c("|Тесморин-М QX21|Вход|Вход 1|0001A002"),
+                                                  c("|Тесморин-М QX21 |Вход|Вход 1|0001A002"))], named=SEG,
+         phrases=['строка 19: тип устройства "Тесморин-М QX21 " (с пробелом в конце) не найден в файлах типов, устройство '
+                  'с номером 0001A002 в файле "Device004.ini" типа "Тесморин-М QX21"'],
+         unwatched=["Восток: зона 1"], forbid=["Devices/Device004.ini"]),
+    dict(name="seg_type_both_known", damage=[("edit", SEG, c("|Тесморин-М QX21|Вход|Вход 1|0001A002"),
+                                              c("|Тесморин-М QX31|Вход|Вход 1|0001A002"))], named=SEG,
+         phrases=['строка 19: тип "Тесморин-М QX31" вместо типа "Тесморин-М QX21" устройства с номером 0001A002 в файле '
+                  '"Device004.ini"', 'Devices/Device004.ini": ',
+                  'тип "Тесморин-М QX21" вместо типа "Тесморин-М QX31" участков с номером 0001A002'],
+         archive_phrases=['строка 19: тип "Тесморин-М QX31" вместо типа "Тесморин-М QX21"',
+                          'тип "Тесморин-М QX21" вместо типа "Тесморин-М QX31" участков с номером 0001A002'],
+         unwatched=["Восток: зона 1"]),
+    dict(name="deviceitm_line_deleted", damage=[("edit", "Object/Data/Devices/DeviceItm.ini", b"Device003.ini\r\n", b"")],
+         named="Object/Data/Devices/DeviceItm.ini",
+         phrases=['файл "Device003.ini" устройства типа "Сирвел-200" с номером 00020001 не указан в списке, устройство не '
+                  'загружено', 'Устройство типа "Сирвел-200" с номером 00020001 не найдено в списке оборудования'],
+         archive_phrases=['файл "Device003.ini" устройства типа "Сирвел-200" с номером 00020001 не указан в списке'],
+         unwatched=["Юг: зона 1"]),
 ]
 
 
@@ -512,8 +543,10 @@ def start(case, args):
 def judge(case, root, r, results=()):
     why, notes = [], []
     own = lambda k: k.startswith(OWN_WRITES)
+    # A file the case lets the start write again must hold what it gives.
+    meant = lambda k: k in r["changed"] and open(os.path.join(root, k), "rb").read() == case.get("may_change", {}).get(k)
     foreign = [k for k in r["changed"] + r["removed"] + r["added"]
-               if not own(k) and not (k in r["added"] and k in case.get("may_add", []))]
+               if not own(k) and not meant(k) and not (k in r["added"] and k in case.get("may_add", []))]
     if foreign:
         why.append("files changed: " + ", ".join(foreign))
     if r["outcome"].startswith("time limit"):

@@ -247,8 +247,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
 {
     DelAll();
     m_strPortListPath.clear();
-    m_Unread.clear();
-    m_KeptFiles.clear();
+    m_Files.clear();
     m_bListKept = false;
 
     LCFileStrCtrl list(LCFileStr::MODE_CRLF);
@@ -271,7 +270,7 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     seen.clear();
 
     std::map<DWORD, std::pair<DWORD, std::string>> opened;  // port number: the list line and name that gave it
-    bool rewrite = false;
+    std::vector<std::string> rewrite;  // files whose defaults stand for values: written again
     bool names = false;
     DWORD line = 0;
     while (line < list.GetCount()) {
@@ -304,9 +303,10 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
                           static_cast<unsigned>(read.port->GetNumber()), static_cast<unsigned>(first->second.first + 1),
                           LCPTPIPLoadReport::Shown(first->second.second).c_str());
             LCPTPIPLoadReport::FileProblem(path, read.told.empty() ? cause : read.told + "; " + cause);
-            m_Unread.push_back(name);
+            m_Files.push_back({name, 0, ListedFile::Out});
         } else {
-            rewrite = KeepPortSettings(name, path, read) || rewrite;
+            if (KeepPortSettings(name, path, read))
+                rewrite.push_back(name);
             opened.emplace(read.port->GetNumber(), std::make_pair(line, name));
             AddElem(read.port.release());
         }
@@ -316,8 +316,10 @@ bool LCPTPIP::LoadPorts(const std::string& portListPath)
     if (!names)
         LCPTPIPLoadReport::FileProblem(portListPath, created ? "файл не найден и создан пустым, ни один порт не загружен"
                                                              : "список портов пуст, ни один порт не загружен");
-    if (rewrite && !doubled)
-        SavePorts();
+    // Only the files marked are written, each with its own port's settings; the list holds what it held.
+    for (const ListedFile& file : m_Files)
+        if (std::find(rewrite.begin(), rewrite.end(), file.name) != rewrite.end())
+            SavePortFile(file);
     return true;
 }
 
@@ -368,7 +370,7 @@ bool LCPTPIP::LeaveUnreadFileOut(LCFileStr& list, DWORD line, const std::string&
         LCPTPIPLoadReport::FileProblem(
             listPath, StrFormat(form, static_cast<unsigned>(line + 1), LCPTPIPLoadReport::Shown(name).c_str()));
         LCPTPIPLoadReport::PortLeftOut(name);
-        m_Unread.push_back(name);
+        m_Files.push_back({name, 0, ListedFile::Out});
         return false;
     }
     // Only a port file that is gone loses its line; the next name takes its place.
@@ -404,9 +406,10 @@ bool LCPTPIP::KeepPortSettings(const std::string& name, const std::string& path,
     } else {
         if (!read.told.empty())
             LCPTPIPLoadReport::FileProblem(path, read.told + (read.replace ? ", файл записан заново" : ""));
+        m_Files.push_back({name, read.port->GetNumber(), ListedFile::Runs});
         return read.replace;
     }
-    m_KeptFiles.back().number = read.port->GetNumber();
+    m_Files.back().number = read.port->GetNumber();
     return false;
 }
 
@@ -543,12 +546,9 @@ LCPTPIP::PortFile LCPTPIP::ReadPortFile(const std::string& path) const
 void LCPTPIP::KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut)
 {
     LCPTPIPLoadReport::FileProblem(path, cause, leftOut ? StrFormat(kNoNumberText, LCPTPIPLoadReport::Shown(name).c_str()) : std::string());
-    if (leftOut) {
+    if (leftOut)
         LCPTPIPLoadReport::PortLeftOut(name);
-        m_Unread.push_back(name);
-    } else {
-        m_KeptFiles.push_back({name, 0});
-    }
+    m_Files.push_back({name, 0, leftOut ? ListedFile::Out : ListedFile::Kept});
 }
 
 void LCPTPIP::WritePortSettings(const LCPTPIPPort& port, LCFileStr& text)
@@ -561,37 +561,46 @@ void LCPTPIP::WritePortSettings(const LCPTPIPPort& port, LCFileStr& text)
     text.AddStr(StrFormat("%i", static_cast<int>(port.GetReplyTimeout())));
 }
 
+bool LCPTPIP::SavePortFile(const ListedFile& file) const
+{
+    const LCPTPIPPort* port = file.use == ListedFile::Runs ? FindPort(file.number) : nullptr;
+    if (!port)
+        return false;
+    LCFileStr text(LCFileStr::MODE_CRLF);
+    WritePortSettings(*port, text);
+    try {
+        return text.Save(FolderOf(m_strPortListPath) + file.name);
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
 bool LCPTPIP::SavePorts()
 {
     if (m_strPortListPath.empty() || m_bListKept)
         return false;
-    const std::string folder = FolderOf(m_strPortListPath);
     bool ok = true;
     LCFileStrCtrl list(LCFileStr::MODE_CRLF);
+    std::vector<ListedFile> files = m_Files;
+    // A port the list did not give takes the system's name, unless a listed file holds it.
     for (DWORD i = 0; i < GetCount(); ++i) {
         const LCPTPIPPort* port = GetPort(i);
-        if (!port)
+        if (!port || std::any_of(files.begin(), files.end(), [&](const ListedFile& f) {
+                return f.use != ListedFile::Out && f.number == port->GetNumber();
+            }))
             continue;
-        // A port file read only in part keeps its name and its bytes.
-        const auto kept = std::find_if(m_KeptFiles.begin(), m_KeptFiles.end(),
-                                       [&](const KeptFile& k) { return k.number == port->GetNumber(); });
-        if (kept != m_KeptFiles.end()) {
-            list.AddStr(kept->name);
-            continue;
-        }
         const std::string name = StrFormat("Port%04u.ini", static_cast<unsigned>(port->GetNumber()));
-        list.AddStr(name);
-        LCFileStr text(LCFileStr::MODE_CRLF);
-        WritePortSettings(*port, text);
-        try {
-            ok = text.Save(folder + name) && ok;
-        } catch (CException* e) {
-            e->Delete();
+        if (std::any_of(files.begin(), files.end(), [&](const ListedFile& f) { return f.name == name; }))
             ok = false;
-        }
+        else
+            files.push_back({name, port->GetNumber(), ListedFile::Runs});
     }
-    for (const std::string& name : m_Unread)
-        list.AddStr(name);
+    for (const ListedFile& file : files) {
+        list.AddStr(file.name);
+        if (file.use == ListedFile::Runs)
+            ok = SavePortFile(file) && ok;
+    }
     try {
         ok = list.Save(m_strPortListPath) && ok;
     } catch (CException* e) {

@@ -49,15 +49,19 @@ public:
     // that is gone loses its line in the list, which is saved at once, and only when its name is
     // ASCII (another is taken for a damaged line: named, left out, kept); one that cannot be read or
     // holds no number or speed keeps its line and its bytes and is left out; one cut short runs with
-    // the defaults of what it lacks and is not written again. Each is named to the open load report
+    // the defaults of what it lacks and is not written again. A file read whole whose defaults stand
+    // for a value it lacks is written again, that file alone and with its own port's settings; the
+    // list is written only when a line is deleted. Each is named to the open load report
     // (LCPTPIPLoadReport), without one in a box. A list with a line that is no file name (a NUL
     // or a byte that is no text included) is damaged, named with the line: no
     // port is loaded and the list is never saved. False when the list itself can neither be read nor
     // created (no ports then, and the list is not written either).
     bool LoadPorts(const std::string& portListPath);
-    // Rewrites the list ("Port%04u.ini" per port, in port order, then the names of the files left
-    // out) and every port file but those read only in part; false when no list was loaded, the list
-    // is damaged or a file could not be written.
+    // Rewrites the list (its names as loaded, in their order, each once; a port it did not give
+    // after them as "Port%04u.ini" unless a listed file has that name) and the file of every port
+    // run from a file read whole, under that file's own name. A file kept as it is (read only in
+    // part, cut short) or left out (no port, or a port number opened by an earlier file) is never
+    // written. False when no list was loaded, the list is damaged or a file could not be written.
     bool SavePorts();
     // The five lines of a port file.
     static void WritePortSettings(const LCPTPIPPort& port, LCFileStr& text);
@@ -140,14 +144,17 @@ private:
     // A port file the bus did not take whole: named in the report, kept as it is.
     void KeepPortFile(const std::string& name, const std::string& path, const std::string& cause, bool leftOut);
 
-    // Port files of the list that give no port: kept in the list when it is saved.
-    std::vector<std::string> m_Unread;
-    // Port files read only in part (the port runs): kept under their names, never rewritten.
-    struct KeptFile {
+    // The files of the list, in its order: what each gave. Only a file that runs its port and was
+    // read whole is ever written, and only with the settings of that port.
+    struct ListedFile {
+        enum Use { Runs, Kept, Out };
         std::string name;
-        DWORD number = 0;
+        DWORD number = 0;  // the port it runs (Runs, Kept)
+        Use use = Out;
     };
-    std::vector<KeptFile> m_KeptFiles;
+    // Writes the settings of the file's port into that file; false when it runs none or the save failed.
+    bool SavePortFile(const ListedFile& file) const;
+    std::vector<ListedFile> m_Files;
     // The list could not be trusted: it is not saved in this run.
     bool m_bListKept = false;
     LCPTPIPDevices m_Devices;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -230,32 +231,40 @@ bool HoldsItsOwnType(const ListedType& l, const std::string& typeName)
     return !l.name.empty() && Agreement(l.line, l.name) >= Agreement(l.line, typeName);
 }
 
-// Type files beside the list that it does not name, with the type each holds.
-std::vector<std::pair<std::string, std::string>> UnlistedTypeFiles(LCFileStrFiles& types)
+// Each small file beside a list that the list does not name, read in the mode, with its name.
+template <typename Take>
+void ReadUnlistedFiles(const std::string& listPath, const std::unordered_set<std::string>& names, BYTE mode, Take take)
 {
-    std::vector<std::pair<std::string, std::string>> unlisted;
-    if (types.GetCount() == 0)
-        return unlisted;  // a list not read, or refused, is named as such
-    const std::string listPath = types.GetList().GetPath();
     const std::string folder = LCPTPIPDevices::Folder(listPath);
-    std::unordered_set<std::string> names;
-    for (DWORD t = 0; t < types.GetCount(); ++t)
-        names.insert(types.GetList().GetStr(t));
     for (const std::string& name : PlatformListFiles(folder)) {
         uint64_t size = 0;
         if (folder + name == listPath || names.count(name) || !PlatformPathExists(folder + name, &size) ||
             size > kTypeFileMax)
             continue;
-        LCFileStr file(LCFileStr::MODE_CRLF);
+        LCFileStr file(mode);
         try {
             file.Load(folder + name);
         } catch (CException* e) {
             e->Delete();
             continue;
         }
+        take(name, file);
+    }
+}
+
+// Type files beside the list that it does not name, with the type each holds.
+std::vector<std::pair<std::string, std::string>> UnlistedTypeFiles(LCFileStrFiles& types)
+{
+    std::vector<std::pair<std::string, std::string>> unlisted;
+    if (types.GetCount() == 0)
+        return unlisted;  // a list not read, or refused, is named as such
+    std::unordered_set<std::string> names;
+    for (DWORD t = 0; t < types.GetCount(); ++t)
+        names.insert(types.GetList().GetStr(t));
+    ReadUnlistedFiles(types.GetList().GetPath(), names, LCFileStr::MODE_CRLF, [&](const std::string& name, const LCFileStr& file) {
         if (file.GetCount() > 0)
             unlisted.emplace_back(name, file.GetStr(0));
-    }
+    });
     return unlisted;
 }
 
@@ -561,9 +570,27 @@ void LCPTPIPDevices::CheckTypeFiles(bool names, bool cut)
     }
 }
 
+std::optional<LCPTPIPDevices::UnlistedDevice> LCPTPIPDevices::FindUnlistedDevice(DWORD serial) const
+{
+    std::optional<UnlistedDevice> found;
+    if (m_strTemplate.empty() || m_Listed.empty())
+        return found;
+    const std::string indexPath = IndexPath(m_strTemplate);
+    ReadUnlistedFiles(indexPath, m_Listed, LCFileStr::MODE_NUL, [&](const std::string& name, const LCFileStr& file) {
+        unsigned int port = 0, held = 0, address = 0, speed = 0;
+        bool speedTaken = false;
+        std::string notes;
+        if (!found && file.GetCount() >= 6 && !DamagedValue(file, port, held, address, speed, speedTaken, notes) &&
+            held == serial)
+            found = UnlistedDevice{Folder(m_strTemplate) + name, file.GetStr(0)};
+    });
+    return found;
+}
+
 bool LCPTPIPDevices::LoadFromFiles()
 {
     m_Unread.clear();
+    m_Listed.clear();
     const std::string indexPath = IndexPath(m_strTemplate);
     const std::string folder = Folder(m_strTemplate);
     LCFileStr index(LCFileStr::MODE_CRLF);
@@ -612,6 +639,7 @@ bool LCPTPIPDevices::LoadFromFiles()
     for (DWORD i = 0; i < index.GetCount(); ++i) {
         const std::string name = index.GetStr(i);
         const std::string path = folder + name;
+        m_Listed.insert(name);
         // A name listed again is the same device: it is loaded once, and the index is named.
         if (!seen.insert(name).second) {
             LCPTPIPLoadReport::FileProblem(
@@ -706,8 +734,11 @@ bool LCPTPIPDevices::LoadFromFiles()
                 LCPTPIPLoadReport::FileProblem(path, StrFormat("порт %04u не загружен, устройство не опрашивается",
                                                                static_cast<unsigned>(number)));
         }
-    if (LCPTPIPLoadReport::Current())
+    // A device file named for its type is kept as it is, as every file named for what it holds.
+    if (LCPTPIPLoadReport::Current() && !unknown.empty()) {
         CheckUnknownTypes(unknown);
+        keep = true;
+    }
     // Saving after an incomplete load would drop the files that were not read.
     if (renumber && complete && !keep) {
         Renumber();

@@ -8,7 +8,9 @@
 // added, consulted by the output rules) and its output-channel table.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -75,6 +77,13 @@ public:
         std::string cause;
     };
     const std::vector<UnreadFile>& GetUnreadFiles() const { return m_Unread; }
+    // A device file beside the index that the index does not name and whose device has the serial:
+    // its path and the type it holds. None when the index did not read or no such file lies there.
+    struct UnlistedDevice {
+        std::string path;
+        std::string type;
+    };
+    std::optional<UnlistedDevice> FindUnlistedDevice(DWORD serial) const;
 
     LCPTPIPDevice* GetDevice(DWORD index) const { return static_cast<LCPTPIPDevice*>(GetElem(index)); }
     LCFileStrFiles& GetTypeFiles() { return m_TypeFiles; }
@@ -122,6 +131,7 @@ private:
 
     LCFileStrFiles m_TypeFiles;
     std::vector<UnreadFile> m_Unread;
+    std::unordered_set<std::string> m_Listed;  // the names the index gave at the last load
     std::vector<DWORD> m_TypeLines;  // the line (from 1) of each name of the type list
     std::string m_strTemplate;
     LCPTPIP* m_pBus = nullptr;

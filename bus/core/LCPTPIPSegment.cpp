@@ -256,7 +256,7 @@ bool LCPTPIPSegments::Load(const std::string& tablePath, LCPTPIPDevices* devices
         read.doubled.push_back({line, seen->second, name});
     }
     ReportRows(tablePath, read, unread, records);
-    if (!AskMissingDevices(devices, read.missing)) {
+    if (!AskMissingDevices(tablePath, devices, read.missing)) {
         DelAll();
         return false;
     }
@@ -291,8 +291,8 @@ std::string LCPTPIPSegments::TypeLineProblem(bool& serialsUnread) const
     return cause;
 }
 
-const LCPTPIPDevice* LCPTPIPSegments::NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial,
-                                                 std::string& cause) const
+const LCPTPIPDevice* LCPTPIPSegments::NearSerial(const LCPTPIPDevices& devices, const std::string& type,
+                                                 DWORD serial) const
 {
     const std::string wanted = StrFormat("%08X", static_cast<unsigned>(serial));
     for (DWORD i = 0; i < devices.GetCount(); ++i) {
@@ -309,20 +309,102 @@ const LCPTPIPDevice* LCPTPIPSegments::NearSerial(const LCPTPIPDevices& devices, 
         bool bound = false;
         for (DWORD s = 0; s < GetCount() && !bound; ++s)
             bound = GetSegment(s) && GetSegment(s)->GetDevice() == device;
-        if (bound)
-            continue;
-        cause = sameType ? StrFormat("серийный номер %s отличается одним знаком от номера %s в таблице участков",
-                                     held.c_str(), wanted.c_str())
-                         : StrFormat("тип \"%s\" вместо типа \"%s\" участков с номером %s",
-                                     LCPTPIPLoadReport::ShownName(device->GetTypeName()).c_str(),
-                                     LCPTPIPLoadReport::ShownName(type).c_str(), wanted.c_str());
-        cause += ", устройство не используется участками";
-        return device;
+        if (!bound)
+            return device;
     }
     return nullptr;
 }
 
-bool LCPTPIPSegments::AskMissingDevices(LCPTPIPDevices* devices, const std::vector<RowsRead::Missing>& missing)
+namespace {
+
+// A path in quotes as a question shows it; one call: GCC's Release optimiser warns of the string sum.
+std::string QuotedPath(const std::string& path)
+{
+    return StrFormat("\"%s\"", LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path)).c_str());
+}
+
+// A type name in quotes, with a blank that ends it told: the table keeps blanks, a box hides them.
+// One call, as QuotedPath.
+std::string QuotedType(const std::string& type)
+{
+    const bool blankEnd = !type.empty() && type.back() == ' ';
+    return StrFormat("\"%s\"%s", LCPTPIPLoadReport::ShownName(type).c_str(), blankEnd ? " (с пробелом в конце)" : "");
+}
+
+// The file name of a path, as the load report shows it.
+std::string ShownFileName(const std::string& path)
+{
+    return LCPTPIPLoadReport::ShownName(path.substr(LCFileName::GetFileName(path)));
+}
+
+}  // namespace
+
+std::string LCPTPIPSegments::WhyMissing(const std::string& tablePath, LCPTPIPDevices& devices,
+                                        const RowsRead::Missing& m, const std::vector<RowsRead::Missing>& missing) const
+{
+    const bool report = LCPTPIPLoadReport::Current() != nullptr;
+    const std::string number = StrFormat("%08X", static_cast<unsigned>(m.serial));
+    std::string told;
+    const auto name = [&](const char* what, const std::string& path, const std::string& cause, const std::string& reported) {
+        told += StrFormat("\n\n%s %s: %s.", what, QuotedPath(path).c_str(), cause.c_str());
+        if (report)
+            LCPTPIPLoadReport::FileProblem(path, reported);
+    };
+    const LCPTPIPDevice* near = NearSerial(devices, m.type, m.serial);
+    if (near && near->GetTypeName() == m.type) {
+        const std::string cause = StrFormat("серийный номер %08X отличается одним знаком от номера %s в таблице участков, "
+                                            "устройство не используется участками",
+                                            static_cast<unsigned>(near->GetSerial()), number.c_str());
+        name("Файл устройства", near->GetFile(), cause, "файл устройства повреждён: " + cause);
+        return told;
+    }
+    if (near) {
+        // Of two types, the one no type file holds is the slip; with both known, or neither, either may be.
+        const bool tableKnown = devices.FindTypeIndex(m.type) >= 0;
+        const bool deviceKnown = devices.FindTypeIndex(near->GetTypeName()) >= 0;
+        if (!(tableKnown && !deviceKnown)) {
+            std::string lines;
+            size_t count = 0;
+            for (const RowsRead::Missing& other : missing)
+                if (other.type == m.type && other.serial == m.serial && ++count <= 3)
+                    lines += StrFormat("%s%u", lines.empty() ? "" : ", ", static_cast<unsigned>(other.line));
+            if (count > 3)
+                lines += StrFormat(" и ещё %u", static_cast<unsigned>(count - 3));
+            const std::string at = StrFormat("%s %s: ", count > 1 ? "строки" : "строка", lines.c_str());
+            const std::string cause =
+                at + (tableKnown ? StrFormat("тип %s вместо типа %s устройства с номером %s в файле \"%s\"",
+                                             QuotedType(m.type).c_str(), QuotedType(near->GetTypeName()).c_str(),
+                                             number.c_str(), ShownFileName(near->GetFile()).c_str())
+                                 : StrFormat("тип устройства %s не найден в файлах типов, устройство с номером %s в "
+                                             "файле \"%s\" типа %s",
+                                             QuotedType(m.type).c_str(), number.c_str(),
+                                             ShownFileName(near->GetFile()).c_str(),
+                                             QuotedType(near->GetTypeName()).c_str())) +
+                StrFormat(", участок \"%s\" не контролируется", LCPTPIPLoadReport::ShownName(m.segment).c_str());
+            name("Таблица участков", tablePath, cause, cause);
+        }
+        if (!(!tableKnown && deviceKnown)) {
+            const std::string cause = StrFormat("тип %s вместо типа %s участков с номером %s, устройство не используется "
+                                                "участками",
+                                                QuotedType(near->GetTypeName()).c_str(), QuotedType(m.type).c_str(),
+                                                number.c_str());
+            name("Файл устройства", near->GetFile(), cause, "файл устройства повреждён: " + cause);
+        }
+        return told;
+    }
+    // A device file the index lacks: the index is named, with the file.
+    if (const auto unlisted = devices.FindUnlistedDevice(m.serial)) {
+        const std::string cause = StrFormat("файл \"%s\" устройства типа %s с номером %s не указан в списке, устройство "
+                                            "не загружено",
+                                            ShownFileName(unlisted->path).c_str(), QuotedType(unlisted->type).c_str(),
+                                            number.c_str());
+        name("Файл", LCPTPIPDevices::IndexPath(devices.GetTemplate()), cause, cause);
+    }
+    return told;
+}
+
+bool LCPTPIPSegments::AskMissingDevices(const std::string& tablePath, LCPTPIPDevices* devices,
+                                        const std::vector<RowsRead::Missing>& missing)
 {
     if (missing.empty())
         return true;
@@ -336,17 +418,13 @@ bool LCPTPIPSegments::AskMissingDevices(LCPTPIPDevices* devices, const std::vect
             LCPTPIPDevices::Exit(1);
         return false;
     };
-    const auto shownPath = [](const std::string& path) {
-        // One call: GCC's Release optimiser warns of the string sum.
-        return StrFormat("\"%s\"", LCPTPIPLoadReport::Shown(LCFileName::ForDisplay(path)).c_str());
-    };
     // A list that did not read whole is why devices are missing: it is named, and asked of once.
     if (devices && !devices->GetUnreadFiles().empty()) {
         constexpr size_t kListed = 3;
         std::string text = "Список оборудования прочитан не полностью:";
         const auto& unread = devices->GetUnreadFiles();
         for (size_t i = 0; i < unread.size() && i < kListed; ++i)
-            text += "\n" + shownPath(unread[i].path) + ": " + unread[i].cause;
+            text += "\n" + QuotedPath(unread[i].path) + ": " + unread[i].cause;
         if (unread.size() > kListed)
             text += StrFormat("\nи ещё %u файлов", static_cast<unsigned>(unread.size() - kListed));
         std::string names;
@@ -362,15 +440,9 @@ bool LCPTPIPSegments::AskMissingDevices(LCPTPIPDevices* devices, const std::vect
     for (const RowsRead::Missing& m : missing) {
         if (!asked.emplace(m.type, m.serial).second)
             continue;
-        std::string text = StrFormat("Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.",
-                                     m.type.c_str(), static_cast<unsigned>(m.serial));
-        std::string cause;
-        if (const LCPTPIPDevice* near = devices ? NearSerial(*devices, m.type, m.serial, cause) : nullptr) {
-            text += "\n\nФайл устройства " + shownPath(near->GetFile()) + ": " + cause + ".";
-            if (LCPTPIPLoadReport::Current())
-                LCPTPIPLoadReport::FileProblem(near->GetFile(), "файл устройства повреждён: " + cause);
-        }
-        if (!ask(text + "\n\nПродолжить ?"))
+        const std::string text = StrFormat("Устройство типа \"%s\" с номером %08X не найдено в списке оборудования.",
+                                           m.type.c_str(), static_cast<unsigned>(m.serial));
+        if (!ask(text + (devices ? WhyMissing(tablePath, *devices, m, missing) : std::string()) + "\n\nПродолжить ?"))
             return false;
     }
     return true;
@@ -432,7 +504,7 @@ bool LCPTPIPSegments::AddRow(const std::vector<const LCFileTableCell*>& row, con
         // No number: a local segment that no device will ever take.
         read.serials.push_back({line, "номер устройства не указан" + unwatched});
     } else if (serial != 0 && !segment->GetDevice() && !net) {
-        read.missing.push_back({segment->GetDeviceType(), serial, name});
+        read.missing.push_back({segment->GetDeviceType(), serial, name, line});
     }
     AddElem(segment);
     return true;

@@ -179,6 +179,7 @@ private:
             std::string type;
             DWORD serial;
             std::string segment;
+            DWORD line;
         };
         std::vector<Missing> missing;  // segments whose device is not in the list, in record order
     };
@@ -186,13 +187,20 @@ private:
     // numeric (every segment then stays unbound). Empty when it reads.
     std::string TypeLineProblem(bool& serialsUnread) const;
     // Asks the operator of the missing devices: once for them all when the device list did not read
-    // whole (its files named), else once per device, naming a device file whose serial is one
-    // character apart and that no segment uses. False when the operator chose to end the program.
-    bool AskMissingDevices(LCPTPIPDevices* devices, const std::vector<RowsRead::Missing>& missing);
+    // whole (its files named), else once per device, naming the files that tell why (WhyMissing).
+    // False when the operator chose to end the program.
+    bool AskMissingDevices(const std::string& tablePath, LCPTPIPDevices* devices,
+                           const std::vector<RowsRead::Missing>& missing);
+    // The files that hold why a device is missing, named to the open load report and told as the
+    // question's lines (each after a blank line): a device file no segment uses whose serial is one
+    // character apart; one of another type with the serial, where the side whose type no type file
+    // holds is named (the table with its lines, or the device file) and both when neither or both
+    // are known; else a device file beside the index that the index lacks, with the index.
+    std::string WhyMissing(const std::string& tablePath, LCPTPIPDevices& devices, const RowsRead::Missing& m,
+                           const std::vector<RowsRead::Missing>& missing) const;
     // A device read from a file that no segment is bound to, of the type with a serial one character
-    // apart, or of another type with the serial; null for none. `cause` tells which.
-    const LCPTPIPDevice* NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial,
-                                    std::string& cause) const;
+    // apart, or of another type with the serial; null for none.
+    const LCPTPIPDevice* NearSerial(const LCPTPIPDevices& devices, const std::string& type, DWORD serial) const;
     // The fields of a row as read, with whether each was on its line: two rows with one key are
     // one row written twice.
     static std::string RowKey(const std::vector<const LCFileTableCell*>& row);

@@ -536,6 +536,20 @@ TEST_F(DevicesTest, DroppedFileRenumbersAndSaves)
               DeviceFile("Тесморин-М QX72", 2, 1, "00007201", "04h", 38400));
     EXPECT_FALSE(sample.Exists("Object/Data/Devices/Device006.ini"));
     EXPECT_EQ(boxes.Count(), 0u);
+
+    // A device file named for a type no type file holds is kept, and so nothing is renumbered or saved.
+    SampleCopy named;
+    named.Write("Object/Data/Devices/Device001.ini", DeviceFile("Тесморин-М QX42", 2, 1, "00000003", "02h", 19200));
+    named.Write("Object/Data/Devices/Device003.ini", DeviceFile("Толвек-40", 4, 2, "00020001", "04h", 38400));
+    const auto before = named.DeviceFolder();
+    LCPTPIPDevices again;
+    again.SetPorts(&ports.list);
+    LCPTPIPLoadReport report;
+    ASSERT_TRUE(again.Load(named.TypeList(), nullptr, named.DeviceTemplate()));
+    EXPECT_EQ(again.GetCount(), 6u);
+    ASSERT_FALSE(report.GetFiles().empty());
+    EXPECT_EQ(report.GetFiles()[0].path, named.Native("Object/Data/Devices/Device003.ini"));
+    EXPECT_EQ(named.DeviceFolder(), before);
 }
 
 TEST_F(DevicesTest, RenumberingStaysWithinOneToTwoFiftyFive)

@@ -107,7 +107,8 @@ TEST_F(PtpipPortsTest, PortFilesAreReadWithDefaultsAndWrittenBackExactly)
 // The number and the speed read as "%u" reads them: leading blanks, a sign, the digits; what follows
 // a blank is not read. A line that stops at anything else reads only in part: the port runs with
 // what was read, the file is named with the line and kept as it is. A line without digits leaves
-// the port out with a warning but keeps its name in the list.
+// the port out with a warning but keeps its name in the list. The other file's rewrite writes that
+// file alone: the list and every other file keep their bytes.
 TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
 {
     struct Case {
@@ -131,7 +132,7 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
         MsgBoxRecorder boxes;
         Write("PTPIP.ini", "Port0007.ini\r\nPort0001.ini\r\n");
         Write("Port0007.ini", c.file);
-        Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n");  // no time-out: every file is written again
+        Write("Port0001.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n");  // no time-out: this file is written again
         ASSERT_TRUE(Bus().LoadPorts(List()));
         ASSERT_EQ(boxes.Count(), c.named ? 1u : 0u);
         if (c.named) {
@@ -146,15 +147,9 @@ TEST_F(PtpipPortsTest, NumberAndSpeedLinesReadAsDecimalNumbers)
             ASSERT_EQ(Bus().GetPortCount(), 1u);
             EXPECT_EQ(Bus().GetPort(0)->GetNumber(), 1u);
         }
-        if (c.named) {
-            // The rewrite after the other file's default keeps the name of the file not read
-            // whole, and its file as it was.
-            EXPECT_EQ(Read("PTPIP.ini"), c.number ? "Port0007.ini\r\nPort0001.ini\r\n" : "Port0001.ini\r\nPort0007.ini\r\n");
-            EXPECT_EQ(Read("Port0007.ini"), c.file);
-        } else if (c.number == 7) {
-            EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\nPort0001.ini\r\n");
-            EXPECT_EQ(Read("Port0007.ini"), "7\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
-        }
+        EXPECT_EQ(Read("PTPIP.ini"), "Port0007.ini\r\nPort0001.ini\r\n");
+        EXPECT_EQ(Read("Port0007.ini"), c.file);
+        EXPECT_EQ(Read("Port0001.ini"), "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
         ResetBus();
     }
 }
@@ -247,10 +242,14 @@ TEST_F(PtpipPortsTest, OnlyAMissingPortFileLosesItsLine)
                                           "порт не загружен");
     EXPECT_EQ(report.GetPortsLeftOut(), (std::vector<std::string>{"Missing.ini", "Short.ini", "Port"}));
 
-    // Saved again, every port read whole gets its "Port%04u.ini" name; the others keep theirs.
+    // Saved again, the list keeps its names in their order, and each port read whole is written
+    // into its own file; the others keep their bytes.
+    Write("MyPort.ini", "2\r\n19200\r\n02h\r\nfalse\r\n100");
     ASSERT_TRUE(Bus().SavePorts());
-    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\nCut.ini\r\nShort.ini\r\nPort\r\n");
-    EXPECT_EQ(Read("Port0002.ini"), "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nShort.ini\r\nMyPort.ini\r\nCut.ini\r\nPort\r\n");
+    EXPECT_EQ(Read("MyPort.ini"), "2\r\n19200\r\n02h\r\nfalse\r\n100\r\n");
+    EXPECT_EQ(Read("Port0002.ini"), "2\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");  // unlisted: not port 2's file
+    EXPECT_EQ(Read("Short.ini"), "5\r\n");
     EXPECT_EQ(Read("Cut.ini"), "3\r\n19200\r\n0");
     EXPECT_EQ(Bus().GetPortListPath(), List());
 }
@@ -342,7 +341,8 @@ TEST_F(PtpipPortsTest, AListThatNamesNoPortFileIsNamedItself)
 }
 
 // Two files holding one port number would run two ports on one converter: the first in the list is
-// opened, the second is named with the line of the first and kept as it is, in the list too.
+// opened, the second is named with the line of the first and kept as it is, in the list too. The
+// rewrite of another file writes that file alone; saved, each port goes into the file it came from.
 TEST_F(PtpipPortsTest, APortNumberHeldByTwoFilesIsOpenedOnce)
 {
     Write("PTPIP.ini", "Port0001.ini\r\nPort0002.ini\r\nPort0003.ini\r\nPort0004.ini\r\n");
@@ -364,7 +364,37 @@ TEST_F(PtpipPortsTest, APortNumberHeldByTwoFilesIsOpenedOnce)
     EXPECT_TRUE(report.GetPortsLeftOut().empty());
     EXPECT_EQ(Read("Port0003.ini"), "2\r\n19200\r\n03h\r\nfalse\r\n100\r\n");
     EXPECT_EQ(Read("Port0004.ini"), "4\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
-    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\nPort0004.ini\r\nPort0003.ini\r\n");
+    EXPECT_EQ(Read("PTPIP.ini"), "Port0001.ini\r\nPort0002.ini\r\nPort0003.ini\r\nPort0004.ini\r\n");
+
+    // The first file of the number under another name than "Port0001.ini": the file of that name,
+    // said unchanged, keeps its bytes at the load and at every save.
+    ResetBus();
+    const std::string list = "Line.ini\r\nPort0001.ini\r\nPort0003.ini\r\n";
+    const std::string line = "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n";
+    const std::string second = "1\r\n19200\r\n05h\r\nfalse\r\n777\r\n";
+    Write("PTPIP.ini", list);
+    Write("Line.ini", line);
+    Write("Port0001.ini", second);
+    Write("Port0003.ini", "3\r\n38400\r\nFFh\r\nfalse\r\n");
+    for (int start = 0; start < 2; ++start) {
+        LCPTPIPLoadReport again;
+        ASSERT_TRUE(Bus().LoadPorts(List()));
+        ASSERT_EQ(Bus().GetPortCount(), 2u);
+        EXPECT_EQ(Bus().GetPort(0)->GetReplyTimeout(), 100);
+        ASSERT_EQ(again.GetFiles().size(), 1u);
+        EXPECT_EQ(again.GetFiles()[0].path, copy.Native("Object/Data/PTPIP/Port0001.ini"));
+        EXPECT_EQ(Read("PTPIP.ini"), list);
+        EXPECT_EQ(Read("Line.ini"), line);
+        EXPECT_EQ(Read("Port0001.ini"), second);
+        EXPECT_EQ(Read("Port0003.ini"), "3\r\n38400\r\nFFh\r\nfalse\r\n100\r\n");
+        ResetBus();
+    }
+    ASSERT_TRUE(Bus().LoadPorts(List()));
+    Bus().GetPort(0)->SetReplyTimeout(250);
+    ASSERT_TRUE(Bus().SavePorts());
+    EXPECT_EQ(Read("PTPIP.ini"), list);
+    EXPECT_EQ(Read("Line.ini"), "1\r\n38400\r\nFFh\r\nfalse\r\n250\r\n");
+    EXPECT_EQ(Read("Port0001.ini"), second);
 }
 
 TEST_F(PtpipPortsTest, MissingPortListIsCreatedEmptyAndAnUnreachableOneGivesNoPorts)

@@ -120,6 +120,13 @@ public:
         }
         return true;
     }
+    // Sends the signal to the program (by its PID) and waits for its end; false when the limit passed first.
+    bool Stop(int signo, int limitMs)
+    {
+        if (m_pid > 0 && ::kill(m_pid, signo) != 0)
+            return false;
+        return WaitForEnd(limitMs);
+    }
     // The program ended by itself, not by a signal; its exit code (-1 otherwise).
     bool Exited() const { return m_pid < 0 && m_status >= 0 && WIFEXITED(m_status); }
     int ExitCode() const { return Exited() ? WEXITSTATUS(m_status) : -1; }

@@ -216,11 +216,14 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         const char* rel;
         Damage damage;
         const char* named;  // the path the warning names (relative); null: no file is named
-        std::vector<std::string> unwatched;  // segments without a channel
-        const char* leftOut;  // port left out, or null
+        std::vector<std::string> unwatched = {};  // segments without a channel
+        const char* leftOut = nullptr;  // port left out, or null
         Edits edits = {};     // of Damage::Edit
         const char* cause = nullptr;  // part of the file's cause, or null
         const char* notNamed = nullptr;  // a file the warning must not name (relative), or null
+        const char* asked = nullptr;     // part of the missing-device question, or null: none asked
+        Edits written = {};              // other files (relative) and their bytes, written before the start
+        Edits rewritten = {};            // files (relative) the start writes again, and their bytes after
     };
     const std::string types = "Data/Devices/";
     const UnreadableFiles unreadable;
@@ -527,11 +530,45 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
          {{"127.0.0.2", "999.1.1.1"}},
          "строка 3: станция \"999.1.1.1\" в AllowedStations не является адресом (число \"999\" адреса IPv4 не от 0 до "
          "255), пропущена"},
+        // Two files of one port number: the second, said unchanged, keeps its bytes while the rewrite
+        // of a third file (no time-out) writes that file alone; the list stays as it was.
+        {.rel = "Object/Data/PTPIP/PTPIP.ini", .damage = Damage::Edit, .named = "Object/Data/PTPIP/Port0001.ini",
+         .edits = {{"", "Line.ini\r\nPort0001.ini\r\nPort0003.ini\r\n"}},
+         .cause = "номер порта 1 уже открыт по строке 1 списка портов (\"Line.ini\"), порт открыт один раз, файл не изменён",
+         .notNamed = "Object/Data/PTPIP/PTPIP.ini",
+         .written = {{"Object/Data/PTPIP/Line.ini", "1\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"},
+                     {"Object/Data/PTPIP/Port0001.ini", "1\r\n19200\r\n05h\r\nfalse\r\n777\r\n"},
+                     {"Object/Data/PTPIP/Port0003.ini", "3\r\n38400\r\nFFh\r\nfalse\r\n"}},
+         .rewritten = {{"Object/Data/PTPIP/Port0003.ini", "3\r\n38400\r\nFFh\r\nfalse\r\n100\r\n"}}},
+        // The segments and a device file disagree on a type: the side whose type no type file holds is
+        // named with its line (a blank that ends the type told), and both where both types are known.
+        {.rel = "Object/Data/Segments/Segments.table", .damage = Damage::Edit, .named = "Object/Data/Segments/Segments.table",
+         .unwatched = {"Восток: зона 1"}, .edits = {{"|Тесморин-М QX21|Вход|Вход 1|0001A002", "|Тесморин-М QX21 |Вход|Вход 1|0001A002"}},
+         .cause = "строка 19: тип устройства \"Тесморин-М QX21 \" (с пробелом в конце) не найден в файлах типов, устройство "
+                  "с номером 0001A002 в файле \"Device004.ini\" типа \"Тесморин-М QX21\", участок \"Восток: зона 1\" не "
+                  "контролируется",
+         .notNamed = "Object/Data/Devices/Device004.ini",
+         .asked = "Устройство типа \"Тесморин-М QX21 \" с номером 0001A002 не найдено в списке оборудования.\n\nТаблица "
+                  "участков \""},
+        {.rel = "Object/Data/Segments/Segments.table", .damage = Damage::Edit, .named = "Object/Data/Devices/Device004.ini",
+         .unwatched = {"Восток: зона 1"}, .edits = {{"|Тесморин-М QX21|Вход|Вход 1|0001A002", "|Тесморин-М QX31|Вход|Вход 1|0001A002"}},
+         .cause = "строка 19: тип \"Тесморин-М QX31\" вместо типа \"Тесморин-М QX21\" устройства с номером 0001A002 в файле "
+                  "\"Device004.ini\"",
+         .asked = "участок \"Восток: зона 1\" не контролируется.\n\nФайл устройства \""},
+        // A device file the device list lacks: the list is named, with the file that holds the number.
+        {.rel = "Object/Data/Devices/DeviceItm.ini", .damage = Damage::Edit, .named = "Object/Data/Devices/DeviceItm.ini",
+         .unwatched = {"Юг: зона 1"}, .edits = {{"Device003.ini\r\n", ""}},
+         .cause = "файл \"Device003.ini\" устройства типа \"Сирвел-200\" с номером 00020001 не указан в списке, устройство "
+                  "не загружено",
+         .asked = "/Object/Data/Devices/DeviceItm.ini\": файл \"Device003.ini\" устройства типа \"Сирвел-200\" с номером "
+                  "00020001 не указан в списке"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rel) + " " + DamageName(c.damage));
         Installation fresh;
         const std::string root = fresh.Root();
+        for (const auto& [rel, bytes] : c.written)
+            fresh.Write(rel, bytes);
         Damaged(root + "/" + c.rel, c.damage, c.edits);
         const std::map<std::string, std::string> before = OperatorFiles(root);
         boxes.Clear();
@@ -548,9 +585,16 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
                     call.text.find("Не опрашиваются порты") != std::string::npos)
                     warnings.push_back(call);
             ASSERT_EQ(warnings.size(), 1u);
-            // No device is asked of by a number no file holds.
-            for (const MessageBoxCall& call : boxes.Calls())
+            // No device is asked of by a number no file holds; the question tells what the case expects.
+            size_t asked = 0;
+            for (const MessageBoxCall& call : boxes.Calls()) {
                 EXPECT_EQ(call.text.find("с номером FFFFFFFF"), std::string::npos) << Cp1251ToUtf8(call.text);
+                if (c.asked && call.text.find("не найдено в списке оборудования") != std::string::npos) {
+                    EXPECT_NE(call.text.find(c.asked), std::string::npos) << Cp1251ToUtf8(call.text);
+                    ++asked;
+                }
+            }
+            EXPECT_EQ(asked, c.asked ? 1u : 0u);
             const std::string& text = warnings[0].text;
             EXPECT_EQ(warnings[0].owner, frame->GetSafeHwnd());
             EXPECT_NE(text.find("\"" + root + "/" + c.named + "\""), std::string::npos) << Cp1251ToUtf8(text);
@@ -613,8 +657,11 @@ TEST_F(InstallationFilesTest, EveryDamagedFileIsNamedOnceWithItsCostAndNoOperato
         const std::map<std::string, std::string> after = OperatorFiles(root);
         for (const auto& [rel, bytes] : before) {
             ASSERT_TRUE(after.count(rel)) << rel << " is gone";
+            const auto again = std::find_if(c.rewritten.begin(), c.rewritten.end(), [&](const auto& r) { return r.first == rel; });
             if (rel == "Object/Data/PTPIP/PTPIP.ini" && c.damage == Damage::Missing && c.leftOut)
                 EXPECT_EQ(after.at(rel), "Port0001.ini\r\n");
+            else if (again != c.rewritten.end())
+                EXPECT_EQ(after.at(rel), again->second) << rel;
             else
                 EXPECT_EQ(after.at(rel), bytes) << rel << " changed";
         }
