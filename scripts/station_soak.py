@@ -342,6 +342,26 @@ def answers(s, buf):
     return out, buf
 
 
+def state_reports(s, buf, until, clock, segments):
+    """Reads s until the time on the clock; returns what is left of buf and the state reports of the
+    segments that came, as (time, segment, state, kind)."""
+    out = []
+    while clock() < until:
+        s.settimeout(max(0.005, until - clock()))
+        try:
+            chunk = s.recv(65536)
+        except socket.timeout:
+            break
+        if not chunk:
+            break
+        now = clock()
+        got, buf = answers(s, buf + chunk)
+        for strings in got:
+            if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] in segments:
+                out.append((now, strings[1], strings[4], strings[3]))
+    return buf, out
+
+
 def start_flooders(port, count, segments, stop, reconnects):
     """Starts `count` allowed stations from 127.0.1.1 on, each subscribed to `segments` and sending two
     packets a second of 1,800 requests switching them in turn, until `stop` is set; reconnects[k]
@@ -473,20 +493,8 @@ class Reports:
 
     def read(self, until):
         """Reads until the time (monotonic); returns the reports that came, as (time, state)."""
-        new = []
-        while time.monotonic() < until:
-            self.s.settimeout(max(0.005, until - time.monotonic()))
-            try:
-                chunk = self.s.recv(65536)
-            except socket.timeout:
-                break
-            if not chunk:
-                break
-            now = time.monotonic()
-            got, self.buf = answers(self.s, self.buf + chunk)
-            for strings in got:
-                if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] == self.segment:
-                    new.append((now, strings[4]))
+        self.buf, reports = state_reports(self.s, self.buf, until, time.monotonic, (self.segment,))
+        new = [(t, state) for t, _, state, _ in reports]
         self.got += new
         return new
 
@@ -776,20 +784,7 @@ def light_station(port, at):
 
     def read(until):
         nonlocal buf
-        out = []
-        while time.time() < until:
-            s.settimeout(max(0.005, until - time.time()))
-            try:
-                chunk = s.recv(65536)
-            except socket.timeout:
-                break
-            if not chunk:
-                break
-            now = time.time()
-            got, buf = answers(s, buf + chunk)
-            for strings in got:
-                if strings[0] == b"SegmentStateChange" and len(strings) > 4 and strings[1] in names:
-                    out.append((now, strings[1], strings[4], strings[3]))
+        buf, out = state_reports(s, buf, until, time.time, names)
         return out
 
     for _, n, st, kd in read(at):
