@@ -55,15 +55,20 @@ void SCRemoteSwitch::HourCount::Forget(uint64_t now)
         at.pop_front();
 }
 
+void SCRemoteSwitch::Credits::Refill(uint64_t elapsed)
+{
+    shortTerm.Refill(kShortTerm, elapsed);
+    steady.Refill(kSteady, elapsed);
+    volume.Refill(kVolume, elapsed);
+}
+
 void SCRemoteSwitch::Address::Update(uint64_t now)
 {
     const uint64_t elapsed = now - at;
     if (elapsed == 0)
         return;
     at = now;
-    shortTerm.Refill(kShortTerm, elapsed);
-    steady.Refill(kSteady, elapsed);
-    volume.Refill(kVolume, elapsed);
+    Refill(elapsed);
     asked.Forget(now);
     given.Forget(now);
 }
@@ -140,13 +145,9 @@ bool SCRemoteSwitch::IsBeyondPace(const std::string& address) const
     if (it == m_Addresses.end())
         return false;
     // The credits alone brought up to now: what it asked stays as it is.
-    const Address& a = it->second;
-    const uint64_t elapsed = std::max(m_nNow, TimerClockNow()) - a.at;
-    Credit shortTerm = a.shortTerm, steady = a.steady, volume = a.volume;
-    shortTerm.Refill(kShortTerm, elapsed);
-    steady.Refill(kSteady, elapsed);
-    volume.Refill(kVolume, elapsed);
-    return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn;
+    Credits credits = it->second;
+    credits.Refill(std::max(m_nNow, TimerClockNow()) - it->second.at);
+    return credits.Beyond();
 }
 
 bool SCRemoteSwitch::HeldBeyond(Segment& s)
@@ -190,8 +191,8 @@ void SCRemoteSwitch::Prune()
     for (auto it = m_Addresses.begin(); it != m_Addresses.end();) {
         Address& a = it->second;
         a.Update(m_nNow);
-        const bool whole = a.held == 0 && a.asked.Count() == 0 && a.given.Count() == 0 && !a.RefusedWithin(m_nNow) &&
-                           a.shortTerm.Full(kShortTerm) && a.steady.Full(kSteady) && a.volume.Full(kVolume);
+        const bool whole =
+            a.held == 0 && a.asked.Count() == 0 && a.given.Count() == 0 && !a.RefusedWithin(m_nNow) && a.Full();
         it = whole ? m_Addresses.erase(it) : std::next(it);
     }
 }

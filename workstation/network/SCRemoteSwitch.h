@@ -133,8 +133,15 @@ private:
         void Forget(uint64_t now);
         size_t Count() const { return at.size(); }
     };
+    // The three credits of an address's pace.
+    struct Credits {
+        Credit shortTerm, steady, volume;
+        void Refill(uint64_t elapsed);
+        bool Beyond() const { return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn; }
+        bool Full() const { return shortTerm.Full(kShortTerm) && steady.Full(kSteady) && volume.Full(kVolume); }
+    };
     // An address's share as of the time at (brought up to date when it is looked at).
-    struct Address {
+    struct Address : Credits {
         uint64_t at = 0;
         uint64_t lastCounted = 0;  // of its last request that cost the steady credit
         bool counted = false;
@@ -142,8 +149,6 @@ private:
         HourCount asked, given;    // its requests, and its tokens of the credit of those at the pace
         uint64_t refusedAt = 0;    // when it was last refused a token of that credit
         bool refused = false;
-        Credit shortTerm, steady, volume;
-        bool Beyond() const { return shortTerm.overdrawn || steady.overdrawn || volume.overdrawn; }
         bool RefusedWithin(uint64_t now) const { return refused && now - refusedAt < kLineMs; }
         bool AskedWithin(uint64_t now) const { return asked.Count() && now - asked.at.back() < kLineMs; }
         void Update(uint64_t now);
